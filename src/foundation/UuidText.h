@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// The one text form of a UUID in this system: 36 characters, hyphenated, upper-case hex.
+QString uuidText(const QUuid &uuid);
+QByteArray uuidUtf8(const QUuid &uuid);
+
+// Reads the 36-character hyphenated form in either letter case; anything else is nullopt.
+std::optional<QUuid> uuidFromText(QStringView text);
