@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A modal alert as the user sees it: a message, an optional explanation and buttons in
+// order (the first is the default).
+struct Alert {
+    enum class Style { informational, warning, critical };
+
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+    Style style = Style::warning;
+};
+
+// Shows modal alerts. The application uses message boxes; tests put in a fake that
+// records the alerts and answers them.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    // Activates the application, shows the alert and returns the index of the chosen button.
+    virtual int present(const Alert &alert) = 0;
+};
