@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <cmath>
 
 namespace {
 
@@ -35,13 +34,14 @@ std::optional<qint64> StrictJson::integerValue(const QJsonValue &value)
         fail();
         return std::nullopt;
     }
-    const double d = value.toDouble();
-    // 2^63 is exactly representable; anything at or above it does not fit.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
+    // toInteger() gives the default for a fractional or out-of-range number; 0 is the
+    // only default that a real 0 (or -0) can be told apart from.
+    const qint64 integer = value.toInteger(0);
+    if (integer == 0 && value.toDouble() != 0.0) {
         fail();
         return std::nullopt;
     }
-    return value.toInteger(static_cast<qint64>(d));
+    return integer;
 }
 
 std::optional<qint64> StrictJson::integer(const QJsonObject &object, QLatin1StringView key)

@@ -1,5 +1,8 @@
 #include "foundation/UuidText.h"
 
+#include <QtEndian>
+#include <array>
+
 QByteArray uuidUtf8(const QUuid &uuid)
 {
     return uuid.toByteArray(QUuid::WithoutBraces).toUpper();
@@ -10,16 +13,47 @@ QString uuidText(const QUuid &uuid)
     return QString::fromLatin1(uuidUtf8(uuid));
 }
 
+namespace {
+
+// Hex digit values by ASCII code; -1 for anything else.
+constexpr std::array<qint8, 128> hexDigitValues = [] {
+    std::array<qint8, 128> values {};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        values['0' + i] = static_cast<qint8>(i);
+    for (int i = 0; i < 6; ++i)
+        values['a' + i] = values['A' + i] = static_cast<qint8>(10 + i);
+    return values;
+}();
+
+int hexValue(QChar c)
+{
+    return c.unicode() < 128 ? hexDigitValues[c.unicode()] : -1;
+}
+
+} // namespace
+
 std::optional<QUuid> uuidFromText(QStringView text)
 {
+    // Read by hand: a stored document holds one UUID per paragraph, and QUuid::fromString
+    // converts the text to Latin-1 first.
     if (text.size() != 36)
         return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hexDigit = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (hyphenPlace ? c != u'-' : !hexDigit)
+    uchar bytes[16];
+    int count = 0;
+    for (qsizetype i = 0; i < 36; i += 2) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != u'-')
+                return std::nullopt;
+            ++i;
+        }
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if ((high | low) < 0)
             return std::nullopt;
+        bytes[count++] = static_cast<uchar>(high << 4 | low);
     }
-    return QUuid::fromString(text);
+    return QUuid(qFromBigEndian<quint32>(bytes), qFromBigEndian<quint16>(bytes + 4),
+        qFromBigEndian<quint16>(bytes + 6), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13],
+        bytes[14], bytes[15]);
 }

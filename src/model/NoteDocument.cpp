@@ -2,21 +2,24 @@
 
 #include <QHashFunctions>
 
+namespace {
+
+constexpr QStringView blockKindRawValues[] = {u"paragraph", u"bullet", u"numbered", u"checklist"};
+static_assert(std::size(blockKindRawValues) == allBlockKinds.size());
+
+} // namespace
+
 QString rawValue(BlockKind kind)
 {
-    switch (kind) {
-    case BlockKind::paragraph: return QStringLiteral("paragraph");
-    case BlockKind::bullet: return QStringLiteral("bullet");
-    case BlockKind::numbered: return QStringLiteral("numbered");
-    case BlockKind::checklist: return QStringLiteral("checklist");
-    }
-    return QStringLiteral("paragraph");
+    // The table is static, so the text needs no copy.
+    const QStringView raw = blockKindRawValues[static_cast<int>(kind)];
+    return QString::fromRawData(raw.data(), raw.size());
 }
 
 std::optional<BlockKind> blockKindFromRawValue(QStringView raw)
 {
     for (const BlockKind kind : allBlockKinds) {
-        if (raw == rawValue(kind))
+        if (raw == blockKindRawValues[static_cast<int>(kind)])
             return kind;
     }
     return std::nullopt;

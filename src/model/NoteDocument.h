@@ -15,8 +15,8 @@ class StrictJson;
 
 enum class BlockKind { paragraph, bullet, numbered, checklist };
 
-inline constexpr std::array<BlockKind, 4> allBlockKinds = {BlockKind::paragraph, BlockKind::bullet,
-                                                           BlockKind::numbered, BlockKind::checklist};
+inline constexpr std::array<BlockKind, 4> allBlockKinds
+    = {BlockKind::paragraph, BlockKind::bullet, BlockKind::numbered, BlockKind::checklist};
 QString rawValue(BlockKind kind);
 // nullopt for any text but the four raw values.
 std::optional<BlockKind> blockKindFromRawValue(QStringView raw);
@@ -28,15 +28,21 @@ struct InlineStyle {
     static constexpr qint64 boldBit = 1;
     static constexpr qint64 italicBit = 2;
     static constexpr qint64 strikethroughBit = 4;
-    static constexpr InlineStyle bold() { return InlineStyle{boldBit}; }
-    static constexpr InlineStyle italic() { return InlineStyle{italicBit}; }
-    static constexpr InlineStyle strikethrough() { return InlineStyle{strikethroughBit}; }
+    static constexpr InlineStyle bold() { return InlineStyle {boldBit}; }
+    static constexpr InlineStyle italic() { return InlineStyle {italicBit}; }
+    static constexpr InlineStyle strikethrough() { return InlineStyle {strikethroughBit}; }
 
     constexpr bool isEmpty() const { return rawValue == 0; }
     constexpr bool contains(InlineStyle other) const { return (rawValue & other.rawValue) == other.rawValue; }
-    constexpr InlineStyle united(InlineStyle other) const { return InlineStyle{rawValue | other.rawValue}; }
-    constexpr InlineStyle intersected(InlineStyle other) const { return InlineStyle{rawValue & other.rawValue}; }
-    constexpr InlineStyle subtracting(InlineStyle other) const { return InlineStyle{rawValue & ~other.rawValue}; }
+    constexpr InlineStyle united(InlineStyle other) const { return InlineStyle {rawValue | other.rawValue}; }
+    constexpr InlineStyle intersected(InlineStyle other) const
+    {
+        return InlineStyle {rawValue & other.rawValue};
+    }
+    constexpr InlineStyle subtracting(InlineStyle other) const
+    {
+        return InlineStyle {rawValue & ~other.rawValue};
+    }
     constexpr void insert(InlineStyle other) { rawValue |= other.rawValue; }
     constexpr void remove(InlineStyle other) { rawValue &= ~other.rawValue; }
 
@@ -47,6 +53,9 @@ struct TextRun {
     QString text;
     InlineStyle style;
     std::optional<QString> link;
+
+    // The run as an HTML fragment: escaped text inside b, i and strike, then an anchor.
+    QString html() const;
 
     friend bool operator==(const TextRun &, const TextRun &) = default;
 };
@@ -98,6 +107,10 @@ struct NoteDocument {
 
     friend bool operator==(const NoteDocument &, const NoteDocument &) = default;
 };
+
+// The text after a numbered-list marker of one to three ASCII digits, "." or ")" and one
+// space ("12. Milk" gives "Milk"); nullopt when the text does not start with such a marker.
+std::optional<QString> numberedListRemainder(QStringView text);
 
 // The bytes stored when encoding fails: an empty document.
 inline constexpr char fallbackDocumentJson[] = R"({"v":1,"b":[]})";

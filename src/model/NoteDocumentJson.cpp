@@ -56,7 +56,8 @@ void writeKind(JsonWriter &writer, BlockKind kind)
 }
 
 // A due date that is not a finite number has no JSON form; it is left out rather than
-// letting it turn the whole note into the empty fallback.
+// letting it turn the whole note into the empty fallback. Minus zero is the same instant as
+// zero and is written as zero, so equal documents keep giving identical bytes.
 void writeChecklistFields(JsonWriter &writer, const Block &block)
 {
     if (block.isChecked) {
@@ -65,7 +66,7 @@ void writeChecklistFields(JsonWriter &writer, const Block &block)
     }
     if (block.dueDate && block.dueDate->isFinite()) {
         writer.key("d");
-        writer.number(block.dueDate->seconds);
+        writer.number(block.dueDate->seconds == 0 ? 0.0 : block.dueDate->seconds);
     }
 }
 
@@ -83,16 +84,170 @@ void writeID(JsonWriter &writer, const Block &block)
     writer.string(uuidUtf8(block.id));
 }
 
-TextRun readRun(StrictJson &reader, const QJsonObject &object)
-{
-    TextRun run;
-    if (std::optional<QString> text = reader.string(object, QLatin1StringView("t")))
-        run.text = std::move(*text);
-    if (std::optional<qint64> style = reader.integer(object, QLatin1StringView("s")))
-        run.style.rawValue = *style;
-    run.link = reader.string(object, QLatin1StringView("l"));
-    return run;
-}
+// Finds the listed keys of one object in place, without copying values out of the parsed
+// tree, and stops searching once every key of the object has been found: readers ask for the
+// keys that are nearly always there first.
+class KeyLookup {
+public:
+    KeyLookup(const QJsonObject &object, const bool &failed)
+        : m_object(object)
+        , m_end(object.constEnd())
+        , m_remaining(object.size())
+        , m_failed(failed)
+    { }
+
+    template <typename Read> void find(const char *key, Read read)
+    {
+        if (m_remaining == 0 || m_failed)
+            return;
+        const auto it = m_object.constFind(QLatin1StringView(key));
+        if (it == m_end)
+            return;
+        --m_remaining;
+        read(*it);
+    }
+
+private:
+    const QJsonObject &m_object;
+    const QJsonObject::const_iterator m_end;
+    qsizetype m_remaining;
+    const bool &m_failed;
+};
+
+// Reads the stored form: a key that is missing or null keeps its default, unknown keys are
+// skipped, and a listed key of the wrong JSON type fails the whole document. Text that is not
+// valid UTF-16 (a lone surrogate written as an escape) fails too: it could not be written back
+// as it was read.
+class DocumentReader {
+public:
+    bool failed() const { return m_failed; }
+
+    NoteDocument document(const QJsonObject &object)
+    {
+        NoteDocument document;
+        KeyLookup lookup(object, m_failed);
+        lookup.find("b", [&](QJsonValueConstRef value) {
+            readList(value, document.blocks, [this](const QJsonObject &item) { return block(item); });
+        });
+        lookup.find("v", [&](QJsonValueConstRef value) { document.version = integer(value).value_or(1); });
+        return document;
+    }
+
+    Block block(const QJsonObject &object)
+    {
+        Block block;
+        bool hasID = false;
+        KeyLookup lookup(object, m_failed);
+        lookup.find("id", [&](QJsonValueConstRef value) {
+            // No UTF-16 check: anything but 36 ASCII characters is no UUID anyway.
+            if (isPresent(value, QJsonValue::String)) {
+                const std::optional<QUuid> id = uuidFromText(value.toString());
+                m_failed = m_failed || !id;
+                block.id = id.value_or(QUuid());
+                hasID = true;
+            }
+        });
+        lookup.find("r", [&](QJsonValueConstRef value) {
+            readList(value, block.runs, [this](const QJsonObject &item) { return run(item); });
+        });
+        lookup.find("k", [&](QJsonValueConstRef value) {
+            if (std::optional<QString> kind = string(value))
+                block.kind = blockKindFromRawValue(*kind).value_or(BlockKind::paragraph);
+        });
+        lookup.find("c", [&](QJsonValueConstRef value) { block.isChecked = boolean(value).value_or(false); });
+        lookup.find("d", [&](QJsonValueConstRef value) {
+            if (std::optional<double> due = number(value))
+                block.dueDate = Timestamp(*due);
+        });
+        lookup.find("rid", [&](QJsonValueConstRef value) { block.reminderID = string(value); });
+        if (!hasID)
+            block.id = QUuid::createUuid();
+        return block;
+    }
+
+private:
+    TextRun run(const QJsonObject &object)
+    {
+        TextRun run;
+        KeyLookup lookup(object, m_failed);
+        lookup.find("t", [&](QJsonValueConstRef value) { run.text = string(value).value_or(QString()); });
+        lookup.find("s", [&](QJsonValueConstRef value) { run.style.rawValue = integer(value).value_or(0); });
+        lookup.find("l", [&](QJsonValueConstRef value) { run.link = string(value); });
+        return run;
+    }
+
+    // Reads an array whose elements must all be objects; a null element is an error too.
+    template <typename Item, typename ReadItem>
+    void readList(QJsonValueConstRef value, QList<Item> &list, ReadItem readItem)
+    {
+        if (!isPresent(value, QJsonValue::Array))
+            return;
+        const QJsonArray array = value.toArray();
+        list.reserve(array.size());
+        for (auto it = array.constBegin(), end = array.constEnd(); it != end && !m_failed; ++it) {
+            const QJsonValueConstRef element = *it;
+            if (element.type() != QJsonValue::Object) {
+                m_failed = true;
+                return;
+            }
+            list.append(readItem(element.toObject()));
+        }
+    }
+
+    // False for a missing or null value; marks the reader failed when the type is wrong.
+    bool isPresent(QJsonValueConstRef value, QJsonValue::Type expected)
+    {
+        const QJsonValue::Type type = value.type();
+        if (type == QJsonValue::Null || type == QJsonValue::Undefined)
+            return false;
+        if (type != expected) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<QString> string(QJsonValueConstRef value)
+    {
+        if (!isPresent(value, QJsonValue::String))
+            return std::nullopt;
+        QString text = value.toString();
+        if (!text.isValidUtf16()) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        return text;
+    }
+
+    // A number without a fractional part that fits a signed 64-bit integer.
+    std::optional<qint64> integer(QJsonValueConstRef value)
+    {
+        if (!isPresent(value, QJsonValue::Double))
+            return std::nullopt;
+        const qint64 result = value.toInteger(0);
+        if (result == 0 && value.toDouble() != 0) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    std::optional<double> number(QJsonValueConstRef value)
+    {
+        if (!isPresent(value, QJsonValue::Double))
+            return std::nullopt;
+        return value.toDouble();
+    }
+
+    std::optional<bool> boolean(QJsonValueConstRef value)
+    {
+        if (!isPresent(value, QJsonValue::Bool))
+            return std::nullopt;
+        return value.toBool();
+    }
+
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -117,26 +272,10 @@ void Block::writeJson(JsonWriter &writer, const Block &block, bool sortedKeys)
 
 Block Block::readJson(StrictJson &reader, const QJsonObject &object)
 {
-    Block block;
-    const std::optional<QUuid> id = reader.uuid(object, QLatin1StringView("id"));
-    block.id = id ? *id : QUuid::createUuid();
-    if (std::optional<QString> kind = reader.string(object, QLatin1StringView("k")))
-        block.kind = blockKindFromRawValue(*kind).value_or(BlockKind::paragraph);
-    if (std::optional<QJsonArray> runs = reader.array(object, QLatin1StringView("r"))) {
-        block.runs.reserve(runs->size());
-        for (const QJsonValue &value : *runs) {
-            if (std::optional<QJsonObject> runObject = reader.objectValue(value))
-                block.runs.append(readRun(reader, *runObject));
-            else
-                reader.fail(); // a null run is not a run
-            if (reader.failed())
-                return block;
-        }
-    }
-    block.isChecked = reader.boolean(object, QLatin1StringView("c")).value_or(false);
-    if (std::optional<double> due = reader.number(object, QLatin1StringView("d")))
-        block.dueDate = Timestamp(*due);
-    block.reminderID = reader.string(object, QLatin1StringView("rid"));
+    DocumentReader blockReader;
+    Block block = blockReader.block(object);
+    if (blockReader.failed())
+        reader.fail();
     return block;
 }
 
@@ -162,22 +301,8 @@ NoteDocument NoteDocument::decode(const QByteArray &data)
     const std::optional<QJsonValue> root = parseJson(data);
     if (!root || !root->isObject())
         return {};
-    const QJsonObject object = root->toObject();
-    StrictJson reader;
-    NoteDocument document;
-    if (std::optional<qint64> version = reader.integer(object, QLatin1StringView("v")))
-        document.version = *version;
-    if (std::optional<QJsonArray> blocks = reader.array(object, QLatin1StringView("b"))) {
-        document.blocks.reserve(blocks->size());
-        for (const QJsonValue &value : *blocks) {
-            if (std::optional<QJsonObject> blockObject = reader.objectValue(value))
-                document.blocks.append(Block::readJson(reader, *blockObject));
-            else
-                reader.fail();
-            if (reader.failed())
-                return {};
-        }
-    }
+    DocumentReader reader;
+    NoteDocument document = reader.document(root->toObject());
     if (reader.failed())
         return {};
     return document;

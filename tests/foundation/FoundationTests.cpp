@@ -125,3 +125,27 @@ TEST(Timestamp, ConvertsBetweenEpochsWithoutLosingDigits)
     EXPECT_LT(Timestamp(1), Timestamp(2));
     EXPECT_GT(Timestamp::now().seconds, 1.7e9);
 }
+
+TEST(StrictJson, IntegersMustBeWholeAndFitSixtyFourBits)
+{
+    struct Case {
+        const char *json;
+        std::optional<qint64> value;
+    };
+    const Case cases[] = {
+        {R"({"i":9223372036854775807})", std::numeric_limits<qint64>::max()},
+        {R"({"i":-9223372036854775808})", std::numeric_limits<qint64>::min()},
+        {R"({"i":0})", 0},
+        {R"({"i":-0.0})", 0},
+        {R"({"i":2.0})", 2},
+        {R"({"i":1.5})", std::nullopt},
+        {R"({"i":1e300})", std::nullopt},
+        {R"({"i":"1"})", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        StrictJson reader;
+        const auto value = reader.integer(parseJson(c.json)->toObject(), QLatin1StringView("i"));
+        EXPECT_EQ(value, c.value) << c.json;
+        EXPECT_EQ(reader.failed(), !c.value.has_value()) << c.json;
+    }
+}

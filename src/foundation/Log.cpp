@@ -1,0 +1,87 @@
+#include "foundation/Log.h"
+
+namespace Log {
+
+Q_LOGGING_CATEGORY(store, "com.lumivane.app.store")
+Q_LOGGING_CATEGORY(windows, "com.lumivane.app.windows")
+Q_LOGGING_CATEGORY(sync, "com.lumivane.app.sync")
+Q_LOGGING_CATEGORY(reminders, "com.lumivane.app.reminders")
+Q_LOGGING_CATEGORY(applenotes, "com.lumivane.app.applenotes")
+Q_LOGGING_CATEGORY(app, "com.lumivane.app.app")
+
+void launchFinished(double seconds)
+{
+    qCInfo(app, "Launch finished in %.3f s", seconds);
+}
+
+void startingWithSyncingPaused()
+{
+    qCWarning(app, "Starting with syncing paused after repeated unexpected quits");
+}
+
+void couldNotMoveToApplications(const QString &error)
+{
+    qCWarning(app, "Could not move to Applications: %s", qUtf8Printable(error));
+}
+
+void installingUpdateWhileIdle()
+{
+    qCInfo(app, "Installing a downloaded update while this computer is idle");
+}
+
+void couldNotOpenStore(const QString &error)
+{
+    qCCritical(store, "Could not open the note store: %s", qUtf8Printable(error));
+}
+
+void savingNotesFailed(const QString &error)
+{
+    qCWarning(store, "Saving notes failed: %s", qUtf8Printable(error));
+}
+
+void displayArrangementChanged(qint64 displayCount)
+{
+    qCInfo(windows, "Display arrangement changed: %lld display(s)", static_cast<long long>(displayCount));
+}
+
+void cloudSyncStarted()
+{
+    qCInfo(sync, "Cloud sync started");
+}
+
+void cloudSyncStopped()
+{
+    qCInfo(sync, "Cloud sync stopped");
+}
+
+void keptConflictCopy()
+{
+    qCInfo(sync, "Kept a conflict copy in Recently Deleted");
+}
+
+void couldNotSaveSyncState(const QString &error)
+{
+    qCWarning(sync, "Could not save sync state: %s", qUtf8Printable(error));
+}
+
+void savingNoteToCloudFailed(qint64 code)
+{
+    qCWarning(sync, "Saving a note to the cloud failed: %lld", static_cast<long long>(code));
+}
+
+void askingRemindersAccessFailed(const QString &error)
+{
+    qCWarning(reminders, "Asking for Reminders access failed: %s", qUtf8Printable(error));
+}
+
+void remindersSyncFailed(const QString &error)
+{
+    qCWarning(reminders, "Reminders sync failed: %s", qUtf8Printable(error));
+}
+
+void sendingToAppleNotesFailed()
+{
+    qCWarning(applenotes, "Sending to Apple Notes failed");
+}
+
+} // namespace Log
