@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+// The user's preferences file: QSettings in INI format plus registered defaults that are
+// kept in memory and never written. A key reads its stored value when that has the asked
+// type, else its registered default, else the type's empty value; so a hand-edited file
+// with wrong types reads as the defaults. Every write reaches the file at once, so a crash
+// right after it keeps the value.
+class UserDefaults final {
+public:
+    // ~/.config/Lumivane/Lumivane.conf (under $XDG_CONFIG_HOME when set).
+    UserDefaults();
+    explicit UserDefaults(const QString &filePath);
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    static QString standardFilePath();
+    QString filePath() const;
+
+    void registerDefaults(const QVariantMap &defaults);
+
+    // nullopt when neither a stored nor a registered string exists.
+    std::optional<QString> string(const QString &key) const;
+    bool boolean(const QString &key) const;
+    double number(const QString &key) const;
+    qint64 integer(const QString &key) const;
+    // Whether the file holds a value for the key (registered defaults do not count).
+    bool hasStoredValue(const QString &key) const;
+
+    void setString(const QString &key, const QString &value);
+    void setBool(const QString &key, bool value);
+    void setDouble(const QString &key, double value);
+    void setInteger(const QString &key, qint64 value);
+    void remove(const QString &key);
+
+private:
+    template <typename T>
+    std::optional<T> lookup(const QString &key, std::optional<T> (*convert)(const QVariant &)) const;
+    void write(const QString &key, const QVariant &value);
+
+    QSettings m_settings;
+    QVariantMap m_registered;
+};
