@@ -5,35 +5,34 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-namespace {
-
-bool isAbsent(const QJsonValue &value)
+bool StrictJson::isPresent(QJsonValueConstRef value, QJsonValue::Type expected)
 {
-    return value.isUndefined() || value.isNull();
+    const QJsonValue::Type type = value.type();
+    if (type == QJsonValue::Null || type == QJsonValue::Undefined)
+        return false;
+    if (type != expected) {
+        fail();
+        return false;
+    }
+    return true;
 }
 
-} // namespace
-
-std::optional<QString> StrictJson::string(const QJsonObject &object, QLatin1StringView key)
+std::optional<QString> StrictJson::string(QJsonValueConstRef value)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
+    if (!isPresent(value, QJsonValue::String))
         return std::nullopt;
-    if (!value.isString()) {
+    QString text = value.toString();
+    if (!text.isValidUtf16()) {
         fail();
         return std::nullopt;
     }
-    return value.toString();
+    return text;
 }
 
-std::optional<qint64> StrictJson::integerValue(const QJsonValue &value)
+std::optional<qint64> StrictJson::integer(QJsonValueConstRef value)
 {
-    if (isAbsent(value))
+    if (!isPresent(value, QJsonValue::Double))
         return std::nullopt;
-    if (!value.isDouble()) {
-        fail();
-        return std::nullopt;
-    }
     // toInteger() gives the default for a fractional or out-of-range number; 0 is the
     // only default that a real 0 (or -0) can be told apart from.
     const qint64 integer = value.toInteger(0);
@@ -44,72 +43,87 @@ std::optional<qint64> StrictJson::integerValue(const QJsonValue &value)
     return integer;
 }
 
+std::optional<double> StrictJson::number(QJsonValueConstRef value)
+{
+    if (!isPresent(value, QJsonValue::Double))
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<bool> StrictJson::boolean(QJsonValueConstRef value)
+{
+    if (!isPresent(value, QJsonValue::Bool))
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<QJsonArray> StrictJson::array(QJsonValueConstRef value)
+{
+    if (!isPresent(value, QJsonValue::Array))
+        return std::nullopt;
+    return value.toArray();
+}
+
+std::optional<QJsonObject> StrictJson::object(QJsonValueConstRef value)
+{
+    if (!isPresent(value, QJsonValue::Object))
+        return std::nullopt;
+    return value.toObject();
+}
+
+std::optional<QUuid> StrictJson::uuid(QJsonValueConstRef value)
+{
+    // No UTF-16 check: anything but 36 ASCII characters is no UUID anyway.
+    if (!isPresent(value, QJsonValue::String))
+        return std::nullopt;
+    std::optional<QUuid> uuid = uuidFromText(value.toString());
+    if (!uuid)
+        fail();
+    return uuid;
+}
+
+template <typename Result, typename Read>
+std::optional<Result> StrictJson::atKey(const QJsonObject &object, QLatin1StringView key, Read read)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return std::nullopt;
+    return (this->*read)(*it);
+}
+
+std::optional<QString> StrictJson::string(const QJsonObject &object, QLatin1StringView key)
+{
+    return atKey<QString>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::string));
+}
+
 std::optional<qint64> StrictJson::integer(const QJsonObject &object, QLatin1StringView key)
 {
-    return integerValue(object.value(key));
+    return atKey<qint64>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::integer));
 }
 
 std::optional<double> StrictJson::number(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isDouble()) {
-        fail();
-        return std::nullopt;
-    }
-    return value.toDouble();
+    return atKey<double>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::number));
 }
 
 std::optional<bool> StrictJson::boolean(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isBool()) {
-        fail();
-        return std::nullopt;
-    }
-    return value.toBool();
+    return atKey<bool>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::boolean));
 }
 
 std::optional<QJsonArray> StrictJson::array(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isArray()) {
-        fail();
-        return std::nullopt;
-    }
-    return value.toArray();
-}
-
-std::optional<QJsonObject> StrictJson::objectValue(const QJsonValue &value)
-{
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isObject()) {
-        fail();
-        return std::nullopt;
-    }
-    return value.toObject();
+    return atKey<QJsonArray>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::array));
 }
 
 std::optional<QJsonObject> StrictJson::object(const QJsonObject &object, QLatin1StringView key)
 {
-    return objectValue(object.value(key));
+    return atKey<QJsonObject>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::object));
 }
 
 std::optional<QUuid> StrictJson::uuid(const QJsonObject &object, QLatin1StringView key)
 {
-    const std::optional<QString> text = string(object, key);
-    if (!text)
-        return std::nullopt;
-    std::optional<QUuid> uuid = uuidFromText(*text);
-    if (!uuid)
-        fail();
-    return uuid;
+    return atKey<QUuid>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::uuid));
 }
 
 std::optional<QJsonValue> parseJson(const QByteArray &bytes)

@@ -89,16 +89,16 @@ void writeID(JsonWriter &writer, const Block &block)
 // keys that are nearly always there first.
 class KeyLookup {
 public:
-    KeyLookup(const QJsonObject &object, const bool &failed)
+    KeyLookup(const QJsonObject &object, const StrictJson &json)
         : m_object(object)
         , m_end(object.constEnd())
         , m_remaining(object.size())
-        , m_failed(failed)
+        , m_json(json)
     { }
 
     template <typename Read> void find(const char *key, Read read)
     {
-        if (m_remaining == 0 || m_failed)
+        if (m_remaining == 0 || m_json.failed())
             return;
         const auto it = m_object.constFind(QLatin1StringView(key));
         if (it == m_end)
@@ -111,7 +111,7 @@ private:
     const QJsonObject &m_object;
     const QJsonObject::const_iterator m_end;
     qsizetype m_remaining;
-    const bool &m_failed;
+    const StrictJson &m_json;
 };
 
 // Reads the stored form: a key that is missing or null keeps its default, unknown keys are
@@ -120,48 +120,39 @@ private:
 // as it was read.
 class DocumentReader {
 public:
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_json.failed(); }
 
     NoteDocument document(const QJsonObject &object)
     {
         NoteDocument document;
-        KeyLookup lookup(object, m_failed);
+        KeyLookup lookup(object, m_json);
         lookup.find("b", [&](QJsonValueConstRef value) {
             readList(value, document.blocks, [this](const QJsonObject &item) { return block(item); });
         });
-        lookup.find("v", [&](QJsonValueConstRef value) { document.version = integer(value).value_or(1); });
+        lookup.find("v", [&](QJsonValueConstRef value) { document.version = m_json.integer(value).value_or(1); });
         return document;
     }
 
     Block block(const QJsonObject &object)
     {
         Block block;
-        bool hasID = false;
-        KeyLookup lookup(object, m_failed);
-        lookup.find("id", [&](QJsonValueConstRef value) {
-            // No UTF-16 check: anything but 36 ASCII characters is no UUID anyway.
-            if (isPresent(value, QJsonValue::String)) {
-                const std::optional<QUuid> id = uuidFromText(value.toString());
-                m_failed = m_failed || !id;
-                block.id = id.value_or(QUuid());
-                hasID = true;
-            }
-        });
+        KeyLookup lookup(object, m_json);
+        std::optional<QUuid> id;
+        lookup.find("id", [&](QJsonValueConstRef value) { id = m_json.uuid(value); });
+        block.id = id ? *id : QUuid::createUuid();
         lookup.find("r", [&](QJsonValueConstRef value) {
             readList(value, block.runs, [this](const QJsonObject &item) { return run(item); });
         });
         lookup.find("k", [&](QJsonValueConstRef value) {
-            if (std::optional<QString> kind = string(value))
+            if (std::optional<QString> kind = m_json.string(value))
                 block.kind = blockKindFromRawValue(*kind).value_or(BlockKind::paragraph);
         });
-        lookup.find("c", [&](QJsonValueConstRef value) { block.isChecked = boolean(value).value_or(false); });
+        lookup.find("c", [&](QJsonValueConstRef value) { block.isChecked = m_json.boolean(value).value_or(false); });
         lookup.find("d", [&](QJsonValueConstRef value) {
-            if (std::optional<double> due = number(value))
+            if (std::optional<double> due = m_json.number(value))
                 block.dueDate = Timestamp(*due);
         });
-        lookup.find("rid", [&](QJsonValueConstRef value) { block.reminderID = string(value); });
-        if (!hasID)
-            block.id = QUuid::createUuid();
+        lookup.find("rid", [&](QJsonValueConstRef value) { block.reminderID = m_json.string(value); });
         return block;
     }
 
@@ -169,10 +160,10 @@ private:
     TextRun run(const QJsonObject &object)
     {
         TextRun run;
-        KeyLookup lookup(object, m_failed);
-        lookup.find("t", [&](QJsonValueConstRef value) { run.text = string(value).value_or(QString()); });
-        lookup.find("s", [&](QJsonValueConstRef value) { run.style.rawValue = integer(value).value_or(0); });
-        lookup.find("l", [&](QJsonValueConstRef value) { run.link = string(value); });
+        KeyLookup lookup(object, m_json);
+        lookup.find("t", [&](QJsonValueConstRef value) { run.text = m_json.string(value).value_or(QString()); });
+        lookup.find("s", [&](QJsonValueConstRef value) { run.style.rawValue = m_json.integer(value).value_or(0); });
+        lookup.find("l", [&](QJsonValueConstRef value) { run.link = m_json.string(value); });
         return run;
     }
 
@@ -180,73 +171,25 @@ private:
     template <typename Item, typename ReadItem>
     void readList(QJsonValueConstRef value, QList<Item> &list, ReadItem readItem)
     {
-        if (!isPresent(value, QJsonValue::Array))
+        if (value.type() == QJsonValue::Null)
             return;
+        if (value.type() != QJsonValue::Array) {
+            m_json.fail();
+            return;
+        }
         const QJsonArray array = value.toArray();
         list.reserve(array.size());
-        for (auto it = array.constBegin(), end = array.constEnd(); it != end && !m_failed; ++it) {
+        for (auto it = array.constBegin(), end = array.constEnd(); it != end && !m_json.failed(); ++it) {
             const QJsonValueConstRef element = *it;
             if (element.type() != QJsonValue::Object) {
-                m_failed = true;
+                m_json.fail();
                 return;
             }
             list.append(readItem(element.toObject()));
         }
     }
 
-    // False for a missing or null value; marks the reader failed when the type is wrong.
-    bool isPresent(QJsonValueConstRef value, QJsonValue::Type expected)
-    {
-        const QJsonValue::Type type = value.type();
-        if (type == QJsonValue::Null || type == QJsonValue::Undefined)
-            return false;
-        if (type != expected) {
-            m_failed = true;
-            return false;
-        }
-        return true;
-    }
-
-    std::optional<QString> string(QJsonValueConstRef value)
-    {
-        if (!isPresent(value, QJsonValue::String))
-            return std::nullopt;
-        QString text = value.toString();
-        if (!text.isValidUtf16()) {
-            m_failed = true;
-            return std::nullopt;
-        }
-        return text;
-    }
-
-    // A number without a fractional part that fits a signed 64-bit integer.
-    std::optional<qint64> integer(QJsonValueConstRef value)
-    {
-        if (!isPresent(value, QJsonValue::Double))
-            return std::nullopt;
-        const qint64 result = value.toInteger(0);
-        if (result == 0 && value.toDouble() != 0) {
-            m_failed = true;
-            return std::nullopt;
-        }
-        return result;
-    }
-
-    std::optional<double> number(QJsonValueConstRef value)
-    {
-        if (!isPresent(value, QJsonValue::Double))
-            return std::nullopt;
-        return value.toDouble();
-    }
-
-    std::optional<bool> boolean(QJsonValueConstRef value)
-    {
-        if (!isPresent(value, QJsonValue::Bool))
-            return std::nullopt;
-        return value.toBool();
-    }
-
-    bool m_failed = false;
+    StrictJson m_json;
 };
 
 } // namespace
