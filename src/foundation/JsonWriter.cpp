@@ -1,60 +1,98 @@
 #include "foundation/JsonWriter.h"
 
+#include <QChar>
+
 #include <charconv>
 #include <cmath>
 
 namespace {
 
-void appendEscapedByte(QByteArray &out, unsigned char c)
+bool needsEscape(unsigned char c)
 {
+    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+}
+
+// Writes the escape of one ASCII byte that needs one; returns the end of what it wrote.
+char *writeEscape(char *p, unsigned char c)
+{
+    *p++ = '\\';
     switch (c) {
-    case '"': out.append("\\\"", 2); return;
-    case '\\': out.append("\\\\", 2); return;
-    case '/': out.append("\\/", 2); return;
-    case '\b': out.append("\\b", 2); return;
-    case '\f': out.append("\\f", 2); return;
-    case '\n': out.append("\\n", 2); return;
-    case '\r': out.append("\\r", 2); return;
-    case '\t': out.append("\\t", 2); return;
+    case '"': *p++ = '"'; return p;
+    case '\\': *p++ = '\\'; return p;
+    case '/': *p++ = '/'; return p;
+    case '\b': *p++ = 'b'; return p;
+    case '\f': *p++ = 'f'; return p;
+    case '\n': *p++ = 'n'; return p;
+    case '\r': *p++ = 'r'; return p;
+    case '\t': *p++ = 't'; return p;
     default: break;
     }
-    if (c < 0x20) {
-        static const char hex[] = "0123456789abcdef";
-        const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-        out.append(escaped, 6);
-        return;
-    }
-    out.append(static_cast<char>(c));
+    static const char hex[] = "0123456789abcdef";
+    *p++ = 'u';
+    *p++ = '0';
+    *p++ = '0';
+    *p++ = hex[c >> 4];
+    *p++ = hex[c & 0xF];
+    return p;
 }
+
+constexpr qsizetype maxEscapeLength = 6;
 
 } // namespace
 
 void JsonWriter::appendEscapedUtf8(QByteArray &out, const QByteArray &utf8)
 {
-    out.append('"');
-    for (const char c : utf8)
-        appendEscapedByte(out, static_cast<unsigned char>(c));
-    out.append('"');
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size() * maxEscapeLength + 2);
+    char *p = out.data() + start;
+    *p++ = '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (needsEscape(c))
+            p = writeEscape(p, c);
+        else
+            *p++ = byte;
+    }
+    *p++ = '"';
+    out.truncate(p - out.constData());
 }
 
 void JsonWriter::appendEscaped(QByteArray &out, QStringView text)
 {
-    // Fast path for ASCII, which is nearly all of a note's keys and most of its text.
-    out.append('"');
+    // Encodes UTF-8 and escapes in one pass straight into the output, which is grown once to
+    // the worst case and cut back afterwards.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * maxEscapeLength + 2);
+    char *p = out.data() + start;
+    *p++ = '"';
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            // Convert the rest at once: escaping only ever touches ASCII bytes.
-            const QByteArray rest = text.mid(i).toUtf8();
-            for (const char b : rest)
-                appendEscapedByte(out, static_cast<unsigned char>(b));
-            out.append('"');
-            return;
+        const char16_t c = chars[i];
+        if (c < 0x80) {
+            if (needsEscape(static_cast<unsigned char>(c)))
+                p = writeEscape(p, static_cast<unsigned char>(c));
+            else
+                *p++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(c, chars[++i]);
+            *p++ = static_cast<char>(0xF0 | (code >> 18));
+            *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *p++ = '?'; // a lone surrogate has no UTF-8 form
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
-        appendEscapedByte(out, static_cast<unsigned char>(c));
     }
-    out.append('"');
+    *p++ = '"';
+    out.truncate(p - out.constData());
 }
 
 void JsonWriter::appendNumber(QByteArray &out, double value)

@@ -5,7 +5,18 @@
 
 QByteArray uuidUtf8(const QUuid &uuid)
 {
-    return uuid.toByteArray(QUuid::WithoutBraces).toUpper();
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = uuid.toRfc4122();
+    QByteArray text(36, '-');
+    char *p = text.data();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            ++p; // keep the hyphen
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        *p++ = hex[byte >> 4];
+        *p++ = hex[byte & 0xF];
+    }
+    return text;
 }
 
 QString uuidText(const QUuid &uuid)

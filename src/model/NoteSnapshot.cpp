@@ -1,0 +1,6 @@
+#include "model/NoteSnapshot.h"
+
+NoteDocument NoteSnapshot::decodedDocument() const
+{
+    return NoteDocument::decode(documentData);
+}

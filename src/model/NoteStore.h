@@ -1,0 +1,124 @@
+#pragma once
+
+#include "foundation/Timestamp.h"
+#include "model/Note.h"
+#include "model/SqliteDatabase.h"
+#include "model/StoreError.h"
+#include "model/StoreEvent.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct NoteDocument;
+struct NoteSnapshot;
+
+// The one owner of the notes: opens Notes.store, holds every loaded record once, keeps the
+// live and trashed lists, saves explicitly, and publishes a StoreEvent for every change.
+//
+// Every change goes: change the records, save(), reload() when a note appeared, went or may
+// have moved, then publish() once per changed note, so observers always see lists that
+// already hold the change. Main thread only; one store per file per process.
+class NoteStore : public QObject {
+    Q_OBJECT
+
+public:
+    using NoteList = QList<std::shared_ptr<Note>>;
+    using ExternalChangeHook = std::function<void(const QUuid &noteID)>;
+
+    // Opens the store file at `path`, creating it when missing, or an in-memory store when
+    // there is no path or the path is ":memory:". Returns null and fills `error` when the store cannot be
+    // opened; nothing is then written to the file.
+    static std::unique_ptr<NoteStore> open(const std::optional<QString> &path, StoreError *error = nullptr);
+    // "Notes.store" in the data folder, which is created when missing.
+    static std::optional<QString> defaultStoreURL(StoreError *error = nullptr);
+
+    ~NoteStore() override;
+
+    // Live notes, most recently modified first, and trashed ones, most recently trashed
+    // first, as of the last reload.
+    const NoteList &notes() const { return m_notes; }
+    const NoteList &deletedNotes() const { return m_deletedNotes; }
+    // Every note by id; of two records with one id, the first loaded wins.
+    const QHash<QUuid, std::shared_ptr<Note>> &index() const { return m_index; }
+    std::shared_ptr<Note> note(const QUuid &id) const { return m_index.value(id); }
+    // Live notes whose text contains the query, ignoring case and accents, in list order.
+    NoteList search(QStringView query) const;
+
+    // The unsaved set of records: insert and remove change it, attribute writes on its
+    // records mark them changed; save() writes all of it in one transaction.
+    void insert(const std::shared_ptr<Note> &note);
+    void remove(Note &note);
+    bool hasChanges() const;
+    // Writes every pending change at once. A failure is logged and the changes stay pending
+    // for the next save; callers carry on either way.
+    void save();
+    void reload();
+    void publish(const QUuid &noteID, StoreEvent::Kind kind, ChangeOrigin origin);
+
+    // Inserts a new record, saves, reloads and publishes `created`; returns the record.
+    std::shared_ptr<Note> create(const std::shared_ptr<Note> &note, ChangeOrigin origin = ChangeOrigin::app);
+
+    // Changes of one note. Each does nothing (no save, no event) when the note needs no
+    // change or is not part of this store.
+    void updateDocument(const NoteDocument &document, Note &note, ChangeOrigin origin, Timestamp now);
+    void setColor(NoteColor color, Note &note, ChangeOrigin origin, Timestamp now);
+    // A blank note is purged instead, so it never reaches Recently Deleted.
+    void trash(Note &note, ChangeOrigin origin, Timestamp now);
+    void restore(Note &note, ChangeOrigin origin, Timestamp now);
+    void purge(Note &note, ChangeOrigin origin);
+    // Purges the notes trashed at least `olderThan` seconds before `now`, each with its own
+    // save and event; returns their ids, most recently trashed first.
+    QList<QUuid> purgeTrash(Timestamp now, double olderThan);
+
+    // Calls `handler` synchronously for every published event until `context` is destroyed.
+    QMetaObject::Connection observe(const QObject *context, std::function<void(const StoreEvent &)> handler);
+
+    // Called by a sync before it changes a note from outside, so that the note's pending
+    // local saves land first. Does nothing until set; the store never calls it.
+    const ExternalChangeHook &willApplyExternalChange() const { return m_willApplyExternalChange; }
+    void setWillApplyExternalChange(ExternalChangeHook hook) { m_willApplyExternalChange = std::move(hook); }
+
+    // Cloud sync's side of the store.
+    bool needsUpload(const Note &note) const;
+    NoteList notesNeedingUpload() const;
+    void resetCloudState();
+    void applySnapshot(
+        const NoteSnapshot &snapshot, Note &note, const std::optional<QByteArray> &systemFields);
+    std::shared_ptr<Note> insertSnapshot(
+        const NoteSnapshot &snapshot, const std::optional<QByteArray> &systemFields, bool markUploaded);
+
+Q_SIGNALS:
+    void storeEvent(const StoreEvent &event);
+    // Only when the list really changed: other records, or another order.
+    void notesChanged();
+    void deletedNotesChanged();
+
+private:
+    explicit NoteStore(SqliteDatabase database);
+
+    bool contains(const Note &note) const { return note.m_isInStore; }
+    // Removes the record, saves, reloads and publishes `purged`.
+    void purgeRecord(Note &note, ChangeOrigin origin);
+    bool writePendingChanges(QString &failure);
+    bool load(StoreError &error);
+
+    SqliteDatabase m_database;
+    SqliteStatement m_insert;
+    SqliteStatement m_update;
+    SqliteStatement m_delete;
+
+    // The records of the store in load order, then inserts in insertion order.
+    NoteList m_records;
+    QList<qint64> m_pendingDeletions;
+
+    NoteList m_notes;
+    NoteList m_deletedNotes;
+    QHash<QUuid, std::shared_ptr<Note>> m_index;
+    bool m_indexIsStale = true;
+    ExternalChangeHook m_willApplyExternalChange = [](const QUuid &) {};
+};

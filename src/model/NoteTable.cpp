@@ -1,0 +1,190 @@
+#include "model/NoteTable.h"
+
+#include "foundation/UuidText.h"
+#include "model/LumivaneSchemaV1.h"
+#include "model/SqliteDatabase.h"
+#include "model/SqliteStatement.h"
+
+namespace {
+
+QByteArray columnList()
+{
+    QByteArray list;
+    for (const auto &attribute : LumivaneSchemaV1::attributes) {
+        if (!list.isEmpty())
+            list += ", ";
+        list += attribute.name;
+    }
+    return list;
+}
+
+// Parameter binding and column reading by value type; optionals map to NULL.
+struct Binder {
+    SqliteStatement &statement;
+    int index = 1;
+
+    void operator()(const QUuid &value) { statement.bind(index++, uuidText(value)); }
+    void operator()(const std::optional<QUuid> &value)
+    {
+        if (value)
+            (*this)(*value);
+        else
+            statement.bindNull(index++);
+    }
+    void operator()(Timestamp value) { statement.bind(index++, value.seconds); }
+    void operator()(const std::optional<Timestamp> &value)
+    {
+        if (value)
+            (*this)(*value);
+        else
+            statement.bindNull(index++);
+    }
+    template <typename T> void operator()(const T &value) { statement.bind(index++, value); }
+};
+
+struct Reader {
+    const SqliteStatement &statement;
+    int index;
+
+    bool nextIsNull() const { return statement.isNull(index); }
+
+    void operator()(QUuid &value) { value = uuidFromText(statement.text(index++)).value_or(QUuid()); }
+    void operator()(QByteArray &value) { value = statement.blob(index++); }
+    void operator()(QString &value) { value = statement.text(index++); }
+    void operator()(double &value) { value = statement.real(index++); }
+    void operator()(bool &value) { value = statement.integer(index++) != 0; }
+    void operator()(Timestamp &value) { value = Timestamp(statement.real(index++)); }
+    // Text that is no UUID reads as no link.
+    void operator()(std::optional<QUuid> &value) { value = uuidFromText(statement.text(index++)); }
+    template <typename T> void operator()(std::optional<T> &value)
+    {
+        if (nextIsNull()) {
+            value = std::nullopt;
+            ++index;
+            return;
+        }
+        T present {};
+        (*this)(present);
+        value = std::move(present);
+    }
+    // Keeps the default where a required column holds NULL.
+    template <typename T> void required(T &value)
+    {
+        if (nextIsNull())
+            ++index;
+        else
+            (*this)(value);
+    }
+};
+
+// Visits the attributes in column order; the one place that lists them.
+template <typename Attributes, typename Visitor> void visitAttributes(Attributes &a, Visitor &&visit)
+{
+    visit(a.id);
+    visit(a.documentData);
+    visit(a.colorRaw);
+    visit(a.opacity);
+    visit(a.createdAt);
+    visit(a.modifiedAt);
+    visit(a.deletedAt);
+    visit(a.conflictOfNoteID);
+    visit(a.plainText);
+    visit(a.isCollapsed);
+    visit(a.isPinned);
+    visit(a.isClickThrough);
+    visit(a.placementsData);
+    visit(a.expandedHeight);
+    visit(a.remindersSyncEnabled);
+    visit(a.remindersListID);
+    visit(a.remindersBaselineData);
+    visit(a.appleNoteID);
+    visit(a.appleNotesKeepUpdated);
+    visit(a.appleNotesLastSentAt);
+    visit(a.cloudSystemFields);
+    visit(a.cloudUploadedModifiedAt);
+}
+
+template <typename T> constexpr bool isOptional = false;
+template <typename T> constexpr bool isOptional<std::optional<T>> = true;
+
+} // namespace
+
+QByteArray NoteTable::createSql()
+{
+    QByteArray sql = "CREATE TABLE Note (";
+    bool first = true;
+    for (const auto &attribute : LumivaneSchemaV1::attributes) {
+        if (!first)
+            sql += ", ";
+        first = false;
+        sql += attribute.name;
+        sql += ' ';
+        sql += attribute.declaration;
+    }
+    return sql + ')';
+}
+
+QByteArray NoteTable::selectAllSql()
+{
+    return "SELECT rowid, " + columnList() + " FROM Note";
+}
+
+QByteArray NoteTable::insertSql()
+{
+    QByteArray parameters;
+    for (size_t i = 1; i <= LumivaneSchemaV1::attributes.size(); ++i)
+        parameters += (i > 1 ? ", ?" : "?") + QByteArray::number(qulonglong(i));
+    return "INSERT INTO Note (" + columnList() + ") VALUES (" + parameters + ')';
+}
+
+QByteArray NoteTable::updateSql()
+{
+    QByteArray assignments;
+    int i = 1;
+    for (const auto &attribute : LumivaneSchemaV1::attributes) {
+        if (i > 1)
+            assignments += ", ";
+        assignments += attribute.name + QByteArray(" = ?") + QByteArray::number(i++);
+    }
+    return "UPDATE Note SET " + assignments + " WHERE rowid = ?" + QByteArray::number(i);
+}
+
+QByteArray NoteTable::deleteSql()
+{
+    return "DELETE FROM Note WHERE rowid = ?1";
+}
+
+QStringList NoteTable::columnNames()
+{
+    QStringList names;
+    for (const auto &attribute : LumivaneSchemaV1::attributes)
+        names.append(QString::fromLatin1(attribute.name));
+    return names;
+}
+
+QStringList NoteTable::storedColumnNames(const SqliteDatabase &database)
+{
+    QStringList names;
+    SqliteStatement statement = database.prepare("SELECT name FROM pragma_table_info('Note') ORDER BY cid");
+    while (statement.isValid() && statement.step() == SqliteStatement::StepResult::row)
+        names.append(statement.text(0));
+    return names;
+}
+
+void NoteTable::bind(SqliteStatement &statement, const NoteAttributes &attributes)
+{
+    visitAttributes(attributes, Binder {statement});
+}
+
+NoteAttributes NoteTable::read(const SqliteStatement &statement, int first)
+{
+    NoteAttributes attributes;
+    Reader reader {statement, first};
+    visitAttributes(attributes, [&reader](auto &value) {
+        if constexpr (isOptional<std::remove_reference_t<decltype(value)>>)
+            reader(value);
+        else
+            reader.required(value);
+    });
+    return attributes;
+}
