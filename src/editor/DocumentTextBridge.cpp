@@ -1,0 +1,258 @@
+#include "editor/DocumentTextBridge.h"
+
+#include "editor/EditorBlockData.h"
+#include "editor/EditorStyle.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QUrl>
+
+namespace {
+
+bool isNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// Runs of the fragments of `block` that lie in [from, to) of the block's text.
+QList<TextRun> runsOf(const QTextBlock &block, int from, int to)
+{
+    QList<TextRun> runs;
+    const int blockStart = block.position();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const int start = std::max(fragment.position() - blockStart, from);
+        const int end = std::min(fragment.position() - blockStart + fragment.length(), to);
+        if (start >= end)
+            continue;
+        const QString text = fragment.text();
+        DocumentTextBridge::appendRun(fragment.charFormat(),
+            QStringView(text).mid(start - (fragment.position() - blockStart), end - start), runs);
+    }
+    return runs;
+}
+
+bool isBlank(const Block &block)
+{
+    for (const TextRun &run : block.runs) {
+        for (const QChar c : run.text) {
+            if (!(c.isSpace() && !isNewline(c)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool isNumberedListStyle(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QTextCharFormat markerFormat()
+{
+    return EditorStyle::attributes(InlineStyle {});
+}
+
+} // namespace
+
+QString DocumentTextBridge::singleLine(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), isNewline))
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isNewline(text[i])) {
+            result += text[i];
+            continue;
+        }
+        result += u' ';
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return result;
+}
+
+BlockAttribute DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
+{
+    const QTextCharFormat separatorFormat = EditorStyle::attributes(InlineStyle {});
+    if (blocks.isEmpty()) {
+        const BlockAttribute fresh = BlockAttribute::freshParagraph();
+        cursor.setBlockFormat(EditorStyle::blockFormat(fresh));
+        cursor.setBlockCharFormat(separatorFormat);
+        return fresh;
+    }
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Block &block = blocks[i];
+        const QTextBlockFormat format = EditorStyle::blockFormat(BlockAttribute::of(block));
+        if (i == 0) {
+            cursor.setBlockFormat(format);
+            cursor.setBlockCharFormat(separatorFormat);
+        } else {
+            cursor.insertBlock(format, separatorFormat);
+        }
+        for (const TextRun &run : block.runs) {
+            if (!run.text.isEmpty())
+                cursor.insertText(singleLine(run.text), EditorStyle::attributes(run.style, run.link));
+        }
+    }
+    return BlockAttribute::of(blocks.last());
+}
+
+std::unique_ptr<QTextDocument> DocumentTextBridge::makeEditorDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(EditorStyle::fontTable()[0]);
+    return document;
+}
+
+std::unique_ptr<QTextDocument> DocumentTextBridge::attributedString(const QList<Block> &blocks)
+{
+    std::unique_ptr<QTextDocument> document = makeEditorDocument();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    insert(cursor, blocks);
+    cursor.endEditBlock();
+    return document;
+}
+
+BlockAttribute DocumentTextBridge::attribute(const QTextBlock &block)
+{
+    const std::optional<BlockAttribute> stored = EditorStyle::blockAttribute(block.blockFormat());
+    if (!stored)
+        return BlockAttribute::freshParagraph();
+    const EditorBlockData *data = EditorBlockData::of(block);
+    if (data && data->overlay && data->overlay->base == *stored)
+        return data->overlay->patched;
+    return *stored;
+}
+
+Block DocumentTextBridge::block(const QTextBlock &block)
+{
+    return attribute(block).block(runsOf(block, 0, block.length() - 1));
+}
+
+NoteDocument DocumentTextBridge::blocksFromEditorText(const QTextDocument &text)
+{
+    NoteDocument document;
+    document.blocks.reserve(text.blockCount());
+    for (QTextBlock it = text.begin(); it.isValid(); it = it.next())
+        document.blocks.append(block(it));
+    return document;
+}
+
+NoteDocument DocumentTextBridge::blocksFromImported(const QTextDocument &text)
+{
+    NoteDocument document;
+    if (text.isEmpty())
+        return document;
+    for (QTextBlock it = text.begin(); it.isValid(); it = it.next()) {
+        const QString content = it.text();
+        BlockKind kind = BlockKind::paragraph;
+        bool isChecked = false;
+        int keptStart = 0;
+        if (const QTextList *list = it.textList(); list && !content.isEmpty()) {
+            kind = isNumberedListStyle(list->format().style()) ? BlockKind::numbered : BlockKind::bullet;
+            // Rich text from some applications spells the marker out between two tabs.
+            if (content.startsWith(u'\t')) {
+                const qsizetype secondTab = content.indexOf(u'\t', 1);
+                if (secondTab > 0)
+                    keptStart = int(secondTab + 1);
+            }
+        } else {
+            const Block line = Block::fromLine(content);
+            if (line.kind != BlockKind::paragraph) {
+                kind = line.kind;
+                isChecked = line.isChecked;
+                keptStart = int(content.size() - line.plainText().size());
+            }
+        }
+        Block block;
+        block.id = QUuid::createUuid();
+        block.kind = kind;
+        block.isChecked = isChecked;
+        block.runs = runsOf(it, keptStart, int(content.size()));
+        document.blocks.append(std::move(block));
+    }
+    while (document.blocks.size() > 1 && isBlank(document.blocks.last()))
+        document.blocks.removeLast();
+    return document;
+}
+
+std::unique_ptr<QTextDocument> DocumentTextBridge::markedAttributedString(const QList<Block> &blocks)
+{
+    std::unique_ptr<QTextDocument> document = makeEditorDocument();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    int number = 0;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const Block &block = blocks[i];
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), markerFormat());
+        QString marker;
+        switch (block.kind) {
+        case BlockKind::paragraph:
+            number = 0;
+            break;
+        case BlockKind::bullet:
+            number = 0;
+            marker = QStringLiteral("\u2022 ");
+            break;
+        case BlockKind::numbered:
+            ++number;
+            marker = QString::number(number) + QStringLiteral(". ");
+            break;
+        case BlockKind::checklist:
+            number = 0;
+            marker = block.isChecked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ");
+            break;
+        }
+        if (!marker.isEmpty())
+            cursor.insertText(marker, markerFormat());
+        for (const TextRun &run : block.runs) {
+            if (run.text.isEmpty())
+                continue;
+            std::optional<QString> link;
+            if (run.link && QUrl(*run.link, QUrl::StrictMode).isValid())
+                link = run.link;
+            // A line break inside a run stays a break within the paragraph.
+            QString text = run.text;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\u2028"));
+            for (QChar &c : text) {
+                if (c == u'\n' || c == u'\r' || c == QChar(0x2029))
+                    c = QChar(0x2028);
+            }
+            cursor.insertText(text, EditorStyle::attributes(run.style, link));
+        }
+    }
+    cursor.endEditBlock();
+    return document;
+}
+
+void DocumentTextBridge::appendRun(const QTextCharFormat &format, QStringView text, QList<TextRun> &runs)
+{
+    if (text.isEmpty())
+        return;
+    const InlineStyle style = EditorStyle::inlineStyle(format);
+    std::optional<QString> link = EditorStyle::link(format);
+    if (!runs.isEmpty() && runs.last().style == style && runs.last().link == link) {
+        runs.last().text += text;
+        return;
+    }
+    runs.append(TextRun {text.toString(), style, std::move(link)});
+}

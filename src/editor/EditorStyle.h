@@ -1,0 +1,68 @@
+#pragma once
+
+#include "editor/BlockAttribute.h"
+#include "model/NotePalette.h"
+
+#include <QColor>
+#include <QFont>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <array>
+#include <optional>
+
+// The editor's shared look: fonts, colours, paragraph formats and the character format of a run.
+// Everything is built once, on first use, on the GUI thread, and shared by every note.
+class EditorStyle {
+public:
+    // A colour that has one value for light and one for dark surfaces.
+    struct DynamicColor {
+        QColor light;
+        QColor dark;
+        QColor resolved(Appearance appearance) const { return isDarkAppearance(appearance) ? dark : light; }
+    };
+
+    // The name of the block attribute wherever it leaves the text document.
+    static constexpr char blockAttributeKey[] = "com.lumivane.block";
+    // Where a paragraph's block attribute lives in its QTextBlockFormat: plain values, so that the
+    // document's format table hashes and compares them natively.
+    enum BlockProperty {
+        blockIDProperty = QTextFormat::UserProperty + 1, // QString
+        blockKindProperty, // int: the position in allBlockKinds
+        blockCheckedProperty, // bool
+        blockDueDateProperty, // double seconds since 1970, absent when none
+        blockReminderProperty, // QString, absent when none
+    };
+
+    static constexpr qreal fontPixelSize = 14;
+    static constexpr qreal lineSpacing = 2;
+    static constexpr qreal paragraphSpacing = 2;
+    static constexpr qreal listIndent = 24;
+    // Room at the end of a checklist line for its due-date badge.
+    static constexpr qreal dueDateTailIndent = 86;
+
+    // Indexed by the two low bits of an inline style: regular, bold, italic, bold italic.
+    static const std::array<QFont, 4> &fontTable();
+
+    static const DynamicColor &textColor();
+    static const DynamicColor &dimmedTextColor();
+    static const DynamicColor &iconColor();
+    static const DynamicColor &linkColor();
+
+    // The indents and spacing of a paragraph; one shared format per kind and due-date state.
+    static const QTextBlockFormat &paragraphStyle(const BlockAttribute &block);
+    // The paragraph style with the attribute stored in it: the whole format of a normalised paragraph.
+    static QTextBlockFormat blockFormat(const BlockAttribute &block);
+    static const DynamicColor &foregroundColor(const BlockAttribute &block);
+
+    // The character format of one run. Style bits above strikethrough have no effect.
+    static QTextCharFormat attributes(InlineStyle style, const std::optional<QString> &link = std::nullopt);
+    // Bold, italic and strikethrough of any character format, whatever its font family or size.
+    static InlineStyle inlineStyle(const QTextCharFormat &format);
+    // The link of a character format; none when it is not an anchor or has no address.
+    static std::optional<QString> link(const QTextCharFormat &format);
+
+    // The attribute stored in a block format; none when the format holds no attribute.
+    static std::optional<BlockAttribute> blockAttribute(const QTextFormat &format);
+
+    EditorStyle() = delete;
+};
