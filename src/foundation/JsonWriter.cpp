@@ -1,7 +1,6 @@
 #include "foundation/JsonWriter.h"
 
 #include <QChar>
-
 #include <charconv>
 #include <cmath>
 
@@ -17,15 +16,32 @@ char *writeEscape(char *p, unsigned char c)
 {
     *p++ = '\\';
     switch (c) {
-    case '"': *p++ = '"'; return p;
-    case '\\': *p++ = '\\'; return p;
-    case '/': *p++ = '/'; return p;
-    case '\b': *p++ = 'b'; return p;
-    case '\f': *p++ = 'f'; return p;
-    case '\n': *p++ = 'n'; return p;
-    case '\r': *p++ = 'r'; return p;
-    case '\t': *p++ = 't'; return p;
-    default: break;
+    case '"':
+        *p++ = '"';
+        return p;
+    case '\\':
+        *p++ = '\\';
+        return p;
+    case '/':
+        *p++ = '/';
+        return p;
+    case '\b':
+        *p++ = 'b';
+        return p;
+    case '\f':
+        *p++ = 'f';
+        return p;
+    case '\n':
+        *p++ = 'n';
+        return p;
+    case '\r':
+        *p++ = 'r';
+        return p;
+    case '\t':
+        *p++ = 't';
+        return p;
+    default:
+        break;
     }
     static const char hex[] = "0123456789abcdef";
     *p++ = 'u';
@@ -36,15 +52,28 @@ char *writeEscape(char *p, unsigned char c)
     return p;
 }
 
-constexpr qsizetype maxEscapeLength = 6;
+constexpr size_t maxEscapeLength = 6;
+
+// Grows `out` by the worst case of `units` escaped code units plus quotes and returns where
+// writing starts; finishWriting() cuts it back to what was written.
+char *startWriting(std::string &out, size_t units)
+{
+    const size_t start = out.size();
+    out.resize(start + units * maxEscapeLength + 2);
+    return out.data() + start;
+}
+
+void finishWriting(std::string &out, const char *end)
+{
+    out.resize(static_cast<size_t>(end - out.data()));
+}
 
 } // namespace
 
-void JsonWriter::appendEscapedUtf8(QByteArray &out, const QByteArray &utf8)
+void JsonWriter::string(QByteArrayView utf8)
 {
-    const qsizetype start = out.size();
-    out.resize(start + utf8.size() * maxEscapeLength + 2);
-    char *p = out.data() + start;
+    separate();
+    char *p = startWriting(m_out, static_cast<size_t>(utf8.size()));
     *p++ = '"';
     for (const char byte : utf8) {
         const auto c = static_cast<unsigned char>(byte);
@@ -54,16 +83,14 @@ void JsonWriter::appendEscapedUtf8(QByteArray &out, const QByteArray &utf8)
             *p++ = byte;
     }
     *p++ = '"';
-    out.truncate(p - out.constData());
+    finishWriting(m_out, p);
 }
 
-void JsonWriter::appendEscaped(QByteArray &out, QStringView text)
+void JsonWriter::string(QStringView text)
 {
-    // Encodes UTF-8 and escapes in one pass straight into the output, which is grown once to
-    // the worst case and cut back afterwards.
-    const qsizetype start = out.size();
-    out.resize(start + text.size() * maxEscapeLength + 2);
-    char *p = out.data() + start;
+    // Encodes UTF-8 and escapes in one pass straight into the output.
+    separate();
+    char *p = startWriting(m_out, static_cast<size_t>(text.size()));
     *p++ = '"';
     const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype size = text.size();
@@ -92,73 +119,49 @@ void JsonWriter::appendEscaped(QByteArray &out, QStringView text)
         }
     }
     *p++ = '"';
-    out.truncate(p - out.constData());
-}
-
-void JsonWriter::appendNumber(QByteArray &out, double value)
-{
-    // Plain decimals for everyday magnitudes (dates are ~1.7e9) and exponents outside them,
-    // the way the platform encoder of the original format writes doubles.
-    const double magnitude = std::fabs(value);
-    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
-    out.append(buffer, result.ptr - buffer);
+    finishWriting(m_out, p);
 }
 
 void JsonWriter::separate()
 {
     if (m_needsComma)
-        m_out.append(',');
+        m_out.push_back(',');
     m_needsComma = true;
 }
 
 void JsonWriter::beginObject()
 {
     separate();
-    m_out.append('{');
+    m_out.push_back('{');
     m_needsComma = false;
 }
 
 void JsonWriter::endObject()
 {
-    m_out.append('}');
+    m_out.push_back('}');
     m_needsComma = true;
 }
 
 void JsonWriter::beginArray()
 {
     separate();
-    m_out.append('[');
+    m_out.push_back('[');
     m_needsComma = false;
 }
 
 void JsonWriter::endArray()
 {
-    m_out.append(']');
+    m_out.push_back(']');
     m_needsComma = true;
 }
 
-void JsonWriter::key(const char *latin1Key)
+void JsonWriter::writeKey(const char *key, size_t length)
 {
     separate();
-    m_out.append('"');
-    m_out.append(latin1Key);
+    m_out.push_back('"');
+    m_out.append(key, length);
     m_out.append("\":", 2);
     m_needsComma = false;
-}
-
-void JsonWriter::string(QStringView text)
-{
-    separate();
-    appendEscaped(m_out, text);
-}
-
-void JsonWriter::string(const QByteArray &utf8)
-{
-    separate();
-    appendEscapedUtf8(m_out, utf8);
 }
 
 void JsonWriter::integer(qint64 value)
@@ -166,7 +169,7 @@ void JsonWriter::integer(qint64 value)
     separate();
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_out.append(buffer, result.ptr - buffer);
+    m_out.append(buffer, static_cast<size_t>(result.ptr - buffer));
 }
 
 bool JsonWriter::number(double value)
@@ -174,7 +177,14 @@ bool JsonWriter::number(double value)
     if (!std::isfinite(value))
         return false;
     separate();
-    appendNumber(m_out, value);
+    // Plain decimals for everyday magnitudes (dates are ~1.7e9) and exponents outside them,
+    // as the encoder of the original format writes doubles.
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+        plain ? std::chars_format::fixed : std::chars_format::scientific);
+    m_out.append(buffer, static_cast<size_t>(result.ptr - buffer));
     return true;
 }
 

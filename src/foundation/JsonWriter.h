@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <string>
 
 // A compact, byte-exact JSON writer for the stored and synced formats. Output is UTF-8
 // without spaces; strings escape '"', '\\', '/' (as "\/") and control characters; doubles
@@ -10,33 +11,31 @@
 class JsonWriter {
 public:
     JsonWriter() = default;
-    explicit JsonWriter(qsizetype reserve) { m_out.reserve(reserve); }
+    explicit JsonWriter(qsizetype reserve) { m_out.reserve(static_cast<size_t>(reserve)); }
 
     void beginObject();
     void endObject();
     void beginArray();
     void endArray();
 
-    void key(const char *latin1Key);
+    // Keys are literals of this program's formats, written as they stand.
+    template <size_t N> void key(const char (&latin1Key)[N]) { writeKey(latin1Key, N - 1); }
     void string(QStringView text);
-    void string(const QByteArray &utf8);
+    void string(QByteArrayView utf8);
     void integer(qint64 value);
     // Writes nothing and returns false for a value that is not finite (JSON has no form for
-    // it); writers check isFinite() before writing the key.
+    // it); writers check before writing the key.
     bool number(double value);
     void boolean(bool value);
     void null();
 
-    const QByteArray &bytes() const { return m_out; }
-    QByteArray take() { return std::move(m_out); }
-
-    static void appendEscaped(QByteArray &out, QStringView text);
-    static void appendEscapedUtf8(QByteArray &out, const QByteArray &utf8);
-    static void appendNumber(QByteArray &out, double value);
+    QByteArray bytes() const { return QByteArray(m_out.data(), static_cast<qsizetype>(m_out.size())); }
+    QByteArray take() { return bytes(); }
 
 private:
     void separate();
+    void writeKey(const char *key, size_t length);
 
-    QByteArray m_out;
+    std::string m_out;
     bool m_needsComma = false;
 };

@@ -12,10 +12,15 @@ struct Timestamp {
     static constexpr double epoch2001Offset = 978307200.0;
 
     constexpr Timestamp() = default;
-    constexpr explicit Timestamp(double secondsSince1970) : seconds(secondsSince1970) {}
+    constexpr explicit Timestamp(double secondsSince1970)
+        : seconds(secondsSince1970)
+    { }
 
     static Timestamp now();
-    static constexpr Timestamp fromSecondsSince2001(double value) { return Timestamp(value + epoch2001Offset); }
+    static constexpr Timestamp fromSecondsSince2001(double value)
+    {
+        return Timestamp(value + epoch2001Offset);
+    }
     static Timestamp fromDateTime(const QDateTime &dateTime);
 
     constexpr double secondsSince2001() const { return seconds - epoch2001Offset; }
