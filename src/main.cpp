@@ -1,4 +1,11 @@
-int main()
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
 {
-    return 0;
+    AppDelegate::prepareProcess();
+    QApplication application(argc, argv);
+    AppDelegate delegate;
+    return delegate.run(application);
 }

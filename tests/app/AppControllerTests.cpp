@@ -44,10 +44,9 @@ protected:
         options.usesDefaultLocation = false;
         options.purgeInterval = purgeInterval;
         options.diagnostics = &diagnostics;
-        controller = std::make_unique<AppController>(
-            std::make_unique<AppSettings>(environment.defaults()), store ? std::move(store) : openStore(),
-            environment.dataDirectory(), std::make_unique<LaunchGuard>(environment.defaults(), alerts, resetDelay),
-            options);
+        controller = std::make_unique<AppController>(std::make_unique<AppSettings>(environment.defaults()),
+            store ? std::move(store) : openStore(), environment.dataDirectory(),
+            std::make_unique<LaunchGuard>(environment.defaults(), alerts, resetDelay), options);
         return *controller;
     }
 
@@ -56,8 +55,8 @@ protected:
     {
         if (!store)
             store = openStore();
-        auto note = std::make_shared<Note>(QUuid::createUuid(), NoteDocument::fromPlainText(text), NoteColor::pink,
-                                           1.0, Timestamp::now().addingSeconds(-age - 10));
+        auto note = std::make_shared<Note>(QUuid::createUuid(), NoteDocument::fromPlainText(text),
+            NoteColor::pink, 1.0, Timestamp::now().addingSeconds(-age - 10));
         store->create(note);
         store->trash(*note, ChangeOrigin::app, Timestamp::now().addingSeconds(-age));
         return note->id();
@@ -87,7 +86,8 @@ TEST_F(AppControllerTest, WelcomeDocumentHasFixedBlocks)
     };
     const Expected expected[] = {
         {BlockKind::paragraph, "Welcome to Lumivane", InlineStyle::bold()},
-        {BlockKind::paragraph, "This note floats above your other windows. Drag the top edge to move it.", {}},
+        {BlockKind::paragraph, "This note floats above your other windows. Drag the top edge to move it.",
+            {}},
         {BlockKind::checklist, "Click here and type", {}},
         {BlockKind::checklist, "Double-click the top edge to collapse", {}},
         {BlockKind::checklist, "Use the tray icon for more notes", {}},
@@ -97,9 +97,10 @@ TEST_F(AppControllerTest, WelcomeDocumentHasFixedBlocks)
     for (int i = 0; i < 5; ++i) {
         const Block &block = document.blocks[i];
         EXPECT_EQ(block.id.toString(QUuid::WithoutBraces).toUpper(),
-                  QStringLiteral("57454C43-4F4D-4500-8000-00000000000%1").arg(i + 1));
+            QStringLiteral("57454C43-4F4D-4500-8000-00000000000%1").arg(i + 1));
         EXPECT_EQ(block.kind, expected[i].kind);
-        EXPECT_EQ(block.runs, (QList<TextRun>{{QString::fromUtf8(expected[i].text), expected[i].style, std::nullopt}}));
+        EXPECT_EQ(block.runs,
+            (QList<TextRun> {{QString::fromUtf8(expected[i].text), expected[i].style, std::nullopt}}));
         EXPECT_FALSE(block.isChecked);
         EXPECT_FALSE(block.dueDate);
         EXPECT_FALSE(block.reminderID);
@@ -107,7 +108,7 @@ TEST_F(AppControllerTest, WelcomeDocumentHasFixedBlocks)
     // Two digits do not fit the pattern: a fresh random id each time.
     EXPECT_NE(AppController::welcomeBlockID(10), AppController::welcomeBlockID(10));
     EXPECT_EQ(AppController::welcomeNoteID().toString(QUuid::WithoutBraces).toUpper(),
-              QStringLiteral("57454C43-4F4D-4500-8000-4C554D495641"));
+        QStringLiteral("57454C43-4F4D-4500-8000-4C554D495641"));
 }
 
 TEST_F(AppControllerTest, FirstStartCreatesExactlyTheWelcomeNoteInTheDefaultColour)
@@ -132,7 +133,7 @@ TEST_F(AppControllerTest, FirstStartCreatesExactlyTheWelcomeNoteInTheDefaultColo
     EXPECT_DOUBLE_EQ(note->opacity(), 0.8);
     EXPECT_EQ(NoteDocument::decode(note->documentData()), AppController::makeWelcomeDocument());
     EXPECT_EQ(app.welcomeNote(), note);
-    EXPECT_EQ(events, (QList<StoreEvent>{{note->id(), StoreEvent::Kind::created, ChangeOrigin::app}}));
+    EXPECT_EQ(events, (QList<StoreEvent> {{note->id(), StoreEvent::Kind::created, ChangeOrigin::app}}));
 
     // The next start finds it and adds nothing.
     controller.reset();
@@ -209,7 +210,8 @@ TEST_F(AppControllerTest, SafeModeHoldsTheSyncsBackUntilResumed)
     EXPECT_FALSE(app.cloudSync().isStarted());
     EXPECT_FALSE(app.remindersSync().isStarted());
     EXPECT_FALSE(app.appleNotes().isStarted());
-    EXPECT_EQ(diagnosticsLog().count("[app] starting with syncing paused after repeated unexpected quits\n"), 1);
+    EXPECT_EQ(
+        diagnosticsLog().count("[app] starting with syncing paused after repeated unexpected quits\n"), 1);
     // The guard's reset runs all the same.
     QTRY_COMPARE_WITH_TIMEOUT(environment.defaults().integer(counterKey), 0, 10000);
 

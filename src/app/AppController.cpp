@@ -1,0 +1,240 @@
+#include "app/AppController.h"
+
+#include "app/AppSettings.h"
+#include "app/Diagnostics.h"
+#include "app/LaunchGuard.h"
+#include "applenotes/AppleNotesScripter.h"
+#include "applenotes/AppleNotesSync.h"
+#include "foundation/Log.h"
+#include "foundation/UuidText.h"
+#include "menubar/OnboardingWindowController.h"
+#include "menubar/StatusItemController.h"
+#include "model/Note.h"
+#include "model/NoteDocument.h"
+#include "model/NoteStore.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
+#include "reminders/SystemRemindersGateway.h"
+#include "settings/SettingsWindowController.h"
+#include "sync/CloudSync.h"
+#include "windows/NoteWindowManager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+std::unique_ptr<RemindersGateway> makeRemindersGateway(bool usesDefaultLocation)
+{
+    if (usesDefaultLocation)
+        return std::make_unique<SystemRemindersGateway>();
+    return std::make_unique<DisabledRemindersGateway>();
+}
+
+} // namespace
+
+AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
+    const QString &dataDirectory, std::unique_ptr<LaunchGuard> launchGuard, Options options)
+    : m_settings(std::move(settings))
+    , m_store(std::move(store))
+    , m_dataDirectory(dataDirectory)
+    , m_options(options)
+    , m_launchGuard(std::move(launchGuard))
+{
+    if (!m_options.diagnostics)
+        m_options.diagnostics = &Diagnostics::shared();
+
+    m_privacyCheck = std::make_unique<PrivacyCheckModel>(
+        *m_settings, PrivacyCheckModel::screenCapturePermissionPreflight());
+    m_options.diagnostics->start(m_dataDirectory);
+    m_windowManager = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
+    m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
+        QDir(m_dataDirectory).filePath(QString::fromLatin1(CloudSync::stateFileName)),
+        CloudSync::defaultContainerIdentifier());
+    m_remindersSync = std::make_unique<RemindersSync>(
+        *m_store, *m_settings, makeRemindersGateway(m_options.usesDefaultLocation));
+    m_appleNotes = std::make_unique<AppleNotesSync>(*m_store, *m_settings,
+        std::make_unique<AppleNotesScripter>(appleNotesEventTimeout, appleNotesWatchdog));
+}
+
+AppController::~AppController() = default;
+
+void AppController::start()
+{
+    purgeExpiredTrash();
+    m_windowManager->start();
+
+    m_statusItem = std::make_unique<StatusItemController>(*this);
+    m_statusItem->install();
+
+    m_purgeTimer = new QTimer(this);
+    m_purgeTimer->setInterval(m_options.purgeInterval);
+    // A day-long period needs no precision; a coarse timer lets the system batch wake-ups.
+    m_purgeTimer->setTimerType(Qt::VeryCoarseTimer);
+    connect(m_purgeTimer, &QTimer::timeout, this, &AppController::purgeExpiredTrash);
+    m_purgeTimer->start();
+
+    if (m_store->notes().isEmpty() && m_store->deletedNotes().isEmpty())
+        createWelcomeNote();
+
+    const QPointer<AppController> self(this);
+    const auto createNote = [self](const NoteDocument &document) {
+        return self ? self->createIntegrationNote(document) : std::shared_ptr<Note>();
+    };
+    m_appleNotes->setCreateNote(createNote);
+    m_remindersSync->setCreateNote(createNote);
+
+    if (m_launchGuard->startsInSafeMode()) {
+        m_syncingIsPaused = true;
+        m_options.diagnostics->record(QStringLiteral("app"),
+            QStringLiteral("starting with syncing paused after repeated unexpected quits"));
+        Log::startingWithSyncingPaused();
+    } else {
+        m_syncingIsPaused = false;
+        startSyncs();
+    }
+
+    m_launchGuard->scheduleReset();
+
+    m_windowManager->setIntegrationMenuProvider([self](const Note &note, QObject *parent) {
+        return self ? self->integrationMenuItems(note, parent) : QList<QAction *>();
+    });
+}
+
+void AppController::startSyncs()
+{
+    m_cloudSync->start();
+    m_remindersSync->start();
+    m_appleNotes->start();
+}
+
+void AppController::resumeSyncing()
+{
+    if (!m_syncingIsPaused)
+        return;
+    m_syncingIsPaused = false;
+    startSyncs();
+}
+
+QUuid AppController::welcomeNoteID()
+{
+    static const QUuid id = QUuid::fromString(QStringLiteral("57454C43-4F4D-4500-8000-4C554D495641"));
+    return id;
+}
+
+QUuid AppController::welcomeBlockID(int n)
+{
+    const auto parsed = uuidFromText(QStringLiteral("57454C43-4F4D-4500-8000-00000000000%1").arg(n));
+    return parsed ? *parsed : QUuid::createUuid();
+}
+
+NoteDocument AppController::makeWelcomeDocument()
+{
+    struct Line {
+        BlockKind kind;
+        const char *text;
+        InlineStyle style;
+    };
+    const Line lines[] = {
+        {BlockKind::paragraph, QT_TRANSLATE_NOOP("AppController", "Welcome to Lumivane"),
+            InlineStyle::bold()},
+        {BlockKind::paragraph,
+            QT_TRANSLATE_NOOP(
+                "AppController", "This note floats above your other windows. Drag the top edge to move it."),
+            InlineStyle()},
+        {BlockKind::checklist, QT_TRANSLATE_NOOP("AppController", "Click here and type"), InlineStyle()},
+        {BlockKind::checklist, QT_TRANSLATE_NOOP("AppController", "Double-click the top edge to collapse"),
+            InlineStyle()},
+        {BlockKind::checklist, QT_TRANSLATE_NOOP("AppController", "Use the tray icon for more notes"),
+            InlineStyle()},
+    };
+    NoteDocument document;
+    int position = 0;
+    for (const Line &line : lines) {
+        ++position;
+        Block block;
+        block.id = welcomeBlockID(position);
+        block.kind = line.kind;
+        const QString text = tr(line.text);
+        // The title line keeps its run even when a translation leaves it empty.
+        if (position == 1 || !text.isEmpty())
+            block.runs.append(TextRun {text, line.style, std::nullopt});
+        document.blocks.append(block);
+    }
+    return document;
+}
+
+void AppController::createWelcomeNote()
+{
+    const QUuid id = welcomeNoteID();
+    if (id.isNull())
+        return;
+    auto note = std::make_shared<Note>(id, makeWelcomeDocument(), m_settings->defaultColor(),
+        m_settings->defaultOpacity(), Timestamp(welcomeNoteCreatedAt));
+    m_store->create(note, ChangeOrigin::app);
+}
+
+std::shared_ptr<Note> AppController::welcomeNote() const
+{
+    const auto note = m_store->index().value(welcomeNoteID());
+    return note && !note->isDeleted() ? note : nullptr;
+}
+
+std::shared_ptr<Note> AppController::createIntegrationNote(const NoteDocument &document)
+{
+    return m_windowManager->createNote(std::nullopt, document, std::nullopt, false);
+}
+
+QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *parent) const
+{
+    QList<QAction *> items = m_remindersSync->menuItemsForNote(note, parent);
+    auto *separator = new QAction(parent);
+    separator->setSeparator(true);
+    items.append(separator);
+    items.append(m_appleNotes->menuItemsForNote(note, parent));
+    return items;
+}
+
+void AppController::purgeExpiredTrash()
+{
+    m_store->purgeTrash(Timestamp::now(), trashRetention);
+}
+
+void AppController::showSettings(std::optional<SettingsTab> tab)
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<SettingsWindowController>(*this);
+    m_settingsWindow->show(tab);
+}
+
+void AppController::showOnboarding()
+{
+    if (m_onboardingWindow && m_onboardingWindow->window()->isVisible()) {
+        QWidget *window = m_onboardingWindow->window();
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    m_onboardingWindow = std::make_unique<OnboardingWindowController>(*this);
+    QWidget *window = m_onboardingWindow->window();
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppController::showPopover()
+{
+    if (m_statusItem)
+        m_statusItem->showPopover();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "menubar/MenuBarHost.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsTab.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class AppleNotesSync;
+class CloudSync;
+class Diagnostics;
+class LaunchGuard;
+class Note;
+class NoteStore;
+class NoteWindowManager;
+class OnboardingWindowController;
+class PrivacyCheckModel;
+class QAction;
+class QTimer;
+class RemindersSync;
+class SettingsWindowController;
+class StatusItemController;
+struct NoteDocument;
+
+// The service container: builds every service in a fixed order, owns them for the life of
+// the process, starts them in a fixed order, and carries the application-level actions.
+// The services are handed the store and the settings directly. Main thread only.
+class AppController final : public QObject, public MenuBarHost, public SettingsHost {
+    Q_OBJECT
+public:
+    static constexpr double trashRetention = 2592000; // 30 days, in seconds
+    static constexpr std::chrono::milliseconds standardPurgeInterval = std::chrono::hours(24);
+    static constexpr double welcomeNoteCreatedAt = 1700000000; // 2023-11-14 22:13:20 UTC
+    static constexpr int appleNotesEventTimeout = 8;
+    static constexpr double appleNotesWatchdog = 12.0;
+
+    struct Options {
+        // Notes outside the default data directory never reach the user's real reminders.
+        bool usesDefaultLocation = true;
+        std::chrono::milliseconds purgeInterval = standardPurgeInterval;
+        // The process-wide diagnostics log when none is given.
+        Diagnostics *diagnostics = nullptr;
+    };
+
+    AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
+        const QString &dataDirectory, std::unique_ptr<LaunchGuard> launchGuard, Options options);
+    ~AppController() override;
+
+    void start();
+
+    AppSettings &settings() const override { return *m_settings; }
+    NoteWindowManager &windowManager() const override { return *m_windowManager; }
+    NoteStore &store() const { return *m_store; }
+    QString dataDirectory() const { return m_dataDirectory; }
+    PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
+    CloudSync &cloudSync() const { return *m_cloudSync; }
+    RemindersSync &remindersSync() const { return *m_remindersSync; }
+    AppleNotesSync &appleNotes() const { return *m_appleNotes; }
+    LaunchGuard &launchGuard() const { return *m_launchGuard; }
+    StatusItemController *statusItem() const { return m_statusItem.get(); }
+    SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
+    OnboardingWindowController *onboardingWindow() const { return m_onboardingWindow.get(); }
+    QTimer *purgeTimer() const { return m_purgeTimer; }
+
+    // True while cloud, Reminders and Apple Notes sync are held back after repeated
+    // unexpected quits.
+    bool syncingIsPaused() const { return m_syncingIsPaused; }
+    // Clears the pause and starts the three syncs (the user turned syncing back on).
+    void resumeSyncing();
+
+    // The welcome note: the same note on every installation.
+    static QUuid welcomeNoteID();
+    // The id of the n-th block (from 1); a random id when n has more than one digit.
+    static QUuid welcomeBlockID(int n);
+    static NoteDocument makeWelcomeDocument();
+    void createWelcomeNote();
+    // The welcome note when it exists and is not in Recently Deleted.
+    std::shared_ptr<Note> welcomeNote() const;
+
+    // How the integrations create notes: no position, next colour, no focus.
+    std::shared_ptr<Note> createIntegrationNote(const NoteDocument &document);
+    // The integration items of a note's menu: Reminders, a separator, Apple Notes. The
+    // actions belong to `parent`.
+    QList<QAction *> integrationMenuItems(const Note &note, QObject *parent) const;
+    // Purges the notes that have been in Recently Deleted for 30 days.
+    void purgeExpiredTrash();
+
+    void showSettings(std::optional<SettingsTab> tab = std::nullopt);
+    void showOnboarding();
+    // What a second launch asks for: the popover, so the notes are one click away.
+    void showPopover();
+
+private:
+    void startSyncs();
+
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<NoteStore> m_store;
+    QString m_dataDirectory;
+    Options m_options;
+    std::unique_ptr<NoteWindowManager> m_windowManager;
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck;
+    std::unique_ptr<CloudSync> m_cloudSync;
+    std::unique_ptr<RemindersSync> m_remindersSync;
+    std::unique_ptr<AppleNotesSync> m_appleNotes;
+    std::unique_ptr<LaunchGuard> m_launchGuard;
+    bool m_syncingIsPaused = false;
+    std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
+    std::unique_ptr<OnboardingWindowController> m_onboardingWindow;
+    QTimer *m_purgeTimer = nullptr;
+};

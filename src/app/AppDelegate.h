@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/alerts/AlertPresenter.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class AppController;
+class QApplication;
+class SingleInstance;
+class TerminationSignal;
+
+// Carries out the launch once the event loop runs, and the one way out: the Quit button,
+// SIGTERM and the end of the session all end in applicationWillTerminate(), which saves
+// what is pending and marks this launch as finished. Main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // Set by a unit-test host; the launch then builds nothing.
+    static constexpr const char *testHarnessMarker = "XCTestConfigurationFilePath";
+
+    explicit AppDelegate(std::unique_ptr<AlertPresenter> alerts = nullptr, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Settles what must be decided before the application object exists.
+    static void prepareProcess();
+    // Makes the application a tray application, runs the launch from its event loop and
+    // returns the loop's exit code.
+    int run(QApplication &application);
+
+    void applicationDidFinishLaunching();
+    // Saves every pending edit and the store, then marks this launch as finished. Safe to
+    // call more than once.
+    void applicationWillTerminate();
+    // Closing the last window never quits: the tray icon stays.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+
+    AppController *controller() const { return m_controller.get(); }
+
+    static bool isRunningTests();
+    // Logs the time since the kernel started the process, when it is known.
+    static void logLaunchDuration();
+
+private:
+    void installTerminationHandler();
+    void storeOpenFailed(const QString &description);
+    void presentStoreOpenFailure(const QString &description);
+    void terminate();
+
+    std::unique_ptr<AlertPresenter> m_alerts;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<TerminationSignal> m_terminationSignal;
+    std::unique_ptr<AppController> m_controller;
+    bool m_terminating = false;
+};
