@@ -129,7 +129,8 @@ public:
         lookup.find("b", [&](QJsonValueConstRef value) {
             readList(value, document.blocks, [this](const QJsonObject &item) { return block(item); });
         });
-        lookup.find("v", [&](QJsonValueConstRef value) { document.version = m_json.integer(value).value_or(1); });
+        lookup.find(
+            "v", [&](QJsonValueConstRef value) { document.version = m_json.integer(value).value_or(1); });
         return document;
     }
 
@@ -147,7 +148,8 @@ public:
             if (std::optional<QString> kind = m_json.string(value))
                 block.kind = blockKindFromRawValue(*kind).value_or(BlockKind::paragraph);
         });
-        lookup.find("c", [&](QJsonValueConstRef value) { block.isChecked = m_json.boolean(value).value_or(false); });
+        lookup.find(
+            "c", [&](QJsonValueConstRef value) { block.isChecked = m_json.boolean(value).value_or(false); });
         lookup.find("d", [&](QJsonValueConstRef value) {
             if (std::optional<double> due = m_json.number(value))
                 block.dueDate = Timestamp(*due);
@@ -161,8 +163,10 @@ private:
     {
         TextRun run;
         KeyLookup lookup(object, m_json);
-        lookup.find("t", [&](QJsonValueConstRef value) { run.text = m_json.string(value).value_or(QString()); });
-        lookup.find("s", [&](QJsonValueConstRef value) { run.style.rawValue = m_json.integer(value).value_or(0); });
+        lookup.find(
+            "t", [&](QJsonValueConstRef value) { run.text = m_json.string(value).value_or(QString()); });
+        lookup.find(
+            "s", [&](QJsonValueConstRef value) { run.style.rawValue = m_json.integer(value).value_or(0); });
         lookup.find("l", [&](QJsonValueConstRef value) { run.link = m_json.string(value); });
         return run;
     }

@@ -36,8 +36,13 @@ TEST(JsonWriter, WritesShortestRoundTripNumbers)
         QByteArray json;
     };
     const Case cases[] = {
-        {1700000000.0, "1700000000"}, {1700000000.25, "1700000000.25"}, {0.1, "0.1"},
-        {-2.5, "-2.5"}, {1e300, "1e+300"}, {0.00001, "1e-05"}, {1e16, "1e+16"},
+        {1700000000.0, "1700000000"},
+        {1700000000.25, "1700000000.25"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {1e300, "1e+300"},
+        {0.00001, "1e-05"},
+        {1e16, "1e+16"},
     };
     for (const Case &c : cases) {
         JsonWriter writer;
@@ -71,7 +76,9 @@ TEST(JsonWriter, NestsCompactly)
 
 TEST(StrictJson, MissingAndNullTakeDefaultsWrongTypesFail)
 {
-    const QJsonObject object = parseJson(R"({"s":"x","n":1.5,"i":3,"b":true,"z":null,"u":"0a1b2c3d-0000-4000-8000-00000000000f"})")->toObject();
+    const QJsonObject object
+        = parseJson(R"({"s":"x","n":1.5,"i":3,"b":true,"z":null,"u":"0a1b2c3d-0000-4000-8000-00000000000f"})")
+              ->toObject();
     StrictJson reader;
     EXPECT_EQ(reader.string(object, QLatin1StringView("s")), QStringLiteral("x"));
     EXPECT_EQ(reader.number(object, QLatin1StringView("n")), 1.5);
@@ -79,7 +86,8 @@ TEST(StrictJson, MissingAndNullTakeDefaultsWrongTypesFail)
     EXPECT_EQ(reader.boolean(object, QLatin1StringView("b")), true);
     EXPECT_FALSE(reader.string(object, QLatin1StringView("z")));
     EXPECT_FALSE(reader.string(object, QLatin1StringView("missing")));
-    EXPECT_EQ(uuidText(*reader.uuid(object, QLatin1StringView("u"))), QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000F"));
+    EXPECT_EQ(uuidText(*reader.uuid(object, QLatin1StringView("u"))),
+        QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000F"));
     EXPECT_FALSE(reader.failed());
 
     const char *wrong[] = {"s", "n", "b", "u"};
@@ -103,8 +111,8 @@ TEST(UuidText, CanonicalUpperCaseAndStrictReading)
     EXPECT_EQ(text, text.toUpper());
     EXPECT_EQ(uuidFromText(text), uuid);
     EXPECT_EQ(uuidFromText(text.toLower()), uuid);
-    for (const QString &bad : {QStringLiteral("{") + text + u'}', text.left(35), QString(), text.left(35) + u'g',
-                               QString(text).replace(8, 1, u'x')})
+    for (const QString &bad : {QStringLiteral("{") + text + u'}', text.left(35), QString(),
+             text.left(35) + u'g', QString(text).replace(8, 1, u'x')})
         EXPECT_FALSE(uuidFromText(bad)) << bad.toStdString();
 }
 

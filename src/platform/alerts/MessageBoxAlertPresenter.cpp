@@ -8,9 +8,15 @@ int MessageBoxAlertPresenter::present(const Alert &alert)
 {
     QMessageBox box;
     switch (alert.style) {
-    case Alert::Style::informational: box.setIcon(QMessageBox::Information); break;
-    case Alert::Style::warning: box.setIcon(QMessageBox::Warning); break;
-    case Alert::Style::critical: box.setIcon(QMessageBox::Critical); break;
+    case Alert::Style::informational:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Alert::Style::warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Alert::Style::critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
