@@ -99,6 +99,8 @@ Q_SIGNALS:
     void deletedNotesChanged();
 
 private:
+    // What every content and life-cycle operation ends with.
+    void saveReloadAndPublish(const QUuid &id, StoreEvent::Kind kind, ChangeOrigin origin);
     explicit NoteStore(SqliteDatabase database);
 
     bool contains(const Note &note) const { return note.m_isInStore; }

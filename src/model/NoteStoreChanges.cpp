@@ -4,9 +4,7 @@
 std::shared_ptr<Note> NoteStore::create(const std::shared_ptr<Note> &note, ChangeOrigin origin)
 {
     insert(note);
-    save();
-    reload();
-    publish(note->id(), StoreEvent::Kind::created, origin);
+    saveReloadAndPublish(note->id(), StoreEvent::Kind::created, origin);
     return note;
 }
 
@@ -19,9 +17,7 @@ void NoteStore::updateDocument(const NoteDocument &document, Note &note, ChangeO
         return;
     note.setDocumentData(data, document.plainText());
     note.setModifiedAt(now);
-    save();
-    reload();
-    publish(note.id(), StoreEvent::Kind::content, origin);
+    saveReloadAndPublish(note.id(), StoreEvent::Kind::content, origin);
 }
 
 void NoteStore::setColor(NoteColor color, Note &note, ChangeOrigin origin, Timestamp now)
@@ -31,9 +27,7 @@ void NoteStore::setColor(NoteColor color, Note &note, ChangeOrigin origin, Times
         return;
     note.setColorRaw(name);
     note.setModifiedAt(now);
-    save();
-    reload();
-    publish(note.id(), StoreEvent::Kind::content, origin);
+    saveReloadAndPublish(note.id(), StoreEvent::Kind::content, origin);
 }
 
 void NoteStore::trash(Note &note, ChangeOrigin origin, Timestamp now)
@@ -46,9 +40,7 @@ void NoteStore::trash(Note &note, ChangeOrigin origin, Timestamp now)
     }
     note.setDeletedAt(now);
     note.setModifiedAt(now);
-    save();
-    reload();
-    publish(note.id(), StoreEvent::Kind::trashed, origin);
+    saveReloadAndPublish(note.id(), StoreEvent::Kind::trashed, origin);
 }
 
 void NoteStore::restore(Note &note, ChangeOrigin origin, Timestamp now)
@@ -58,9 +50,7 @@ void NoteStore::restore(Note &note, ChangeOrigin origin, Timestamp now)
     note.setDeletedAt(std::nullopt);
     note.setConflictOfNoteID(std::nullopt);
     note.setModifiedAt(now);
-    save();
-    reload();
-    publish(note.id(), StoreEvent::Kind::restored, origin);
+    saveReloadAndPublish(note.id(), StoreEvent::Kind::restored, origin);
 }
 
 void NoteStore::purge(Note &note, ChangeOrigin origin)
@@ -73,9 +63,7 @@ void NoteStore::purgeRecord(Note &note, ChangeOrigin origin)
 {
     const QUuid id = note.id();
     remove(note);
-    save();
-    reload();
-    publish(id, StoreEvent::Kind::purged, origin);
+    saveReloadAndPublish(id, StoreEvent::Kind::purged, origin);
 }
 
 QList<QUuid> NoteStore::purgeTrash(Timestamp now, double olderThan)
@@ -93,4 +81,11 @@ QList<QUuid> NoteStore::purgeTrash(Timestamp now, double olderThan)
     for (const auto &note : std::as_const(picked))
         purge(*note, ChangeOrigin::app);
     return ids;
+}
+
+void NoteStore::saveReloadAndPublish(const QUuid &id, StoreEvent::Kind kind, ChangeOrigin origin)
+{
+    save();
+    reload();
+    publish(id, kind, origin);
 }
