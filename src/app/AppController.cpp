@@ -1,23 +1,23 @@
 #include "app/AppController.h"
 
-#include "app/AppSettings.h"
-#include "app/Diagnostics.h"
-#include "app/LaunchGuard.h"
-#include "applenotes/AppleNotesScripter.h"
-#include "applenotes/AppleNotesSync.h"
 #include "foundation/Log.h"
 #include "foundation/UuidText.h"
-#include "menubar/OnboardingWindowController.h"
-#include "menubar/StatusItemController.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "notesapp/NotesAppBridge.h"
+#include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/SystemRemindersGateway.h"
 #include "settings/SettingsWindowController.h"
+#include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
+#include "shell/LaunchGuard.h"
 #include "sync/CloudSync.h"
+#include "tray/OnboardingWindowController.h"
+#include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QAction>
@@ -59,8 +59,8 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         CloudSync::defaultContainerIdentifier());
     m_remindersSync = std::make_unique<RemindersSync>(
         *m_store, *m_settings, makeRemindersGateway(m_options.usesDefaultLocation));
-    m_appleNotes = std::make_unique<AppleNotesSync>(*m_store, *m_settings,
-        std::make_unique<AppleNotesScripter>(appleNotesEventTimeout, appleNotesWatchdog));
+    m_notesApp = std::make_unique<NotesAppSync>(
+        *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
 }
 
 AppController::~AppController() = default;
@@ -87,7 +87,7 @@ void AppController::start()
     const auto createNote = [self](const NoteDocument &document) {
         return self ? self->createIntegrationNote(document) : std::shared_ptr<Note>();
     };
-    m_appleNotes->setCreateNote(createNote);
+    m_notesApp->setCreateNote(createNote);
     m_remindersSync->setCreateNote(createNote);
 
     if (m_launchGuard->startsInSafeMode()) {
@@ -111,7 +111,7 @@ void AppController::startSyncs()
 {
     m_cloudSync->start();
     m_remindersSync->start();
-    m_appleNotes->start();
+    m_notesApp->start();
 }
 
 void AppController::resumeSyncing()
@@ -197,7 +197,7 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
     auto *separator = new QAction(parent);
     separator->setSeparator(true);
     items.append(separator);
-    items.append(m_appleNotes->menuItemsForNote(note, parent));
+    items.append(m_notesApp->menuItemsForNote(note, parent));
     return items;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "menubar/MenuBarHost.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
+#include "tray/TrayHost.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +13,7 @@
 #include <optional>
 
 class AppSettings;
-class AppleNotesSync;
+class NotesAppSync;
 class CloudSync;
 class Diagnostics;
 class LaunchGuard;
@@ -32,14 +32,14 @@ struct NoteDocument;
 // The service container: builds every service in a fixed order, owns them for the life of
 // the process, starts them in a fixed order, and carries the application-level actions.
 // The services are handed the store and the settings directly. Main thread only.
-class AppController final : public QObject, public MenuBarHost, public SettingsHost {
+class AppController final : public QObject, public TrayHost, public SettingsHost {
     Q_OBJECT
 public:
     static constexpr double trashRetention = 2592000; // 30 days, in seconds
     static constexpr std::chrono::milliseconds standardPurgeInterval = std::chrono::hours(24);
     static constexpr double welcomeNoteCreatedAt = 1700000000; // 2023-11-14 22:13:20 UTC
-    static constexpr int appleNotesEventTimeout = 8;
-    static constexpr double appleNotesWatchdog = 12.0;
+    static constexpr int notesAppEventTimeout = 8;
+    static constexpr double notesAppWatchdog = 12.0;
 
     struct Options {
         // Notes outside the default data directory never reach the user's real reminders.
@@ -62,14 +62,14 @@ public:
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
     CloudSync &cloudSync() const { return *m_cloudSync; }
     RemindersSync &remindersSync() const { return *m_remindersSync; }
-    AppleNotesSync &appleNotes() const { return *m_appleNotes; }
+    NotesAppSync &notesApp() const { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
     OnboardingWindowController *onboardingWindow() const { return m_onboardingWindow.get(); }
     QTimer *purgeTimer() const { return m_purgeTimer; }
 
-    // True while cloud, Reminders and Apple Notes sync are held back after repeated
+    // True while cloud, Reminders and the notes app sync are held back after repeated
     // unexpected quits.
     bool syncingIsPaused() const { return m_syncingIsPaused; }
     // Clears the pause and starts the three syncs (the user turned syncing back on).
@@ -86,7 +86,7 @@ public:
 
     // How the integrations create notes: no position, next colour, no focus.
     std::shared_ptr<Note> createIntegrationNote(const NoteDocument &document);
-    // The integration items of a note's menu: Reminders, a separator, Apple Notes. The
+    // The integration items of a note's menu: Reminders, a separator, the notes app. The
     // actions belong to `parent`.
     QList<QAction *> integrationMenuItems(const Note &note, QObject *parent) const;
     // Purges the notes that have been in Recently Deleted for 30 days.
@@ -108,7 +108,7 @@ private:
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck;
     std::unique_ptr<CloudSync> m_cloudSync;
     std::unique_ptr<RemindersSync> m_remindersSync;
-    std::unique_ptr<AppleNotesSync> m_appleNotes;
+    std::unique_ptr<NotesAppSync> m_notesApp;
     std::unique_ptr<LaunchGuard> m_launchGuard;
     bool m_syncingIsPaused = false;
     std::unique_ptr<StatusItemController> m_statusItem;

@@ -1,9 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppController.h"
-#include "app/AppSettings.h"
-#include "app/LaunchEnvironment.h"
-#include "app/LaunchGuard.h"
 #include "foundation/Log.h"
 #include "model/NoteStore.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
@@ -11,6 +8,9 @@
 #include "platform/process/ProcessStartTime.h"
 #include "platform/session/DisplayPlatform.h"
 #include "platform/signals/TerminationSignal.h"
+#include "shell/AppSettings.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/LaunchGuard.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Debouncer.h"
 #include "reminders/RemindersGateway.h"
+#include "shell/Debouncer.h"
 
 #include <QList>
 #include <QObject>

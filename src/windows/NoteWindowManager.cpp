@@ -1,9 +1,9 @@
 #include "windows/NoteWindowManager.h"
 
-#include "app/AppSettings.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "shell/AppSettings.h"
 
 #include <QAction>
 #include <QPointer>

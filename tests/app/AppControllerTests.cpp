@@ -1,13 +1,13 @@
 #include "app/AppController.h"
 #include "app/AppDelegate.h"
-#include "app/AppSettings.h"
-#include "app/Diagnostics.h"
-#include "app/LaunchGuard.h"
-#include "applenotes/AppleNotesSync.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "notesapp/NotesAppSync.h"
 #include "reminders/RemindersSync.h"
+#include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
+#include "shell/LaunchGuard.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
@@ -192,7 +192,7 @@ TEST_F(AppControllerTest, NormalStartRunsTheSyncsAndArmsTheGuard)
     EXPECT_FALSE(app.syncingIsPaused());
     EXPECT_TRUE(app.cloudSync().isStarted());
     EXPECT_TRUE(app.remindersSync().isStarted());
-    EXPECT_TRUE(app.appleNotes().isStarted());
+    EXPECT_TRUE(app.notesApp().isStarted());
     EXPECT_TRUE(app.windowManager().isStarted());
     EXPECT_TRUE(app.statusItem());
     EXPECT_FALSE(diagnosticsLog().contains("syncing paused"));
@@ -209,7 +209,7 @@ TEST_F(AppControllerTest, SafeModeHoldsTheSyncsBackUntilResumed)
     EXPECT_TRUE(app.syncingIsPaused());
     EXPECT_FALSE(app.cloudSync().isStarted());
     EXPECT_FALSE(app.remindersSync().isStarted());
-    EXPECT_FALSE(app.appleNotes().isStarted());
+    EXPECT_FALSE(app.notesApp().isStarted());
     EXPECT_EQ(
         diagnosticsLog().count("[app] starting with syncing paused after repeated unexpected quits\n"), 1);
     // The guard's reset runs all the same.
@@ -219,7 +219,7 @@ TEST_F(AppControllerTest, SafeModeHoldsTheSyncsBackUntilResumed)
     EXPECT_FALSE(app.syncingIsPaused());
     EXPECT_TRUE(app.cloudSync().isStarted());
     EXPECT_TRUE(app.remindersSync().isStarted());
-    EXPECT_TRUE(app.appleNotes().isStarted());
+    EXPECT_TRUE(app.notesApp().isStarted());
 }
 
 TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
@@ -229,7 +229,7 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     app.start();
 
     const auto fromReminders = app.remindersSync().createNote()(NoteDocument::fromPlainText(u"Groceries"));
-    const auto fromAppleNotes = app.appleNotes().createNote()(NoteDocument::fromPlainText(u"Imported"));
+    const auto fromAppleNotes = app.notesApp().createNote()(NoteDocument::fromPlainText(u"Imported"));
     ASSERT_TRUE(fromReminders);
     ASSERT_TRUE(fromAppleNotes);
     EXPECT_EQ(app.store().note(fromReminders->id())->plainText(), QStringLiteral("Groceries"));

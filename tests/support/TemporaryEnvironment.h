@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LaunchEnvironment.h"
-#include "app/UserDefaults.h"
+#include "shell/LaunchEnvironment.h"
+#include "shell/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
 #include "model/NoteStore.h"
+#include "shell/AppSettings.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
 #include "sync/SyncStatus.h"

@@ -1,0 +1,57 @@
+#include "shell/LaunchGuard.h"
+
+#include "platform/alerts/AlertPresenter.h"
+#include "shell/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <limits>
+
+namespace {
+
+QString counterKeyText()
+{
+    return QString::fromLatin1(LaunchGuard::counterKey);
+}
+
+} // namespace
+
+LaunchGuard::LaunchGuard(UserDefaults &defaults, AlertPresenter &alerts, std::chrono::milliseconds resetDelay)
+    : m_defaults(defaults)
+    , m_alerts(alerts)
+{
+    // A negative count (a hand-edited file) counts as none; a huge one must not overflow.
+    const qint64 unfinished = std::max<qint64>(0, m_defaults.integer(counterKeyText()));
+    m_startsInSafeMode = unfinished >= 2;
+    m_defaults.setInteger(
+        counterKeyText(), unfinished == std::numeric_limits<qint64>::max() ? unfinished : unfinished + 1);
+
+    m_resetTimer.setSingleShot(true);
+    m_resetTimer.setInterval(resetDelay);
+    QObject::connect(&m_resetTimer, &QTimer::timeout, &m_resetTimer, [this] { recordNormalQuit(); });
+}
+
+void LaunchGuard::scheduleReset()
+{
+    if (!m_resetTimer.isActive())
+        m_resetTimer.start();
+}
+
+void LaunchGuard::recordNormalQuit()
+{
+    m_defaults.setInteger(counterKeyText(), 0);
+}
+
+bool LaunchGuard::askTurnSyncingOn()
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText
+        = QCoreApplication::translate("LaunchGuard", "Lumivane closed unexpectedly the last few times");
+    alert.informativeText = QCoreApplication::translate("LaunchGuard",
+        "Your notes are safe and all here. To keep them available, syncing with the cloud, Reminders and "
+        "Apple Notes is paused for now. You can turn it back on, or leave it paused until you next open "
+        "Lumivane.");
+    alert.buttons = {QCoreApplication::translate("LaunchGuard", "Keep Syncing Paused"),
+        QCoreApplication::translate("LaunchGuard", "Turn Syncing On")};
+    return m_alerts.present(alert) == 1;
+}
