@@ -1,0 +1,191 @@
+"""Shared pieces of the end-to-end tests: a fresh home folder with a tray, the application
+processes started in it, and ways to look at them from outside (the SQLite file, the settings
+file, the X window tree).
+
+Every case script runs inside `xvfb-run -a dbus-run-session --` (see CMakeLists.txt), so each
+case has its own X display and session bus. A case is a function taking a Session; a script
+hands its cases to main().
+"""
+
+import configparser
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WELCOME_ID = "57454C43-4F4D-4500-8000-4C554D495641"
+LAUNCH_LINE = "Launch finished in"
+WAIT = 60.0  # generous: the sanitizer build starts slowly
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, what, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+def run(args, env, **kwargs):
+    return subprocess.run(args, env=env, capture_output=True, text=True, **kwargs)
+
+
+class Session:
+    """A fresh home folder, a tray, and the application processes started in it."""
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.root = tempfile.mkdtemp(prefix="lumivane-e2e-")
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        os.chmod(runtime, 0o700)
+        self.env = dict(os.environ)
+        for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XCTestConfigurationFilePath"):
+            self.env.pop(key, None)
+        self.env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+        })
+        self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "Lumivane")
+        self.store = os.path.join(self.data_dir, "Notes.store")
+        self.settings_file = os.path.join(self.env["XDG_CONFIG_HOME"], "Lumivane", "Lumivane.conf")
+        self.processes = []
+        self.tray = None
+        self.tray_log = os.path.join(self.root, "trayer.log")
+
+    def start_tray(self):
+        wait_until(self.tray_is_up, "the tray")
+
+    def tray_is_up(self):
+        # trayer can lose the race for a display that has just started; start it again then.
+        if self.tray is None or self.tray.poll() is not None:
+            with open(self.tray_log, "a") as out:
+                self.tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right"], env=self.env,
+                                             stdout=out, stderr=subprocess.STDOUT)
+        return run(["xdotool", "search", "--classname", "^panel$"], self.env).stdout.strip()
+
+    def launch(self):
+        """Starts the application; returns (process, path of its log)."""
+        log = os.path.join(self.root, "lumivane-%d.log" % len(self.processes))
+        with open(log, "w") as out:
+            process = subprocess.Popen([self.binary], env=self.env, stdout=out, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process, log
+
+    def launch_and_wait(self):
+        process, log = self.launch()
+        wait_until(lambda: LAUNCH_LINE in read(log) or process.poll() is not None, "the launch line")
+        check(process.poll() is None, "the application ended during launch:\n" + read(log))
+        return process, log
+
+    def stop(self, process, sig=signal.SIGTERM):
+        process.send_signal(sig)
+        try:
+            return process.wait(timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the application did not end after signal %d" % sig)
+
+    def notes(self, columns="id"):
+        result = run(["sqlite3", "-readonly", "-separator", "|", self.store,
+                      "SELECT %s FROM Note ORDER BY id" % columns], self.env)
+        check(result.returncode == 0, "sqlite3 failed: " + result.stderr)
+        return [line for line in result.stdout.splitlines() if line]
+
+    def setting(self, key):
+        parser = configparser.ConfigParser()
+        parser.optionxform = str
+        parser.read(self.settings_file)
+        return parser.get("General", key, fallback=None)
+
+    def visible_windows(self):
+        """The application's mapped windows as (id, title, is modal)."""
+        ids = run(["xdotool", "search", "--onlyvisible", "--classname", "^lumivane$"], self.env).stdout.split()
+        windows = []
+        for window in ids:
+            props = run(["xprop", "-id", window, "_NET_WM_NAME", "_NET_WM_STATE"], self.env).stdout
+            title = ""
+            for line in props.splitlines():
+                if line.startswith("_NET_WM_NAME") and "=" in line:
+                    title = line.split("=", 1)[1].strip().strip('"')
+            windows.append((window, title, "_NET_WM_STATE_MODAL" in props))
+        return windows
+
+    def modal_windows(self):
+        return [window for window, _, modal in self.visible_windows() if modal]
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        if self.tray is not None:
+            self.tray.kill()
+            self.tray.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def read(path):
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def tray_icon_embedded(session):
+    """True when a window of the application sits inside the tray rather than on the root."""
+    ids = run(["xdotool", "search", "--classname", "^lumivane$"], session.env).stdout.split()
+    for window in ids:
+        info = run(["xwininfo", "-id", window, "-children"], session.env).stdout
+        for line in info.splitlines():
+            if "Parent window id:" in line and "(the root window)" not in line:
+                return True
+    return False
+
+
+def press_return_in(session, window):
+    run(["xdotool", "windowfocus", "--sync", window], session.env)
+    run(["xdotool", "key", "--clearmodifiers", "Return"], session.env)
+
+
+def main(cases):
+    """Runs the case named on the command line: <script> <path to lumivane> <case>."""
+    CASES = {f.__name__: f for f in cases}
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: %s <lumivane> <%s>" % (os.path.basename(sys.argv[0]), "|".join(CASES)), file=sys.stderr)
+        return 2
+    session = Session(os.path.abspath(sys.argv[1]))
+    try:
+        session.start_tray()
+        CASES[sys.argv[2]](session)
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        print("--- trayer ---\n" + read(session.tray_log), file=sys.stderr)
+        for index, _ in enumerate(session.processes):
+            print("--- log of launch %d ---\n%s" % (index, read(os.path.join(session.root, "lumivane-%d.log" % index))),
+                  file=sys.stderr)
+        return 1
+    finally:
+        session.close()
+    print("PASSED")
+    return 0
+
