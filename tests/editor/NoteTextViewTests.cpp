@@ -1,59 +1,19 @@
-#include "EditorTestSupport.h"
+#include "NoteTextViewFixture.h"
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
 #include "editor/NoteTextView.h"
 
 #include <QRandomGenerator>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace editortest;
 
 namespace {
 
 const Timestamp due(1.75e9);
-
-class NoteTextViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        view.reset(NoteTextView::makeEditor());
-        view->resize(300, 200);
-        view->onDocumentChange = [this] { ++changes; };
-    }
-
-    void load(const QList<Block> &blocks)
-    {
-        view->load(documentOf(blocks));
-        changes = 0;
-    }
-    void select(int anchor, int position)
-    {
-        QTextCursor cursor = view->textCursor();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view.get(), key, modifiers);
-    }
-    NoteDocument document() const { return view->currentDocument(); }
-    QStringList lines() const
-    {
-        QStringList result;
-        for (const Block &block : document().blocks)
-            result.append(block.plainText());
-        return result;
-    }
-
-    std::unique_ptr<NoteTextView> view;
-    int changes = 0;
-};
 
 TEST_F(NoteTextViewTest, DocumentsSurviveLoadingAndReading)
 {
