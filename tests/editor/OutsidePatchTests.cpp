@@ -88,6 +88,34 @@ TEST_F(OutsidePatchTest, EditsMadeBeforeThePatchUndoUnderIt)
     EXPECT_EQ(document(), typed);
 }
 
+TEST_F(OutsidePatchTest, AUserChangeAfterThePatchWinsAndOneBeforeItLoses)
+{
+    const auto item = [this] { return view->paragraph(original.blocks[1].id).value(); };
+    // Before: the user gives the item a due date; then the outside ticks it.
+    view->setBlockAttributes({{item(), item().block.with(std::optional(due))}});
+    NoteDocument ticked = original;
+    ticked.blocks[1].isChecked = true;
+    ticked.blocks[1].dueDate = due;
+    ASSERT_TRUE(view->applyExternalDocument(ticked));
+    view->undo();
+    NoteDocument tickedOnly = original;
+    tickedOnly.blocks[1].isChecked = true;
+    EXPECT_EQ(document(), tickedOnly) << "the due date goes, the tick from outside stays";
+    EXPECT_EQ(itemFormat().rightMargin(), 0);
+    view->redo();
+    EXPECT_EQ(document(), ticked);
+
+    // After: the user unticks it; undo brings the outside tick back, redo the user's.
+    view->setBlockAttributes({{item(), item().block.withChecked(false)}});
+    NoteDocument unticked = ticked;
+    unticked.blocks[1].isChecked = false;
+    EXPECT_EQ(document(), unticked);
+    view->undo();
+    EXPECT_EQ(document(), ticked);
+    view->redo();
+    EXPECT_EQ(document(), unticked);
+}
+
 TEST_F(OutsidePatchTest, TheTextItselfHoldsThePatchedValues)
 {
     const int steps = undoSteps();
