@@ -56,15 +56,26 @@ void placeCaretInMiddle(QTextEdit &edit, int paragraphCount)
     edit.setTextCursor(cursor);
 }
 
+// How the owner takes each committed change: it reads the document and saves it (the note
+// window's save encodes it and lets it go), or it keeps every document until the next one.
+enum class Commit { read, keep };
+
 struct Editor {
     NoteTextView *view = NoteTextView::makeEditor();
     NoteDocument committed;
 
-    explicit Editor(int paragraphCount)
+    explicit Editor(int paragraphCount, Commit commit = Commit::read)
     {
         view->resize(320, 480);
         view->show();
-        view->onDocumentChange = [this] { committed = view->currentDocument(); };
+        if (commit == Commit::keep) {
+            view->onDocumentChange = [this] { committed = view->currentDocument(); };
+        } else {
+            view->onDocumentChange = [this] {
+                const NoteDocument document = view->currentDocument();
+                benchmark::DoNotOptimize(document.blocks.constData());
+            };
+        }
         view->load(note(paragraphCount));
         QApplication::processEvents();
         placeCaretInMiddle(*view, paragraphCount);
@@ -104,9 +115,21 @@ void BM_Keystroke(benchmark::State &state)
         press(editor.view, Qt::Key_A, QStringLiteral("a"));
         press(editor.view, Qt::Key_Backspace);
     }
-    benchmark::DoNotOptimize(editor.committed.blocks.size());
 }
 BENCHMARK(BM_Keystroke)->Arg(smallNoteSize)->Arg(largeNoteSize)->Unit(benchmark::kMicrosecond);
+
+// The document is a value that shares its block list: an owner that keeps the previous one makes
+// the next change copy the list.
+void BM_KeystrokeKeepingEachCommit(benchmark::State &state)
+{
+    Editor editor(int(state.range(0)), Commit::keep);
+    for (auto _ : state) {
+        press(editor.view, Qt::Key_A, QStringLiteral("a"));
+        press(editor.view, Qt::Key_Backspace);
+    }
+    benchmark::DoNotOptimize(editor.committed.blocks.size());
+}
+BENCHMARK(BM_KeystrokeKeepingEachCommit)->Arg(largeNoteSize)->Unit(benchmark::kMicrosecond);
 
 // The same keystroke in a bare QTextEdit holding the same text: what Qt itself costs.
 void BM_KeystrokeBareTextEdit(benchmark::State &state)
@@ -134,7 +157,6 @@ void BM_KeystrokeSplitAndJoin(benchmark::State &state)
         press(editor.view, Qt::Key_Return, QStringLiteral("\r"));
         press(editor.view, Qt::Key_Backspace);
     }
-    benchmark::DoNotOptimize(editor.committed.blocks.size());
 }
 BENCHMARK(BM_KeystrokeSplitAndJoin)->Unit(benchmark::kMicrosecond);
 
@@ -150,28 +172,39 @@ public:
 
     void printRatios() const
     {
-        const auto time = [this](const std::string &name) {
-            const auto it = m_cpuTimes.find(name);
-            return it == m_cpuTimes.end() ? 0.0 : it->second;
+        const std::string large = "/" + std::to_string(largeNoteSize);
+        const std::string small = "/" + std::to_string(smallNoteSize);
+        const struct {
+            const char *label;
+            std::string over;
+            std::string under;
+        } ratios[] = {
+            {"keystroke, 1,000 paragraphs / bare QTextEdit", "BM_Keystroke" + large,
+                "BM_KeystrokeBareTextEdit" + large},
+            {"keystroke, 1,000 paragraphs / 10 paragraphs", "BM_Keystroke" + large, "BM_Keystroke" + small},
+            {"keystroke keeping each commit, 1,000 / 10 paragraphs", "BM_KeystrokeKeepingEachCommit" + large,
+                "BM_Keystroke" + small},
+            {"bare QTextEdit keystroke, 1,000 / 10 paragraphs", "BM_KeystrokeBareTextEdit" + large,
+                "BM_KeystrokeBareTextEdit" + small},
         };
-        const auto ratio = [&](const char *label, const std::string &over, const std::string &under) {
+        for (const auto &[label, over, under] : ratios) {
             if (time(over) > 0 && time(under) > 0)
-                std::printf("%-58s %.2fx\n", label, time(over) / time(under));
-        };
-        const std::string large = "/" + std::to_string(largeNoteSize) + "_mean";
-        const std::string small = "/" + std::to_string(smallNoteSize) + "_mean";
-        const auto plain = [](const std::string &suffix) { return suffix.substr(0, suffix.size() - 5); };
-        for (const auto &[over, under] : {std::pair {large, small}, std::pair {plain(large), plain(small)}}) {
-            ratio("keystroke, 1,000 paragraphs / bare QTextEdit", "BM_Keystroke" + over,
-                "BM_KeystrokeBareTextEdit" + over);
-            ratio(
-                "keystroke, 1,000 paragraphs / 10 paragraphs", "BM_Keystroke" + over, "BM_Keystroke" + under);
-            ratio("bare QTextEdit keystroke, 1,000 paragraphs / 10 paragraphs",
-                "BM_KeystrokeBareTextEdit" + over, "BM_KeystrokeBareTextEdit" + under);
+                std::printf("%-56s %.2fx\n", label, time(over) / time(under));
         }
     }
 
 private:
+    // With --benchmark_repetitions the medians are compared, otherwise the single runs.
+    double time(const std::string &name) const
+    {
+        for (const std::string &key : {name + "_median", name}) {
+            const auto it = m_cpuTimes.find(key);
+            if (it != m_cpuTimes.end())
+                return it->second;
+        }
+        return 0;
+    }
+
     std::map<std::string, double> m_cpuTimes;
 };
 

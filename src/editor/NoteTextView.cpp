@@ -2,7 +2,6 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
-#include "editor/EditorBlockData.h"
 #include "editor/EditorStyle.h"
 #include "editor/NoteTextLayout.h"
 #include "editor/UndoFreeBlockFormat.h"
@@ -142,8 +141,12 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
         decorate(block, appearance);
     // Setting a block's layout formats leaves a change pending in the document, which the first
-    // edit would otherwise report as its own.
-    text->markContentsDirty(0, text->characterCount());
+    // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
+    // nothing out.
+    QTextCursor flush(text);
+    flush.beginEditBlock();
+    flush.endEditBlock();
+    text->setDocumentLayout(new NoteTextLayout(text));
 
     QTextDocument *old = document();
     disconnect(old, nullptr, this, nullptr);
@@ -154,6 +157,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     connect(text, &QTextDocument::contentsChange, this, &NoteTextView::noteContentsChange);
     connect(text, &QTextDocument::contentsChanged, this, &NoteTextView::handleContentsChanged);
     m_previousParagraphCount = text->blockCount();
+    m_document = DocumentTextBridge::blocksFromEditorText(*text);
     m_patches = ExternalPatches();
     m_lastEdit.reset();
     m_dirty.reset();
@@ -168,7 +172,6 @@ void NoteTextView::load(const NoteDocument &noteDocument)
 
 void NoteTextView::prepareDocument(QTextDocument &text) const
 {
-    text.setDocumentLayout(new NoteTextLayout(&text));
     text.setDefaultFont(EditorStyle::fontTable()[0]);
     QTextFrameFormat frame = text.rootFrame()->frameFormat();
     frame.setLeftMargin(horizontalTextMargin);
@@ -245,15 +248,31 @@ template <typename Write> void NoteTextView::writeQuietly(Write write)
 
 NoteDocument NoteTextView::currentDocument() const
 {
-    NoteDocument result;
-    result.blocks.reserve(document()->blockCount());
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        EditorBlockData &data = EditorBlockData::ensure(block);
-        if (!data.cachedBlock)
-            data.cachedBlock = DocumentTextBridge::block(block);
-        result.blocks.append(*data.cachedBlock);
+    return m_document;
+}
+
+// Brings the document up to date with a change of the text: the paragraphs that hold the change
+// are read again, the rest were read before.
+void NoteTextView::readChangedBlocks(int position, int added)
+{
+    QList<Block> &blocks = m_document.blocks;
+    const QTextBlock first = document()->findBlock(position);
+    const QTextBlock last = document()->findBlock(std::min(position + added, textLength()));
+    const int from = first.blockNumber();
+    const int changed = last.blockNumber() - from + 1;
+    const int replaced = changed - (document()->blockCount() - int(blocks.size()));
+    if (replaced < 0 || from + replaced > blocks.size()) {
+        m_document = DocumentTextBridge::blocksFromEditorText(*document());
+        return;
     }
-    return result;
+    const int common = std::min(changed, replaced);
+    QTextBlock block = first;
+    for (int i = 0; i < common; ++i, block = block.next())
+        blocks[from + i] = DocumentTextBridge::block(block);
+    if (replaced > common)
+        blocks.remove(from + common, replaced - common);
+    for (int i = common; i < changed; ++i, block = block.next())
+        blocks.insert(from + i, DocumentTextBridge::block(block));
 }
 
 ParagraphInfo NoteTextView::paragraph(const QTextBlock &block) const
@@ -715,13 +734,11 @@ void NoteTextView::noteContentsChange(int position, int, int added)
                           : std::pair {position, end};
     }
     // Qt lays out the changed blocks right after this signal, so their decorations are set here.
+    readChangedBlocks(position, added);
     const Appearance appearance = appearanceOf(palette());
     for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= end;
-         block = block.next()) {
-        if (EditorBlockData *data = EditorBlockData::of(block))
-            data->cachedBlock.reset();
+         block = block.next())
         decorate(block, appearance);
-    }
 }
 
 // A change that came in by none of the view's own paths (a caller editing the document

@@ -46,7 +46,7 @@ public:
     // selection and notifies no one, and later undos and redos keep showing the patched values
     // (unless the user changed the field after the patch).
     bool applyExternalDocument(const NoteDocument &document);
-    // The text as a document. Unchanged paragraphs come from a per-paragraph cache.
+    // The text as a document; kept up to date with every change, so reading it costs nothing.
     NoteDocument currentDocument() const;
 
     // Paragraph lookups; each reads only the blocks it returns (and their neighbours).
@@ -140,6 +140,7 @@ private:
     template <typename Action> void undoOrRedo(Action action);
 
     void noteContentsChange(int position, int removed, int added);
+    void readChangedBlocks(int position, int added);
     void handleContentsChanged();
     void normalizeSpan(int from, int to);
     void reapplyPatches(int from, int to);
@@ -165,6 +166,8 @@ private:
     QTextCursor m_step;
     std::optional<LastEdit> m_lastEdit;
     ExternalPatches m_patches;
+    // The text as a document, read again paragraph by paragraph where it changes.
+    NoteDocument m_document;
     // Positions touched by changes since the last normalisation.
     std::optional<std::pair<int, int>> m_dirty;
     // Content changes seen so far: the id index below is good while it matches.

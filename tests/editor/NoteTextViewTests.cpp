@@ -455,6 +455,7 @@ TEST_F(NoteTextViewTest, RandomEditsUndosRedosAndOutsidePatchesKeepEveryRule)
     };
     const auto check = [&](int step) {
         const NoteDocument shown = document();
+        ASSERT_EQ(shown, DocumentTextBridge::blocksFromEditorText(*view->document())) << "step " << step;
         const QList<QUuid> ids = idsOf(shown);
         ASSERT_EQ(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size()) << "step " << step;
         // Clearing a text of several lines leaves a plain empty paragraph, its fields cleared.
