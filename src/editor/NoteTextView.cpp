@@ -100,7 +100,7 @@ NoteTextView *NoteTextView::makeEditor(QWidget *parent)
 
 void NoteTextView::configure()
 {
-    setAcceptRichText(false);
+    setAcceptRichText(true);
     setUndoRedoEnabled(true);
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(false);
@@ -412,52 +412,58 @@ void NoteTextView::insertText(const QString &text, InsertionSource source)
 
 void NoteTextView::insertBlocks(const QList<Block> &blocks)
 {
-    if (blocks.isEmpty())
-        return;
-    insert(Insertion {InsertionSource::command, {}, blocks});
+    QList<Block> copies = NoteDocument {1, blocks}.withFreshBlockIDs().blocks;
+    // Text comes in as text only: an object replacement character would stand for nothing.
+    for (Block &block : copies) {
+        for (TextRun &run : block.runs)
+            run.text.remove(QChar::ObjectReplacementCharacter);
+    }
+    insert(Insertion {InsertionSource::command, {}, copies});
 }
 
-// Everything inserted ends up here.
+// Everything inserted ends up here: typed and committed text, pasted and dropped text, blocks.
+// This is where editing behaviour and typing shortcuts act on what comes in.
 void NoteTextView::insert(const Insertion &insertion)
 {
+    QList<Block> blocks = insertion.blocks;
+    // The editor text of blocks ends with the last block's runs: an empty last block means that
+    // it ends with a break, and a single empty block is no text at all.
+    const bool blocksEndWithBreak = blocks.size() > 1 && blocks.last().plainText().isEmpty();
+    if (blocksEndWithBreak)
+        blocks.removeLast();
+    if (insertion.text.isEmpty()
+        && (blocks.isEmpty() || (!blocksEndWithBreak && blocks.first().plainText().isEmpty())))
+        return;
+
     const EditKind kind = insertion.source == InsertionSource::typing ? EditKind::typing : EditKind::other;
     edit(kind, [&] {
         QTextCursor cursor = textCursor();
-        const QTextBlock first = document()->findBlock(cursor.selectionStart());
-        const bool firstHasText = first.length() > 1;
-        // The text after the selection keeps the attribute it had, as the start of a paragraph of
-        // its own when the insertion ends with a break.
-        const QTextBlockFormat endFormat = document()->findBlock(cursor.selectionEnd()).blockFormat();
-        bool endsWithBreak = false;
+        const bool intoText = cursor.document()->findBlock(cursor.selectionStart()).length() > 1;
+        // What follows the selection keeps its attribute, also as the start of a paragraph of its
+        // own when the insertion ends with a break.
+        const QTextBlockFormat following = document()->findBlock(cursor.selectionEnd()).blockFormat();
         cursor.beginEditBlock();
         cursor.removeSelectedText();
-        if (insertion.blocks.isEmpty()) {
-            endsWithBreak = DocumentTextBridge::insertPlainText(cursor, insertion.text, typingFormat());
+        bool endsWithBreak = blocksEndWithBreak;
+        if (blocks.isEmpty()) {
+            // Typing goes on in the style at the caret; pasted and dropped text comes in plain.
+            const bool typed = insertion.source == InsertionSource::typing
+                || insertion.source == InsertionSource::inputMethod;
+            endsWithBreak = DocumentTextBridge::insertPlainText(
+                cursor, insertion.text, typed ? typingFormat() : EditorStyle::attributes(InlineStyle {}));
         } else {
-            QList<Block> blocks = NoteDocument {1, insertion.blocks}.withFreshBlockIDs().blocks;
-            for (Block &block : blocks) {
-                for (TextRun &run : block.runs)
-                    run.text.remove(QChar::ObjectReplacementCharacter);
+            // A paragraph with text keeps its attribute for the first inserted line; an empty line
+            // takes the first block's.
+            if (!intoText) {
+                cursor.setBlockFormat(
+                    EditorStyle::blockFormat(BlockAttribute::of(blocks.first()), m_patches.revision()));
             }
-            // The editor text of blocks ends with the last block's text; an empty last block means
-            // the text ends with a break.
-            if (blocks.size() > 1 && blocks.last().plainText().isEmpty()) {
-                blocks.removeLast();
-                endsWithBreak = true;
-            }
-            const bool isEmpty = !endsWithBreak && blocks.size() == 1 && blocks.first().plainText().isEmpty();
-            if (!isEmpty) {
-                if (!firstHasText) {
-                    cursor.setBlockFormat(
-                        EditorStyle::blockFormat(BlockAttribute::of(blocks.first()), m_patches.revision()));
-                }
-                DocumentTextBridge::insert(cursor, blocks);
-                if (endsWithBreak)
-                    cursor.insertBlock(endFormat, EditorStyle::attributes(InlineStyle {}));
-            }
+            DocumentTextBridge::insert(cursor, blocks);
+            if (endsWithBreak)
+                cursor.insertBlock(following, EditorStyle::attributes(InlineStyle {}));
         }
-        if (endsWithBreak && cursor.blockFormat() != endFormat)
-            cursor.setBlockFormat(endFormat);
+        if (endsWithBreak && cursor.blockFormat() != following)
+            cursor.setBlockFormat(following);
         cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();

@@ -178,7 +178,7 @@ TEST_F(NoteTextViewTest, PasteAndDropBringPlainTextOnly)
         data->setHtml("<p><b>x</b><img src=\"data:image/png;base64,AAAA\">y</p>");
         return data;
     };
-    load({paragraph("ab")});
+    load({block(BlockKind::paragraph, {run("ab", 1)})});
     select(1, 1);
     QApplication::clipboard()->setMimeData(richData());
     view->paste();
@@ -193,7 +193,8 @@ TEST_F(NoteTextViewTest, PasteAndDropBringPlainTextOnly)
     view->paste();
     drop(*view, textData(QString::fromUtf16(u"\uFFFCz")), 0);
     EXPECT_EQ(lines(), QStringList {"zaxyb"});
-    EXPECT_EQ(document().blocks[0].runs, QList<TextRun> {run("zaxyb")}) << "no style from the rich text";
+    EXPECT_EQ(document().blocks[0].runs, (QList<TextRun> {run("z"), run("a", 1), run("xy"), run("b", 1)}))
+        << "plain text, in no style of the rich text nor of the text around it";
 }
 
 TEST_F(NoteTextViewTest, BlocksInsertedIntoAParagraphJoinItButAnEmptyLineTakesTheFirstBlock)
