@@ -46,7 +46,8 @@ TEST(UpdateSettingsView, WithoutUpdatesShowsOnlyTheVersionAndWhy)
     pane.view->show();
     EXPECT_EQ(pane.find<QLabel>("version")->text(), appVersionString());
     EXPECT_TRUE(pane.shows("notConfigured"));
-    EXPECT_EQ(pane.find<QLabel>("notConfigured")->text(), QStringLiteral("Updates are not set up in this build."));
+    EXPECT_EQ(
+        pane.find<QLabel>("notConfigured")->text(), QStringLiteral("Updates are not set up in this build."));
     EXPECT_FALSE(pane.shows("automatic"));
     EXPECT_FALSE(pane.shows("checkForUpdates"));
     EXPECT_FALSE(pane.shows("waitingNotice"));
