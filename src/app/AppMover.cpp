@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -135,8 +136,12 @@ std::optional<AppMover::Error> AppMover::copyReplacing(const QString &from, cons
     const QFileInfo target(to);
     if (!QDir().mkpath(target.path()))
         return Error::cannotCreateFolder;
-    if ((target.exists() || target.isSymLink()) && !QFile::moveToTrash(to))
-        return Error::cannotTrashOlderCopy;
+    if (target.exists() || target.isSymLink()) {
+        // A fresh account may have no data folder yet, and the trash lives inside it.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        if (!QFile::moveToTrash(to))
+            return Error::cannotTrashOlderCopy;
+    }
     if (!QFile::copy(from, to))
         return Error::cannotCopy;
     return std::nullopt;

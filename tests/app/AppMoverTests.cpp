@@ -43,7 +43,6 @@ protected:
         savedDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("HOME", QFile::encodeName(home()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home() + QStringLiteral("/.local/share")));
-        ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/.local/share")));
         ASSERT_TRUE(QDir().mkpath(downloads()));
         write(appImage(), "new copy");
 
