@@ -277,6 +277,14 @@ public:
 
     void serveFeed(const QByteArray &body) { writeFile(www() + QStringLiteral("/feed"), body); }
 
+    // A signed feed announcing `build` as www/new.AppImage, at `url` (relative by default).
+    void serveUpdate(
+        const QByteArray &file, qint64 build, const QString &address = QStringLiteral("new.AppImage"))
+    {
+        writeFile(www() + QStringLiteral("/new.AppImage"), file);
+        serveFeed(signedFeed(keys, feedFor(keys, file, build, address)));
+    }
+
     std::unique_ptr<AppImageUpdater> makeUpdater()
     {
         AppImageUpdater::Configuration configuration;
@@ -328,8 +336,7 @@ public:
 TEST_F(UpdaterServerTest, GoodUpdateDownloadsInTheBackgroundAndReplacesTheFileAtQuit)
 {
     const QByteArray newBuild = QByteArray("new build 6 ").repeated(5000);
-    writeFile(www() + QStringLiteral("/new.AppImage"), newBuild);
-    serveFeed(signedFeed(keys, feedFor(keys, newBuild, 6, QStringLiteral("new.AppImage"))));
+    serveUpdate(newBuild, 6);
     preferences.setFlag(QString::fromLatin1(AppImageUpdater::automaticDownloadsKey), true);
 
     auto updater = makeUpdater();
@@ -353,8 +360,7 @@ TEST_F(UpdaterServerTest, GoodUpdateDownloadsInTheBackgroundAndReplacesTheFileAt
 TEST_F(UpdaterServerTest, InstallNowReplacesRelaunchesAndQuits)
 {
     const QByteArray newBuild = "new build 9";
-    writeFile(www() + QStringLiteral("/new.AppImage"), newBuild);
-    serveFeed(signedFeed(keys, feedFor(keys, newBuild, 9, url(QStringLiteral("new.AppImage")))));
+    serveUpdate(newBuild, 9, url(QStringLiteral("new.AppImage")));
     preferences.setFlag(QString::fromLatin1(AppImageUpdater::automaticDownloadsKey), true);
 
     auto updater = makeUpdater();
@@ -370,8 +376,7 @@ TEST_F(UpdaterServerTest, InstallNowReplacesRelaunchesAndQuits)
 TEST_F(UpdaterServerTest, UserCheckPresentsTheUpdateAndInstallsAtOnce)
 {
     const QByteArray newBuild = "new build 7";
-    writeFile(www() + QStringLiteral("/new.AppImage"), newBuild);
-    serveFeed(signedFeed(keys, feedFor(keys, newBuild, 7, QStringLiteral("new.AppImage"))));
+    serveUpdate(newBuild, 7);
 
     auto updater = makeUpdater();
     updater->checkForUpdates();
@@ -385,8 +390,7 @@ TEST_F(UpdaterServerTest, UserCheckPresentsTheUpdateAndInstallsAtOnce)
 TEST_F(UpdaterServerTest, ScheduledUpdateWithoutAutomaticDownloadWaitsForTheUser)
 {
     const QByteArray newBuild = "new build 8";
-    writeFile(www() + QStringLiteral("/new.AppImage"), newBuild);
-    serveFeed(signedFeed(keys, feedFor(keys, newBuild, 8, QStringLiteral("new.AppImage"))));
+    serveUpdate(newBuild, 8);
 
     auto updater = makeUpdater();
     QSignalSpy changes(updater.get(), &AppImageUpdater::stateChanged);

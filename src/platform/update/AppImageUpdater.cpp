@@ -128,10 +128,7 @@ void AppImageUpdater::beginCheck()
     setState(State::checking);
     m_feedBody.clear();
     m_feedTooLarge = false;
-    QNetworkRequest request(m_configuration.feedURL);
-    request.setTransferTimeout(feedTimeout);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    m_feedReply = m_network.get(request);
+    m_feedReply = m_network.get(UpdateDownload::request(m_configuration.feedURL, feedTimeout));
     connect(m_feedReply, &QNetworkReply::readyRead, this, &AppImageUpdater::readFeedChunk);
     connect(m_feedReply, &QNetworkReply::finished, this, &AppImageUpdater::feedFinished);
 }

@@ -46,6 +46,14 @@ std::optional<UpdateError> UpdateDownload::verify(
     return std::nullopt;
 }
 
+QNetworkRequest UpdateDownload::request(const QUrl &url, int timeout)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeout);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
+
 void UpdateDownload::start()
 {
     m_file = std::make_unique<QTemporaryFile>(fileNamePattern(m_besideFile));
@@ -56,10 +64,7 @@ void UpdateDownload::start()
             this, [this] { fail(UpdateError::cannotWriteBesideApplication); }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest request(m_feed.url);
-    request.setTransferTimeout(transferTimeout);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    m_reply = m_network.get(request);
+    m_reply = m_network.get(request(m_feed.url, transferTimeout));
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownload::readChunk);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateDownload::replyFinished);
 }

@@ -4,6 +4,7 @@
 #include "platform/update/UpdateFeed.h"
 
 #include <QCryptographicHash>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // Size, SHA-256 and signature of a file on disk against the feed.
     static std::optional<UpdateError> verify(
         const QString &path, const UpdateFeed &feed, const QByteArray &publicKey);
+
+    // A request that always goes to the network and gives up after `timeout` ms of stall.
+    static QNetworkRequest request(const QUrl &url, int timeout);
 
     void start();
     // Stops the download and removes the file; no signal follows.
