@@ -122,11 +122,13 @@ public:
             g_signal_handlers_disconnect_by_data(m_registry.get(), this);
     }
 
+    // The registry answers even where no task service can start; a service that runs always
+    // has its built-in task list, so no list at all means there is none.
     RemindersAccess access() const
     {
         switch (m_connection) {
         case Connection::connected:
-            return RemindersAccess::granted;
+            return hasAnyTaskList() ? RemindersAccess::granted : RemindersAccess::denied;
         case Connection::failed:
             return RemindersAccess::denied;
         case Connection::idle:
@@ -204,7 +206,7 @@ void tasksChanged(ECalClientView *, gpointer, gpointer data)
 void Private::withRegistry(std::function<void(bool)> done)
 {
     if (m_connection == Connection::connected || m_connection == Connection::failed) {
-        done(m_connection == Connection::connected);
+        done(access() == RemindersAccess::granted);
         return;
     }
     m_waitingForRegistry.push_back(std::move(done));
@@ -226,8 +228,9 @@ void Private::registryConnected(ESourceRegistry *registry)
         for (const char *signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
             g_signal_connect(registry, signal, G_CALLBACK(taskListChanged), this);
     }
+    const bool reachable = access() == RemindersAccess::granted;
     for (auto &waiting : std::exchange(m_waitingForRegistry, {}))
-        waiting(bool(registry));
+        waiting(reachable);
 }
 
 QList<ReminderListInfo> Private::availableLists() const
@@ -258,6 +261,8 @@ QList<ReminderListInfo> Private::availableLists() const
 
 bool Private::hasAnyTaskList() const
 {
+    if (!m_registry)
+        return false;
     GList *sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_TASK_LIST);
     const bool any = sources != nullptr;
     g_list_free_full(sources, g_object_unref);
