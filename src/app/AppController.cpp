@@ -7,8 +7,8 @@
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppBridge.h"
 #include "notesapp/NotesAppSync.h"
-#include "privacy/PrivacyCheckModel.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
@@ -231,7 +231,8 @@ void AppController::bringInAllRemindersLists()
         if (!self)
             return;
         if (results.isEmpty())
-            self->showInfoAlert(tr("Nothing to bring in"), tr("Every task list with open tasks already has a note."));
+            self->showInfoAlert(
+                tr("Nothing to bring in"), tr("Every task list with open tasks already has a note."));
         else
             self->presentBringInResults(results);
     });

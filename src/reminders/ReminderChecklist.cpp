@@ -42,8 +42,8 @@ QList<ChecklistItem> checklistItems(const NoteDocument &document)
     for (const Block &block : document.blocks) {
         if (block.kind != BlockKind::checklist)
             continue;
-        items.append({block.id, ReminderFields {block.plainText(), block.isChecked, block.dueDate},
-            block.reminderID});
+        items.append(
+            {block.id, ReminderFields {block.plainText(), block.isChecked, block.dueDate}, block.reminderID});
     }
     return items;
 }

@@ -57,8 +57,8 @@ T mergeProperty(const T &item, const T &remote, const T &base, bool remoteIsNewe
     return remoteIsNewer ? remote : item;
 }
 
-ReminderFields merge(const ReminderFields &item, const ReminderFields &remote, const ReminderBaselineEntry *base,
-    bool remoteIsNewer)
+ReminderFields merge(const ReminderFields &item, const ReminderFields &remote,
+    const ReminderBaselineEntry *base, bool remoteIsNewer)
 {
     if (!base) {
         if (item.matches(remote))
@@ -83,9 +83,11 @@ ReminderFields merge(const ReminderFields &item, const ReminderFields &remote, c
 
 class Planner {
 public:
-    Planner(const QList<RemoteReminder> &remote, const QList<ReminderBaselineEntry> &baseline, Timestamp noteDate)
+    Planner(
+        const QList<RemoteReminder> &remote, const QList<ReminderBaselineEntry> &baseline, Timestamp noteDate)
         : m_remoteByID(firstByKey<QString, RemoteReminder>(remote, [](const auto &r) { return r.id; }))
-        , m_remoteByLocalID(firstByKey<QString, RemoteReminder>(remote, [](const auto &r) { return r.localID; }))
+        , m_remoteByLocalID(
+              firstByKey<QString, RemoteReminder>(remote, [](const auto &r) { return r.localID; }))
         , m_baselineByBlock(
               firstByKey<QUuid, ReminderBaselineEntry>(baseline, [](const auto &e) { return e.blockID; }))
         , m_noteDate(noteDate)
@@ -178,7 +180,8 @@ void Planner::pair(const ChecklistItem &item, const QString &reminderID, const R
 void Planner::planDeletions(const QList<ReminderBaselineEntry> &baseline)
 {
     for (const ReminderBaselineEntry &entry : baseline) {
-        if (!m_seen.contains(entry.blockID) && remote(entry.reminderID) && !m_claimed.contains(entry.reminderID))
+        if (!m_seen.contains(entry.blockID) && remote(entry.reminderID)
+            && !m_claimed.contains(entry.reminderID))
             plan.deletes.append(entry.reminderID);
     }
 }

@@ -28,7 +28,8 @@ struct ReminderPlan {
     bool changesReminders() const { return !creates.isEmpty() || !updates.isEmpty() || !deletes.isEmpty(); }
     bool changesNote() const
     {
-        return !itemUpdates.isEmpty() || !itemRelinks.isEmpty() || !itemDeletes.isEmpty() || !itemAppends.isEmpty();
+        return !itemUpdates.isEmpty() || !itemRelinks.isEmpty() || !itemDeletes.isEmpty()
+            || !itemAppends.isEmpty();
     }
 
     friend bool operator==(const ReminderPlan &, const ReminderPlan &) = default;
@@ -39,7 +40,8 @@ struct ReminderPlan {
 // last wins (the note on a tie). `appendable` are the list's open tasks that no note knows yet,
 // given only to the note that should receive them. Pure and deterministic.
 ReminderPlan makePlan(const QList<ChecklistItem> &items, const QList<RemoteReminder> &remote,
-    const QList<ReminderBaselineEntry> &baseline, Timestamp noteDate, const QList<RemoteReminder> &appendable);
+    const QList<ReminderBaselineEntry> &baseline, Timestamp noteDate,
+    const QList<RemoteReminder> &appendable);
 
 // A title with nothing but horizontal blanks (space separators and tabs): no task is made for
 // it. A title of line breaks is not blank here.

@@ -13,7 +13,8 @@ QString RemindersError::message() const
             "The task list was deleted, so syncing was turned off for its notes. The checklists are still in "
             "your notes.");
     case Kind::readFailed:
-        return QCoreApplication::translate("RemindersError", "Your task list could not be read: %1").arg(reason);
+        return QCoreApplication::translate("RemindersError", "Your task list could not be read: %1")
+            .arg(reason);
     case Kind::noAccess:
         break;
     }

@@ -21,8 +21,9 @@ QSet<QString> remoteIDs(const QList<RemoteReminder> &remote)
 
 QString planLine(qsizetype fetched, qsizetype items, qsizetype baseline, const ReminderPlan &plan)
 {
-    return QStringLiteral("pass: fetched=%1 items=%2 baseline=%3 | to task list: create=%4 update=%5 delete=%6 "
-                          "| to note: update=%7 relink=%8 remove=%9 add=%10")
+    return QStringLiteral(
+        "pass: fetched=%1 items=%2 baseline=%3 | to task list: create=%4 update=%5 delete=%6 "
+        "| to note: update=%7 relink=%8 remove=%9 add=%10")
         .arg(fetched)
         .arg(items)
         .arg(baseline)
@@ -112,9 +113,10 @@ void RemindersListPass::confirmMissing(const QSet<QString> &missing)
                 if (!self)
                     return;
                 if (!result.hasValue()) {
-                    self->record(QStringLiteral("known reminders missing (%1) but the second look failed: nothing "
-                                                "removed from notes")
-                                     .arg(missing.size()));
+                    self->record(
+                        QStringLiteral("known reminders missing (%1) but the second look failed: nothing "
+                                       "removed from notes")
+                            .arg(missing.size()));
                     self->finish(result.error());
                     return;
                 }
@@ -124,8 +126,8 @@ void RemindersListPass::confirmMissing(const QSet<QString> &missing)
                 }
                 self->m_remote = *result.value();
                 const QSet<QString> present = remoteIDs(self->m_remote);
-                const auto stillMissing = std::count_if(
-                    missing.cbegin(), missing.cend(), [&](const QString &id) { return !present.contains(id); });
+                const auto stillMissing = std::count_if(missing.cbegin(), missing.cend(),
+                    [&](const QString &id) { return !present.contains(id); });
                 self->record(QStringLiteral("known reminders missing: first look %1, second look %2")
                                  .arg(missing.size())
                                  .arg(stillMissing));
@@ -167,8 +169,8 @@ void RemindersListPass::syncNote(qsizetype index)
     m_store.willApplyExternalChange()(note->id());
     const QList<ChecklistItem> items = checklistItems(NoteDocument::decode(note->documentData()));
     const QList<ReminderBaselineEntry> baseline = baselineEntries(*note);
-    const ReminderPlan plan = makePlan(
-        items, m_remote, baseline, note->modifiedAt(), note == m_target ? m_appendable : QList<RemoteReminder>());
+    const ReminderPlan plan = makePlan(items, m_remote, baseline, note->modifiedAt(),
+        note == m_target ? m_appendable : QList<RemoteReminder>());
     if (plan.changesReminders() || plan.changesNote())
         record(planLine(m_remote.size(), items.size(), baseline.size(), plan));
 
@@ -207,8 +209,8 @@ void RemindersListPass::writeNote(
         for (auto it = created.cbegin(); it != created.cend(); ++it)
             newIDs.insert(it.key(), it->id);
         m_store.willApplyExternalChange()(note->id());
-        const NoteDocument document = applyItemChanges(
-            plan, newIDs, appendBlockIDs, NoteDocument::decode(note->documentData()));
+        const NoteDocument document
+            = applyItemChanges(plan, newIDs, appendBlockIDs, NoteDocument::decode(note->documentData()));
         m_store.updateDocument(document, *note, ChangeOrigin::reminders, Timestamp::now());
     }
 
@@ -231,7 +233,8 @@ void RemindersListPass::writeNote(
 
 void RemindersListPass::unlinkNotes()
 {
-    record(QStringLiteral("list missing; sync turned off for %1 note(s), checklists kept").arg(m_notes.size()));
+    record(
+        QStringLiteral("list missing; sync turned off for %1 note(s), checklists kept").arg(m_notes.size()));
     for (const auto &note : std::as_const(m_notes)) {
         note->setRemindersSyncEnabled(false);
         note->setRemindersListID(std::nullopt);

@@ -32,7 +32,8 @@ private:
     void confirmMissing(const QSet<QString> &missing);
     void planNotes();
     void syncNote(qsizetype index);
-    void writeNote(qsizetype index, const ReminderPlan &plan, const RemindersGateway::CreatedReminders &created);
+    void writeNote(
+        qsizetype index, const ReminderPlan &plan, const RemindersGateway::CreatedReminders &created);
     void unlinkNotes();
     void finish(const std::optional<RemindersError> &error = std::nullopt);
     void record(const QString &line) const;

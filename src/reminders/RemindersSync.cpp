@@ -14,19 +14,23 @@ const QString category = QStringLiteral("reminders");
 
 bool sameLists(const QList<ReminderListInfo> &a, const QList<ReminderListInfo> &b)
 {
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-        [](const ReminderListInfo &x, const ReminderListInfo &y) { return x.id == y.id && x.title == y.title; });
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const ReminderListInfo &x, const ReminderListInfo &y) {
+            return x.id == y.id && x.title == y.title;
+        });
 }
 
 } // namespace
 
-RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings, std::unique_ptr<RemindersGateway> gateway,
-    Diagnostics &diagnostics, AlertPresenter &alerts, QObject *parent)
+RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings,
+    std::unique_ptr<RemindersGateway> gateway, Diagnostics &diagnostics, AlertPresenter &alerts,
+    QObject *parent)
     : RemindersSync(store, settings, std::move(gateway), diagnostics, alerts, Timing(), parent)
 { }
 
-RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings, std::unique_ptr<RemindersGateway> gateway,
-    Diagnostics &diagnostics, AlertPresenter &alerts, Timing timing, QObject *parent)
+RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings,
+    std::unique_ptr<RemindersGateway> gateway, Diagnostics &diagnostics, AlertPresenter &alerts,
+    Timing timing, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_settings(settings)
@@ -179,7 +183,8 @@ void RemindersSync::reconcileAll(std::function<void()> done)
         if (!note->remindersListID())
             continue;
         const QString &listID = *note->remindersListID();
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.listID == listID; });
+        auto group
+            = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.listID == listID; });
         if (group == groups.end())
             groups.append({listID, {note}});
         else
@@ -197,7 +202,8 @@ void RemindersSync::runGroups(QList<Group> groups, std::optional<QString> failur
         return;
     }
     const Group group = groups.takeFirst();
-    auto *pass = new RemindersListPass(m_store, *m_gateway, m_diagnostics, m_timing.deletionConfirmDelay, this);
+    auto *pass
+        = new RemindersListPass(m_store, *m_gateway, m_diagnostics, m_timing.deletionConfirmDelay, this);
     pass->run(group.listID, group.notes,
         [this, pass, groups = std::move(groups), failure, done = std::move(done)](
             const std::optional<RemindersError> &error) mutable {
@@ -228,7 +234,8 @@ void RemindersSync::showRemindersNotAllowedAlert()
     Alert alert;
     alert.messageText = tr("Task lists are not available");
     alert.informativeText = tr(
-        "To sync this checklist, Lumivane needs the desktop's task service (Evolution Data Server). Until it is "
+        "To sync this checklist, Lumivane needs the desktop's task service (Evolution Data Server). Until it "
+        "is "
         "installed and running, the checklist keeps working in the note, it just isn't sent to a task list.");
     alert.buttons = {tr("OK")};
     m_alerts.present(alert);

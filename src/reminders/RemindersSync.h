@@ -119,7 +119,8 @@ public:
     void resolveListID(
         const std::optional<QString> &candidate, std::function<void(RemindersResult<QString>)> done);
     void disableSync(Note &note);
-    void changeList(const QString &listID, const std::shared_ptr<Note> &note, std::function<void()> done = {});
+    void changeList(
+        const QString &listID, const std::shared_ptr<Note> &note, std::function<void()> done = {});
 
 Q_SIGNALS:
     void accessChanged();

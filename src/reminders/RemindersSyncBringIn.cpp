@@ -89,23 +89,25 @@ void RemindersSync::bringInNext(const std::shared_ptr<BringInAll> &state)
     }
     const ReminderListInfo list = state->lists.takeFirst();
     const NoteStore::NoteList linked = linkedNotes();
-    if (std::any_of(linked.cbegin(), linked.cend(), [&](const auto &note) { return note->remindersListID() == list.id; })) {
+    if (std::any_of(linked.cbegin(), linked.cend(),
+            [&](const auto &note) { return note->remindersListID() == list.id; })) {
         bringInNext(state);
         return;
     }
     const QPointer<RemindersSync> self(this);
-    m_gateway->reminders(list.id, [self, state, id = list.id](const RemindersResult<RemindersGateway::Fetch> &fetch) {
-        if (!self)
-            return;
-        // A list that cannot be read is skipped; one that is gone has no open tasks.
-        if (!fetch.hasValue() || !fetch.value() || !hasOpenTask(*fetch.value())) {
-            self->bringInNext(state);
-            return;
-        }
-        self->bringInList(id, [self, state](const BringInResult &result) {
-            state->results.append(result);
-            if (self)
+    m_gateway->reminders(
+        list.id, [self, state, id = list.id](const RemindersResult<RemindersGateway::Fetch> &fetch) {
+            if (!self)
+                return;
+            // A list that cannot be read is skipped; one that is gone has no open tasks.
+            if (!fetch.hasValue() || !fetch.value() || !hasOpenTask(*fetch.value())) {
                 self->bringInNext(state);
+                return;
+            }
+            self->bringInList(id, [self, state](const BringInResult &result) {
+                state->results.append(result);
+                if (self)
+                    self->bringInNext(state);
+            });
         });
-    });
 }

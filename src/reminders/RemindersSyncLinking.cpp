@@ -83,8 +83,8 @@ void RemindersSync::chooseList(const QAction *sender)
         changeList(texts.at(1), note);
 }
 
-void RemindersSync::enableSync(
-    const std::shared_ptr<Note> &note, const std::optional<QString> &listID, std::function<void(EnableResult)> done)
+void RemindersSync::enableSync(const std::shared_ptr<Note> &note, const std::optional<QString> &listID,
+    std::function<void(EnableResult)> done)
 {
     const QPointer<RemindersSync> self(this);
     auto proceed = [self, note, listID, done = std::move(done)](bool) {
@@ -95,8 +95,9 @@ void RemindersSync::enableSync(
             done({EnableResult::Kind::accessDenied, {}});
             return;
         }
-        const std::optional<QString> candidate
-            = listID ? listID : note->remindersListID() ? note->remindersListID() : self->m_settings.remindersDefaultListID();
+        const std::optional<QString> candidate = listID ? listID
+            : note->remindersListID()                   ? note->remindersListID()
+                                                        : self->m_settings.remindersDefaultListID();
         self->resolveListID(candidate, [self, note, done](const RemindersResult<QString> &resolved) {
             if (!self)
                 return;
@@ -126,8 +127,9 @@ void RemindersSync::resolveListID(
     const std::optional<QString> &candidate, std::function<void(RemindersResult<QString>)> done)
 {
     const QList<ReminderListInfo> lists = m_gateway->availableLists();
-    if (candidate
-        && std::any_of(lists.cbegin(), lists.cend(), [&](const ReminderListInfo &list) { return list.id == *candidate; })) {
+    if (candidate && std::any_of(lists.cbegin(), lists.cend(), [&](const ReminderListInfo &list) {
+            return list.id == *candidate;
+        })) {
         done(*candidate);
         return;
     }
@@ -146,7 +148,8 @@ void RemindersSync::disableSync(Note &note)
     publishLinkChange(note);
 }
 
-void RemindersSync::changeList(const QString &listID, const std::shared_ptr<Note> &note, std::function<void()> done)
+void RemindersSync::changeList(
+    const QString &listID, const std::shared_ptr<Note> &note, std::function<void()> done)
 {
     if (note->remindersListID() == listID) {
         if (done)

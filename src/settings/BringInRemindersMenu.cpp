@@ -15,7 +15,8 @@ BringInRemindersMenu::BringInRemindersMenu(SettingsHost &controller, QWidget *pa
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
-    connect(&m_controller.remindersSync(), &RemindersSync::availableListsChanged, this, &BringInRemindersMenu::rebuild);
+    connect(&m_controller.remindersSync(), &RemindersSync::availableListsChanged, this,
+        &BringInRemindersMenu::rebuild);
     rebuild();
 }
 
@@ -31,6 +32,7 @@ void BringInRemindersMenu::rebuild()
     }
     if (lists.size() >= 2) {
         items->addSeparator();
-        items->addAction(tr("All Lists With Open Tasks"), this, [this] { m_controller.bringInAllRemindersLists(); });
+        items->addAction(
+            tr("All Lists With Open Tasks"), this, [this] { m_controller.bringInAllRemindersLists(); });
     }
 }

@@ -67,35 +67,40 @@ QLabel *RemindersSettingsSection::calloutLabel(const QString &text, QWidget *par
     return label;
 }
 
-RemindersSettingsSection::RemindersSettingsSection(SettingsHost &controller, AppSettings &settings, QWidget *parent)
+RemindersSettingsSection::RemindersSettingsSection(
+    SettingsHost &controller, AppSettings &settings, QWidget *parent)
     : QGroupBox(tr("Task Lists"), parent)
     , m_controller(controller)
     , m_settings(settings)
 {
     auto *layout = new QVBoxLayout(this);
-    m_pendingText = calloutLabel(tr("Lumivane connects to your task lists the first time you turn on \u201cSync "
-                                    "Checklist with Task List\u201d in a note's \u2022\u2022\u2022 menu."),
-        this);
+    m_pendingText
+        = calloutLabel(tr("Lumivane connects to your task lists the first time you turn on \u201cSync "
+                          "Checklist with Task List\u201d in a note's \u2022\u2022\u2022 menu."),
+            this);
     m_listPicker = new QComboBox(this);
     m_listRow = formRow(tr("List for new checklist links"), m_listPicker, this);
     m_unavailableRow = warningRow(warningLabel(tr("Your task lists are not available."), this), this);
-    m_unavailableText = calloutLabel(tr("Lumivane keeps checklists in step with the task lists of your desktop "
-                                        "(Evolution Data Server), which could not be started. Your checklists keep "
-                                        "working in notes either way; they just aren't sent to a task list."),
-        this);
+    m_unavailableText
+        = calloutLabel(tr("Lumivane keeps checklists in step with the task lists of your desktop "
+                          "(Evolution Data Server), which could not be started. Your checklists keep "
+                          "working in notes either way; they just aren't sent to a task list."),
+            this);
     m_bringInRow = formRow(tr("Lists you already have"), new BringInRemindersMenu(controller, this), this);
-    m_bringInText = calloutLabel(tr("Makes a note for a task list you already use: its open tasks become the "
-                                    "note's checklist, and the note and the list then stay in step both ways. "
-                                    "Completed tasks are left alone."),
-        this);
+    m_bringInText
+        = calloutLabel(tr("Makes a note for a task list you already use: its open tasks become the "
+                          "note's checklist, and the note and the list then stay in step both ways. "
+                          "Completed tasks are left alone."),
+            this);
     m_errorText = warningLabel(QString(), this);
     m_errorRow = warningRow(m_errorText, this);
-    auto *closingText = calloutLabel(tr("Turn it on per note from the note's \u2022\u2022\u2022 menu. Each checklist "
-                                        "item becomes a task, and adding, editing, completing or deleting on either "
-                                        "side updates the other. If several notes use the same list, a task you add "
-                                        "elsewhere goes to the note you edited last. Deleting a whole note leaves its "
-                                        "tasks in the task list."),
-        this);
+    auto *closingText
+        = calloutLabel(tr("Turn it on per note from the note's \u2022\u2022\u2022 menu. Each checklist "
+                          "item becomes a task, and adding, editing, completing or deleting on either "
+                          "side updates the other. If several notes use the same list, a task you add "
+                          "elsewhere goes to the note you edited last. Deleting a whole note leaves its "
+                          "tasks in the task list."),
+            this);
     for (QWidget *row : {static_cast<QWidget *>(m_pendingText), m_listRow, m_unavailableRow,
              static_cast<QWidget *>(m_unavailableText), m_bringInRow, static_cast<QWidget *>(m_bringInText),
              m_errorRow, static_cast<QWidget *>(closingText)})
@@ -105,7 +110,8 @@ RemindersSettingsSection::RemindersSettingsSection(SettingsHost &controller, App
     connect(&sync, &RemindersSync::accessChanged, this, &RemindersSettingsSection::showState);
     connect(&sync, &RemindersSync::availableListsChanged, this, &RemindersSettingsSection::showState);
     connect(&sync, &RemindersSync::lastErrorChanged, this, &RemindersSettingsSection::showState);
-    connect(&m_settings, &AppSettings::remindersDefaultListIDChanged, this, &RemindersSettingsSection::showState);
+    connect(
+        &m_settings, &AppSettings::remindersDefaultListIDChanged, this, &RemindersSettingsSection::showState);
     connect(m_listPicker, &QComboBox::activated, this, &RemindersSettingsSection::chooseList);
     // Lists made or removed in another app show when the user comes back.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

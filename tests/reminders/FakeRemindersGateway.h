@@ -62,8 +62,9 @@ public:
             std::exchange(beforeSecondLook, nullptr)();
         answerFetch(listID, failSecondLook, done);
     }
-    void applyChanges(const QList<ReminderPlan::Create> &creates, const QHash<QString, ReminderFields> &updates,
-        const QList<QString> &deletes, const QString &listID, Completion<CreatedReminders> done) override
+    void applyChanges(const QList<ReminderPlan::Create> &creates,
+        const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
+        Completion<CreatedReminders> done) override
     {
         calls.append(QStringLiteral("apply %1 create=%2 update=%3 delete=%4")
                          .arg(listID)
@@ -93,7 +94,8 @@ public:
     void moveReminders(const QList<QString> &ids, const QString &source, const QString &target,
         Completion<Done> done) override
     {
-        calls.append(QStringLiteral("move %1 %2 -> %3").arg(ids.join(QLatin1Char(','))).arg(source).arg(target));
+        calls.append(
+            QStringLiteral("move %1 %2 -> %3").arg(ids.join(QLatin1Char(','))).arg(source).arg(target));
         List *from = find(source);
         List *to = find(target);
         if (!from || !to || failMove) {
@@ -109,7 +111,8 @@ public:
 
     List *find(const QString &id)
     {
-        const auto it = std::find_if(lists.begin(), lists.end(), [&](const List &l) { return l.info.id == id; });
+        const auto it
+            = std::find_if(lists.begin(), lists.end(), [&](const List &l) { return l.info.id == id; });
         return it == lists.end() ? nullptr : &*it;
     }
     // What another app would do: change the lists and tell.
@@ -132,7 +135,8 @@ public:
     QStringList calls;
 
 private:
-    void answerFetch(const QString &listID, const std::optional<RemindersError> &failure, const Completion<Fetch> &done)
+    void answerFetch(
+        const QString &listID, const std::optional<RemindersError> &failure, const Completion<Fetch> &done)
     {
         if (failure) {
             post([done, error = *failure] { done(error); });

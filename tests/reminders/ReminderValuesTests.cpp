@@ -70,7 +70,8 @@ TEST(ReminderValues, ChecklistItemsJoinRunsAsTheyStand)
     const QList<ChecklistItem> items = checklistItems(document);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0],
-        (ChecklistItem {blockA, {QStringLiteral("Buy milk"), true, Timestamp(1700000000)}, QStringLiteral("r1")}));
+        (ChecklistItem {
+            blockA, {QStringLiteral("Buy milk"), true, Timestamp(1700000000)}, QStringLiteral("r1")}));
     EXPECT_EQ(items[1], (ChecklistItem {blockB, {QString(), false, std::nullopt}, std::nullopt}));
     EXPECT_TRUE(checklistItems(NoteDocument::fromPlainText(u"just text")).isEmpty());
 }
@@ -103,7 +104,8 @@ TEST(ReminderValues, ItemUpdatesKeepStylesOnlyWhenTheTextIsUnchanged)
 TEST(ReminderValues, DeletionWinsAndNewIdsWinOverRelinks)
 {
     NoteDocument document;
-    document.blocks = {checklist(blockA, {plain(QStringLiteral("a"))}), checklist(blockB, {plain(QStringLiteral("b"))})};
+    document.blocks
+        = {checklist(blockA, {plain(QStringLiteral("a"))}), checklist(blockB, {plain(QStringLiteral("b"))})};
     ReminderPlan plan;
     plan.itemDeletes = {blockA};
     plan.itemUpdates.insert(blockA, {QStringLiteral("changed"), true, std::nullopt});
@@ -117,8 +119,10 @@ TEST(ReminderValues, DeletionWinsAndNewIdsWinOverRelinks)
 
 TEST(ReminderValues, AppendsGoRightAfterTheLastChecklistBlock)
 {
-    const RemoteReminder first {QStringLiteral("r1"), QStringLiteral("l1"), {QStringLiteral("One"), false, Timestamp(5)}, {}};
-    const RemoteReminder second {QStringLiteral("r2"), QStringLiteral("l2"), {QString(), false, std::nullopt}, {}};
+    const RemoteReminder first {
+        QStringLiteral("r1"), QStringLiteral("l1"), {QStringLiteral("One"), false, Timestamp(5)}, {}};
+    const RemoteReminder second {
+        QStringLiteral("r2"), QStringLiteral("l2"), {QString(), false, std::nullopt}, {}};
     ReminderPlan plan;
     plan.itemAppends = {first, second};
     const QUuid chosen = QUuid::createUuid();
@@ -148,7 +152,8 @@ TEST(ReminderValues, AppendsGoRightAfterTheLastChecklistBlock)
 TEST(ReminderValues, BaselineRoundTripsAndReadsDueDatesSince2001)
 {
     const QList<ReminderBaselineEntry> entries {
-        {blockA, QStringLiteral("r\"1/"), QStringLiteral("local"), {QStringLiteral("Milk \u00e9"), true, Timestamp(1700000000.25)}},
+        {blockA, QStringLiteral("r\"1/"), QStringLiteral("local"),
+            {QStringLiteral("Milk \u00e9"), true, Timestamp(1700000000.25)}},
         {blockB, QStringLiteral("r2"), std::nullopt, {QString(), false, std::nullopt}},
     };
     const auto encoded = encodeBaseline(entries);
@@ -156,8 +161,9 @@ TEST(ReminderValues, BaselineRoundTripsAndReadsDueDatesSince2001)
     EXPECT_EQ(decodeBaseline(encoded), entries);
     EXPECT_TRUE(encoded->startsWith("[{\"blockID\":\"00000000-0000-4000-8000-00000000000A\""));
 
-    const auto read = decodeBaseline(QByteArray(R"([{"blockID":"00000000-0000-4000-8000-00000000000a","reminderID":"r",)"
-                                                R"("localID":null,"extra":1,"fields":{"title":"t","isCompleted":false,"dueDate":86400}}])"));
+    const auto read = decodeBaseline(QByteArray(
+        R"([{"blockID":"00000000-0000-4000-8000-00000000000a","reminderID":"r",)"
+        R"("localID":null,"extra":1,"fields":{"title":"t","isCompleted":false,"dueDate":86400}}])"));
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].localID, std::nullopt);
     EXPECT_EQ(read[0].fields.dueDate, Timestamp(978307200 + 86400));

@@ -52,7 +52,8 @@ TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)
     EXPECT_TRUE(note->remindersSyncEnabled());
     const NoteDocument document = documentOf(note);
     ASSERT_EQ(document.blocks.size(), 3);
-    EXPECT_EQ(document.blocks[0].runs, (QList<TextRun> {{QStringLiteral("Groceries"), InlineStyle::bold(), std::nullopt}}));
+    EXPECT_EQ(document.blocks[0].runs,
+        (QList<TextRun> {{QStringLiteral("Groceries"), InlineStyle::bold(), std::nullopt}}));
     EXPECT_EQ(document.blocks[1].plainText(), QStringLiteral("Apples"));
     EXPECT_EQ(document.blocks[1].dueDate, due);
     EXPECT_FALSE(document.blocks[1].isChecked);
@@ -65,8 +66,10 @@ TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)
 
 TEST_F(RemindersLinkingTest, BringingInAllListsSkipsListsWithoutOpenTasks)
 {
-    gateway->lists.append({{QStringLiteral("blank"), QStringLiteral("Blank"), {}}, {{QStringLiteral("x"), QStringLiteral("x"), {QStringLiteral(" \n"), false, {}}, {}}}, true});
-    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work"), {}}, {{QStringLiteral("w"), QStringLiteral("w"), {QStringLiteral("Report"), false, {}}, {}}}, true});
+    gateway->lists.append({{QStringLiteral("blank"), QStringLiteral("Blank"), {}},
+        {{QStringLiteral("x"), QStringLiteral("x"), {QStringLiteral(" \n"), false, {}}, {}}}, true});
+    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work"), {}},
+        {{QStringLiteral("w"), QStringLiteral("w"), {QStringLiteral("Report"), false, {}}, {}}}, true});
     tasks() = {{QStringLiteral("d"), QStringLiteral("d"), {QStringLiteral("Done"), true, {}}, {}}};
     sync.refreshAccessAndLists();
     const QList<Result> results = bringInAll();
@@ -95,7 +98,8 @@ TEST_F(RemindersLinkingTest, NoteMenuShowsTheSwitchAndTheListsOfALinkedNote)
     items[0]->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return note->remindersSyncEnabled(); }, 60000));
     EXPECT_EQ(note->remindersListID(), QStringLiteral("work"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.isReconciling() && !tasks(QStringLiteral("work")).isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !sync.isReconciling() && !tasks(QStringLiteral("work")).isEmpty(); }, 60000));
 
     items = sync.menuItemsForNote(*note, &owner);
     ASSERT_EQ(items.size(), 2);
@@ -109,7 +113,8 @@ TEST_F(RemindersLinkingTest, NoteMenuShowsTheSwitchAndTheListsOfALinkedNote)
 
     // Another list takes the tasks along in one move.
     lists[0]->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return note->remindersListID() == QStringLiteral("groceries"); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return note->remindersListID() == QStringLiteral("groceries"); }, 60000));
     EXPECT_EQ(tasks().size(), 1);
     EXPECT_TRUE(gateway->calls.filter(QStringLiteral("move ")).size() == 1);
 

@@ -24,9 +24,12 @@ protected:
     RemindersSyncTest()
     {
         diagnostics.start(environment.dataDirectory());
-        gateway->lists.append({{QStringLiteral("groceries"), QStringLiteral("Groceries"), QStringLiteral("#ff0000")}, {}, true});
+        gateway->lists.append(
+            {{QStringLiteral("groceries"), QStringLiteral("Groceries"), QStringLiteral("#ff0000")}, {},
+                true});
         sync.setCreateNote([this](const NoteDocument &document) {
-            return store->create(std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::yellow, 1.0, Timestamp::now()));
+            return store->create(std::make_shared<Note>(
+                QUuid::createUuid(), document, NoteColor::yellow, 1.0, Timestamp::now()));
         });
     }
 
@@ -45,7 +48,8 @@ protected:
     {
         NoteDocument document;
         document.blocks = blocks;
-        auto note = store->create(std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::blue, 1.0, Timestamp::now()));
+        auto note = store->create(
+            std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::blue, 1.0, Timestamp::now()));
         if (listID) {
             note->setRemindersSyncEnabled(true);
             note->setRemindersListID(listID);
@@ -54,8 +58,14 @@ protected:
         return note;
     }
 
-    NoteDocument documentOf(const std::shared_ptr<Note> &note) const { return NoteDocument::decode(note->documentData()); }
-    QList<RemoteReminder> &tasks(const QString &list = QStringLiteral("groceries")) { return gateway->find(list)->reminders; }
+    NoteDocument documentOf(const std::shared_ptr<Note> &note) const
+    {
+        return NoteDocument::decode(note->documentData());
+    }
+    QList<RemoteReminder> &tasks(const QString &list = QStringLiteral("groceries"))
+    {
+        return gateway->find(list)->reminders;
+    }
 
     // Runs until the next reconcile run ends.
     void waitForRun()

@@ -34,8 +34,8 @@ TEST_F(RemindersSyncTest, ANewLinkNeverTakesAStaleBaselineForDeletions)
     document.blocks[0].reminderID = QStringLiteral("old-task");
     store->updateDocument(document, *note, ChangeOrigin::app, Timestamp::now());
     note->setRemindersListID(QStringLiteral("deleted-list"));
-    note->setRemindersBaselineData(encodeBaseline(
-        {{document.blocks[0].id, QStringLiteral("old-task"), std::nullopt, {QStringLiteral("Milk"), false, {}}}}));
+    note->setRemindersBaselineData(encodeBaseline({{document.blocks[0].id, QStringLiteral("old-task"),
+        std::nullopt, {QStringLiteral("Milk"), false, {}}}}));
     store->save();
 
     bool done = false;
@@ -47,7 +47,8 @@ TEST_F(RemindersSyncTest, ANewLinkNeverTakesAStaleBaselineForDeletions)
 
 TEST_F(RemindersSyncTest, ChangesInTheListComeBackToTheNote)
 {
-    const auto note = makeNote({checklist(QStringLiteral("Milk")), checklist(QStringLiteral("Bread"))}, QStringLiteral("groceries"));
+    const auto note = makeNote(
+        {checklist(QStringLiteral("Milk")), checklist(QStringLiteral("Bread"))}, QStringLiteral("groceries"));
     sync.start();
     waitForRun();
     ASSERT_EQ(tasks().size(), 2);
@@ -57,8 +58,10 @@ TEST_F(RemindersSyncTest, ChangesInTheListComeBackToTheNote)
         tasks()[0].fields.isCompleted = true;
         tasks()[0].lastModified = Timestamp::now().addingSeconds(5);
         tasks().removeAt(1);
-        tasks().append({QStringLiteral("outside"), QStringLiteral("outside-l"), {QStringLiteral("Butter"), false, {}}, {}});
-        tasks().append({QStringLiteral("done"), QStringLiteral("done-l"), {QStringLiteral("Old"), true, {}}, {}});
+        tasks().append({QStringLiteral("outside"), QStringLiteral("outside-l"),
+            {QStringLiteral("Butter"), false, {}}, {}});
+        tasks().append(
+            {QStringLiteral("done"), QStringLiteral("done-l"), {QStringLiteral("Old"), true, {}}, {}});
     });
     waitForRun();
     const NoteDocument document = documentOf(note);
@@ -67,7 +70,8 @@ TEST_F(RemindersSyncTest, ChangesInTheListComeBackToTheNote)
     EXPECT_EQ(document.blocks[1].plainText(), QStringLiteral("Butter"));
     EXPECT_EQ(document.blocks[1].reminderID, QStringLiteral("outside"));
     EXPECT_EQ(baselineEntries(*note).size(), 2);
-    EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral("known reminders missing: first look 1, second look 1")));
+    EXPECT_TRUE(
+        diagnosticsLog().contains(QStringLiteral("known reminders missing: first look 1, second look 1")));
     EXPECT_EQ(gateway->calls.count(QStringLiteral("fresh groceries")), 1);
 
     // Deleted in the note.
@@ -87,15 +91,16 @@ TEST_F(RemindersSyncTest, ATaskBackOnTheSecondLookIsNotDeleted)
     gateway->beforeSecondLook = [&] { tasks().append(task); };
     reconcileNow();
     EXPECT_EQ(documentOf(note).blocks.size(), 1);
-    EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral("known reminders missing: first look 1, second look 0")));
+    EXPECT_TRUE(
+        diagnosticsLog().contains(QStringLiteral("known reminders missing: first look 1, second look 0")));
 
     // A failed second look changes nothing.
     tasks().clear();
     gateway->failSecondLook = RemindersError::noAccess();
     reconcileNow();
     EXPECT_EQ(documentOf(note).blocks.size(), 1);
-    EXPECT_TRUE(diagnosticsLog().contains(
-        QStringLiteral("known reminders missing (1) but the second look failed: nothing removed from notes")));
+    EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral(
+        "known reminders missing (1) but the second look failed: nothing removed from notes")));
     EXPECT_EQ(sync.lastError(), RemindersError::noAccess().message());
 }
 
@@ -118,7 +123,8 @@ TEST_F(RemindersSyncTest, ADeletedListUnlinksItsNotesAndKeepsTheirChecklists)
     EXPECT_EQ(documentOf(first), before);
     EXPECT_TRUE(other->remindersSyncEnabled());
     EXPECT_EQ(sync.lastError(), RemindersError::listMissing().message());
-    EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral("list missing; sync turned off for 2 note(s), checklists kept")));
+    EXPECT_TRUE(diagnosticsLog().contains(
+        QStringLiteral("list missing; sync turned off for 2 note(s), checklists kept")));
     EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral("pass failed: listMissing")));
 
     // A clean run clears the problem.
@@ -171,7 +177,8 @@ TEST_F(RemindersSyncTest, BurstsOfChangesMakeOneRunAndOwnChangesNone)
     linked->setPinned(true);
     store->save();
     store->publish(linked->id(), StoreEvent::Kind::localState, ChangeOrigin::app);
-    store->updateDocument(NoteDocument::fromPlainText(u"- [ ] x"), *unlinked, ChangeOrigin::editor, Timestamp::now());
+    store->updateDocument(
+        NoteDocument::fromPlainText(u"- [ ] x"), *unlinked, ChangeOrigin::editor, Timestamp::now());
     store->trash(*linked, ChangeOrigin::app, Timestamp::now());
     EXPECT_FALSE(runs.wait(200));
     EXPECT_TRUE(gateway->calls.isEmpty());

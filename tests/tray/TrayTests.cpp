@@ -1,16 +1,16 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
 #include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
 #include "shell/UserDefaults.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/PopoverWindow.h"
 #include "tray/StatusItemController.h"
-#include "reminders/DisabledRemindersGateway.h"
-#include "reminders/RemindersSync.h"
-#include "shell/Diagnostics.h"
-#include "support/FakeAlertPresenter.h"
 #include "tray/TrayHost.h"
 #include "windows/NoteWindowManager.h"
 
@@ -38,8 +38,8 @@ protected:
         = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
     Diagnostics m_diagnostics;
     FakeAlertPresenter m_alerts;
-    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(*m_store, *m_settings,
-        std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
+    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
+        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
 };
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)

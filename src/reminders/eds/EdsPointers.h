@@ -2,7 +2,6 @@
 
 #include <glib-object.h>
 #include <glib.h>
-
 #include <memory>
 
 // Owning pointers for the GLib and GObject values of the task service.

@@ -92,7 +92,10 @@ private:
 class ComponentIDs {
 public:
     ~ComponentIDs() { g_slist_free_full(m_ids, e_cal_component_id_free); }
-    void append(const QString &uid) { m_ids = g_slist_append(m_ids, e_cal_component_id_new(uid.toUtf8().constData(), nullptr)); }
+    void append(const QString &uid)
+    {
+        m_ids = g_slist_append(m_ids, e_cal_component_id_new(uid.toUtf8().constData(), nullptr));
+    }
     GSList *get() const { return m_ids; }
     bool isEmpty() const { return !m_ids; }
 
@@ -213,11 +216,12 @@ void Private::withRegistry(std::function<void(bool)> done)
     if (m_connection == Connection::connecting)
         return;
     m_connection = Connection::connecting;
-    e_source_registry_new(m_cancellable.get(), asyncReady, call([](Private &self, GObject *, GAsyncResult *result) {
-        GError *error = nullptr;
-        self.registryConnected(e_source_registry_new_finish(result, &error));
-        g_clear_error(&error);
-    }));
+    e_source_registry_new(
+        m_cancellable.get(), asyncReady, call([](Private &self, GObject *, GAsyncResult *result) {
+            GError *error = nullptr;
+            self.registryConnected(e_source_registry_new_finish(result, &error));
+            g_clear_error(&error);
+        }));
 }
 
 void Private::registryConnected(ESourceRegistry *registry)
@@ -225,7 +229,8 @@ void Private::registryConnected(ESourceRegistry *registry)
     m_registry.reset(registry);
     m_connection = registry ? Connection::connected : Connection::failed;
     if (registry) {
-        for (const char *signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
+        for (const char *signal :
+            {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
             g_signal_connect(registry, signal, G_CALLBACK(taskListChanged), this);
     }
     const bool reachable = access() == RemindersAccess::granted;
@@ -245,7 +250,8 @@ QList<ReminderListInfo> Private::availableLists() const
         if (m_readOnly.contains(uid))
             continue;
         const GCharPtr title(e_source_dup_display_name(source));
-        auto *extension = static_cast<ESourceSelectable *>(e_source_get_extension(source, E_SOURCE_EXTENSION_TASK_LIST));
+        auto *extension
+            = static_cast<ESourceSelectable *>(e_source_get_extension(source, E_SOURCE_EXTENSION_TASK_LIST));
         const GCharPtr color(e_source_selectable_dup_color(extension));
         lists.append({uid, text(title.get()), text(color.get())});
     }
@@ -286,7 +292,8 @@ void Private::ensureListNamed(const QString &title, RemindersGateway::Completion
         GObjectPtr<ESource> source(e_source_new(nullptr, nullptr, nullptr));
         e_source_set_parent(source.get(), "local-stub");
         e_source_set_display_name(source.get(), title.toUtf8().constData());
-        auto *extension = static_cast<ESourceBackend *>(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST));
+        auto *extension = static_cast<ESourceBackend *>(
+            e_source_get_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST));
         e_source_backend_set_backend_name(extension, "local");
         const ReminderListInfo list {text(e_source_get_uid(source.get())), title, {}};
         e_source_registry_commit_source(m_registry.get(), source.get(), m_cancellable.get(), asyncReady,
@@ -309,7 +316,8 @@ void Private::withClient(const QString &listID, ClientReady ready)
             ready(nullptr, RemindersError::noAccess());
             return;
         }
-        GObjectPtr<ESource> source(e_source_registry_ref_source(m_registry.get(), listID.toUtf8().constData()));
+        GObjectPtr<ESource> source(
+            e_source_registry_ref_source(m_registry.get(), listID.toUtf8().constData()));
         if (!source || !e_source_has_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST)) {
             dropClient(listID);
             ready(nullptr, std::nullopt);
@@ -401,8 +409,8 @@ void Private::query(ECalClient *client, const QString &listID, const QByteArray 
 {
     GObjectPtr<ECalClient> keep(E_CAL_CLIENT(g_object_ref(client)));
     e_cal_client_get_object_list(client, sexp.constData(), m_cancellable.get(), asyncReady,
-        call([listID, keep = std::shared_ptr<ECalClient>(keep.release(), g_object_unref), ready = std::move(ready)](
-                 Private &self, GObject *, GAsyncResult *result) {
+        call([listID, keep = std::shared_ptr<ECalClient>(keep.release(), g_object_unref),
+                 ready = std::move(ready)](Private &self, GObject *, GAsyncResult *result) {
             GSList *tasks = nullptr;
             GError *raw = nullptr;
             e_cal_client_get_object_list_finish(keep.get(), result, &tasks, &raw);
@@ -419,35 +427,37 @@ void Private::query(ECalClient *client, const QString &listID, const QByteArray 
 
 void Private::fetch(const QString &listID, RemindersGateway::Completion<RemindersGateway::Fetch> done)
 {
-    withClient(listID, [this, listID, done = std::move(done)](ECalClient *client, const std::optional<RemindersError> &error) {
-        if (error) {
-            done(*error);
-            return;
-        }
-        if (!client) {
-            done(RemindersGateway::Fetch());
-            return;
-        }
-        query(client, listID, "#t", [done](TaskList tasks, const std::optional<RemindersError> &error) {
+    withClient(listID,
+        [this, listID, done = std::move(done)](
+            ECalClient *client, const std::optional<RemindersError> &error) {
             if (error) {
                 done(*error);
                 return;
             }
-            std::vector<std::pair<double, RemoteReminder>> ordered;
-            tasks.forEach([&](ICalComponent *task) {
-                if (auto reminder = EdsTask::remoteReminder(task))
-                    ordered.emplace_back(EdsTask::sortKey(task), std::move(*reminder));
+            if (!client) {
+                done(RemindersGateway::Fetch());
+                return;
+            }
+            query(client, listID, "#t", [done](TaskList tasks, const std::optional<RemindersError> &error) {
+                if (error) {
+                    done(*error);
+                    return;
+                }
+                std::vector<std::pair<double, RemoteReminder>> ordered;
+                tasks.forEach([&](ICalComponent *task) {
+                    if (auto reminder = EdsTask::remoteReminder(task))
+                        ordered.emplace_back(EdsTask::sortKey(task), std::move(*reminder));
+                });
+                std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+                    return a.first < b.first || (a.first == b.first && a.second.id < b.second.id);
+                });
+                QList<RemoteReminder> reminders;
+                reminders.reserve(qsizetype(ordered.size()));
+                for (auto &entry : ordered)
+                    reminders.append(std::move(entry.second));
+                done(RemindersGateway::Fetch(std::move(reminders)));
             });
-            std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
-                return a.first < b.first || (a.first == b.first && a.second.id < b.second.id);
-            });
-            QList<RemoteReminder> reminders;
-            reminders.reserve(qsizetype(ordered.size()));
-            for (auto &entry : ordered)
-                reminders.append(std::move(entry.second));
-            done(RemindersGateway::Fetch(std::move(reminders)));
         });
-    });
 }
 
 void Private::create(ECalClient *client, const TaskList &tasks, WriteDone done)
@@ -456,8 +466,8 @@ void Private::create(ECalClient *client, const TaskList &tasks, WriteDone done)
         done(nullptr);
         return;
     }
-    e_cal_client_create_objects(client, tasks.get(), E_CAL_OPERATION_FLAG_NONE, m_cancellable.get(), asyncReady,
-        call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
+    e_cal_client_create_objects(client, tasks.get(), E_CAL_OPERATION_FLAG_NONE, m_cancellable.get(),
+        asyncReady, call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
             GSList *uids = nullptr;
             GError *raw = nullptr;
             e_cal_client_create_objects_finish(client, result, &uids, &raw);
@@ -473,7 +483,8 @@ void Private::modify(ECalClient *client, const TaskList &tasks, WriteDone done)
         return;
     }
     e_cal_client_modify_objects(client, tasks.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-        m_cancellable.get(), asyncReady, call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
+        m_cancellable.get(), asyncReady,
+        call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
             GError *raw = nullptr;
             e_cal_client_modify_objects_finish(client, result, &raw);
             done(GErrorPtr(raw));
@@ -490,7 +501,8 @@ void Private::remove(ECalClient *client, const QList<QString> &uids, WriteDone d
     for (const QString &uid : uids)
         ids.append(uid);
     e_cal_client_remove_objects(client, ids.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-        m_cancellable.get(), asyncReady, call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
+        m_cancellable.get(), asyncReady,
+        call([client, done = std::move(done)](Private &, GObject *, GAsyncResult *result) {
             GError *raw = nullptr;
             e_cal_client_remove_objects_finish(client, result, &raw);
             done(GErrorPtr(raw));
@@ -533,84 +545,86 @@ void EdsRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &create
     batch->updates = updates;
     batch->deletes = QSet<QString>(deletes.cbegin(), deletes.cend());
     batch->done = d->later(std::move(done));
-    d->withClient(listID, [d = d.get(), batch](ECalClient *client, const std::optional<RemindersError> &error) {
-        if (error || !client) {
-            batch->done(error.value_or(RemindersError::listMissing()));
-            return;
-        }
-        batch->client.reset(E_CAL_CLIENT(g_object_ref(client)));
-        const Timestamp now = Timestamp::now();
-        const double base = orderBase();
-        for (qsizetype i = 0; i < batch->creates.size(); ++i) {
-            const GCharPtr uid(e_util_generate_uid());
-            const ReminderPlan::Create &create = batch->creates.at(i);
-            batch->created.append(EdsTask::newTask(text(uid.get()), create.fields, base + double(i), now));
-            batch->createdUIDs.append(text(uid.get()));
-            batch->answer.insert(create.blockID, {text(uid.get()), text(uid.get())});
-        }
-        QSet<QString> targets = batch->deletes;
-        for (auto it = batch->updates.cbegin(); it != batch->updates.cend(); ++it)
-            targets.insert(it.key());
+    d->withClient(
+        listID, [d = d.get(), batch](ECalClient *client, const std::optional<RemindersError> &error) {
+            if (error || !client) {
+                batch->done(error.value_or(RemindersError::listMissing()));
+                return;
+            }
+            batch->client.reset(E_CAL_CLIENT(g_object_ref(client)));
+            const Timestamp now = Timestamp::now();
+            const double base = orderBase();
+            for (qsizetype i = 0; i < batch->creates.size(); ++i) {
+                const GCharPtr uid(e_util_generate_uid());
+                const ReminderPlan::Create &create = batch->creates.at(i);
+                batch->created.append(
+                    EdsTask::newTask(text(uid.get()), create.fields, base + double(i), now));
+                batch->createdUIDs.append(text(uid.get()));
+                batch->answer.insert(create.blockID, {text(uid.get()), text(uid.get())});
+            }
+            QSet<QString> targets = batch->deletes;
+            for (auto it = batch->updates.cbegin(); it != batch->updates.cend(); ++it)
+                targets.insert(it.key());
 
-        const auto write = [d, batch] {
-            const auto fail = [d, batch](const GErrorPtr &error) {
-                // Undo what got written, newest first; the undo itself can only be tried.
-                const auto ignore = [](const GErrorPtr &) {};
-                d->modify(batch->client.get(), batch->originals, ignore);
-                d->remove(batch->client.get(), batch->createdUIDs, ignore);
-                d->dropClient(batch->listID);
-                batch->done(RemindersError::saveFailed(message(error)));
-            };
-            d->create(batch->client.get(), batch->created, [d, batch, fail](const GErrorPtr &error) {
-                if (error) {
-                    batch->createdUIDs.clear();
-                    fail(error);
-                    return;
-                }
-                d->modify(batch->client.get(), batch->modified, [d, batch, fail](const GErrorPtr &error) {
+            const auto write = [d, batch] {
+                const auto fail = [d, batch](const GErrorPtr &error) {
+                    // Undo what got written, newest first; the undo itself can only be tried.
+                    const auto ignore = [](const GErrorPtr &) {};
+                    d->modify(batch->client.get(), batch->originals, ignore);
+                    d->remove(batch->client.get(), batch->createdUIDs, ignore);
+                    d->dropClient(batch->listID);
+                    batch->done(RemindersError::saveFailed(message(error)));
+                };
+                d->create(batch->client.get(), batch->created, [d, batch, fail](const GErrorPtr &error) {
                     if (error) {
-                        batch->originals = TaskList();
+                        batch->createdUIDs.clear();
                         fail(error);
                         return;
                     }
-                    d->remove(batch->client.get(), batch->removed, [batch, fail](const GErrorPtr &error) {
-                        if (error)
+                    d->modify(batch->client.get(), batch->modified, [d, batch, fail](const GErrorPtr &error) {
+                        if (error) {
+                            batch->originals = TaskList();
                             fail(error);
-                        else
-                            batch->done(batch->answer);
+                            return;
+                        }
+                        d->remove(batch->client.get(), batch->removed, [batch, fail](const GErrorPtr &error) {
+                            if (error)
+                                fail(error);
+                            else
+                                batch->done(batch->answer);
+                        });
                     });
                 });
-            });
-        };
-        if (targets.isEmpty()) {
-            write();
-            return;
-        }
-        // Tasks that left the list meanwhile are skipped, so only what is there is touched.
-        d->query(client, batch->listID, uidQuery(targets),
-            [batch, write, now](TaskList tasks, const std::optional<RemindersError> &error) {
-                if (error) {
-                    batch->done(*error);
-                    return;
-                }
-                tasks.forEach([&](ICalComponent *task) {
-                    const QString uid = text(i_cal_component_get_uid(task));
-                    if (batch->deletes.contains(uid)) {
-                        if (!batch->removed.contains(uid))
-                            batch->removed.append(uid);
+            };
+            if (targets.isEmpty()) {
+                write();
+                return;
+            }
+            // Tasks that left the list meanwhile are skipped, so only what is there is touched.
+            d->query(client, batch->listID, uidQuery(targets),
+                [batch, write, now](TaskList tasks, const std::optional<RemindersError> &error) {
+                    if (error) {
+                        batch->done(*error);
                         return;
                     }
-                    const auto fields = batch->updates.constFind(uid);
-                    if (fields == batch->updates.cend())
-                        return;
-                    batch->originals.append(i_cal_component_clone(task));
-                    ICalComponent *changed = i_cal_component_clone(task);
-                    EdsTask::applyFields(changed, *fields, now);
-                    batch->modified.append(changed);
+                    tasks.forEach([&](ICalComponent *task) {
+                        const QString uid = text(i_cal_component_get_uid(task));
+                        if (batch->deletes.contains(uid)) {
+                            if (!batch->removed.contains(uid))
+                                batch->removed.append(uid);
+                            return;
+                        }
+                        const auto fields = batch->updates.constFind(uid);
+                        if (fields == batch->updates.cend())
+                            return;
+                        batch->originals.append(i_cal_component_clone(task));
+                        ICalComponent *changed = i_cal_component_clone(task);
+                        EdsTask::applyFields(changed, *fields, now);
+                        batch->modified.append(changed);
+                    });
+                    write();
                 });
-                write();
-            });
-    });
+        });
 }
 
 void EdsRemindersGateway::moveReminders(const QList<QString> &reminderIDs, const QString &sourceListID,
@@ -618,52 +632,60 @@ void EdsRemindersGateway::moveReminders(const QList<QString> &reminderIDs, const
 {
     auto answer = d->later(std::move(done));
     const QSet<QString> ids(reminderIDs.cbegin(), reminderIDs.cend());
-    d->withClient(sourceListID, [d = d.get(), ids, sourceListID, targetListID, answer](
-                                    ECalClient *source, const std::optional<RemindersError> &error) {
-        if (error || !source) {
-            answer(error.value_or(RemindersError::listMissing()));
-            return;
-        }
-        GObjectPtr<ECalClient> keepSource(E_CAL_CLIENT(g_object_ref(source)));
-        d->withClient(targetListID, [d, ids, sourceListID, answer, keep = std::shared_ptr<ECalClient>(keepSource.release(), g_object_unref)](
-                                        ECalClient *target, const std::optional<RemindersError> &error) {
-            if (error || !target) {
+    d->withClient(sourceListID,
+        [d = d.get(), ids, sourceListID, targetListID, answer](
+            ECalClient *source, const std::optional<RemindersError> &error) {
+            if (error || !source) {
                 answer(error.value_or(RemindersError::listMissing()));
                 return;
             }
-            if (ids.isEmpty()) {
-                answer(Done());
-                return;
-            }
-            GObjectPtr<ECalClient> keepTarget(E_CAL_CLIENT(g_object_ref(target)));
-            d->query(keep.get(), sourceListID, uidQuery(ids),
-                [d, keep, answer, target = std::shared_ptr<ECalClient>(keepTarget.release(), g_object_unref)](
-                    TaskList tasks, const std::optional<RemindersError> &error) {
-                    if (error) {
-                        answer(*error);
+            GObjectPtr<ECalClient> keepSource(E_CAL_CLIENT(g_object_ref(source)));
+            d->withClient(targetListID,
+                [d, ids, sourceListID, answer,
+                    keep = std::shared_ptr<ECalClient>(keepSource.release(), g_object_unref)](
+                    ECalClient *target, const std::optional<RemindersError> &error) {
+                    if (error || !target) {
+                        answer(error.value_or(RemindersError::listMissing()));
                         return;
                     }
-                    auto uids = std::make_shared<QList<QString>>();
-                    tasks.forEach([&](ICalComponent *task) { uids->append(text(i_cal_component_get_uid(task))); });
-                    auto moved = std::make_shared<TaskList>(std::move(tasks));
-                    // Copies first, then the originals go: a failure never loses a task.
-                    d->create(target.get(), *moved, [d, keep, target, uids, moved, answer](const GErrorPtr &error) {
-                        if (error) {
-                            answer(RemindersError::saveFailed(message(error)));
-                            return;
-                        }
-                        d->remove(keep.get(), *uids, [d, target, uids, answer](const GErrorPtr &error) {
-                            if (!error) {
-                                answer(Done());
+                    if (ids.isEmpty()) {
+                        answer(Done());
+                        return;
+                    }
+                    GObjectPtr<ECalClient> keepTarget(E_CAL_CLIENT(g_object_ref(target)));
+                    d->query(keep.get(), sourceListID, uidQuery(ids),
+                        [d, keep, answer,
+                            target = std::shared_ptr<ECalClient>(keepTarget.release(), g_object_unref)](
+                            TaskList tasks, const std::optional<RemindersError> &error) {
+                            if (error) {
+                                answer(*error);
                                 return;
                             }
-                            d->remove(target.get(), *uids, [](const GErrorPtr &) {});
-                            answer(RemindersError::saveFailed(message(error)));
+                            auto uids = std::make_shared<QList<QString>>();
+                            tasks.forEach([&](ICalComponent *task) {
+                                uids->append(text(i_cal_component_get_uid(task)));
+                            });
+                            auto moved = std::make_shared<TaskList>(std::move(tasks));
+                            // Copies first, then the originals go: a failure never loses a task.
+                            d->create(target.get(), *moved,
+                                [d, keep, target, uids, moved, answer](const GErrorPtr &error) {
+                                    if (error) {
+                                        answer(RemindersError::saveFailed(message(error)));
+                                        return;
+                                    }
+                                    d->remove(
+                                        keep.get(), *uids, [d, target, uids, answer](const GErrorPtr &error) {
+                                            if (!error) {
+                                                answer(Done());
+                                                return;
+                                            }
+                                            d->remove(target.get(), *uids, [](const GErrorPtr &) {});
+                                            answer(RemindersError::saveFailed(message(error)));
+                                        });
+                                });
                         });
-                    });
                 });
         });
-    });
 }
 
 EdsRemindersGateway::EdsRemindersGateway()

@@ -20,8 +20,9 @@ public:
     void ensureListNamed(const QString &title, Completion<ReminderListInfo> done) override;
     void reminders(const QString &listID, Completion<Fetch> done) override;
     void freshRemindersInList(const QString &listID, Completion<Fetch> done) override;
-    void applyChanges(const QList<ReminderPlan::Create> &creates, const QHash<QString, ReminderFields> &updates,
-        const QList<QString> &deletes, const QString &listID, Completion<CreatedReminders> done) override;
+    void applyChanges(const QList<ReminderPlan::Create> &creates,
+        const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
+        Completion<CreatedReminders> done) override;
     void moveReminders(const QList<QString> &reminderIDs, const QString &sourceListID,
         const QString &targetListID, Completion<Done> done) override;
 

@@ -1,8 +1,8 @@
+// clang-format off
 #include "reminders/eds/EdsTask.h"
-
-#include "reminders/eds/EdsPointers.h"
-
 #include <libecal/libecal.h>
+#include "reminders/eds/EdsPointers.h"
+// clang-format on
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,9 +1,10 @@
 #pragma once
 
 // The task service's headers come before Qt's.
+// clang-format off
 #include <libical-glib/libical-glib.h>
-
 #include "reminders/RemindersTypes.h"
+// clang-format on
 
 #include <optional>
 

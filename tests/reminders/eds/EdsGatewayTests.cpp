@@ -37,7 +37,9 @@ template <typename T> T await(const std::function<void(RemindersGateway::Complet
 
 QList<RemoteReminder> fetch(EdsRemindersGateway &gateway, const QString &listID)
 {
-    return await<RemindersGateway::Fetch>([&](auto done) { gateway.reminders(listID, done); }).value_or(QList<RemoteReminder>());
+    return await<RemindersGateway::Fetch>([&](auto done) {
+        gateway.reminders(listID, done);
+    }).value_or(QList<RemoteReminder>());
 }
 
 bool connect(EdsRemindersGateway &gateway)
@@ -62,7 +64,8 @@ public:
         m_registry = e_source_registry_new_sync(nullptr, &error);
         EXPECT_TRUE(m_registry) << (error ? error->message : "");
         ESource *source = e_source_registry_ref_source(m_registry, listID.toUtf8().constData());
-        m_client = E_CAL_CLIENT(e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
+        m_client = E_CAL_CLIENT(
+            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
         EXPECT_TRUE(m_client) << (error ? error->message : "");
         g_object_unref(source);
         g_clear_error(&error);
@@ -78,7 +81,8 @@ public:
         ICalComponent *task = i_cal_component_new_from_string(vtodo.constData());
         ASSERT_TRUE(task);
         GError *error = nullptr;
-        EXPECT_TRUE(e_cal_client_create_object_sync(m_client, task, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &error))
+        EXPECT_TRUE(e_cal_client_create_object_sync(
+            m_client, task, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &error))
             << (error ? error->message : "");
         g_clear_error(&error);
         g_object_unref(task);
@@ -86,7 +90,8 @@ public:
     QByteArray read(const QString &uid)
     {
         ICalComponent *task = nullptr;
-        if (!e_cal_client_get_object_sync(m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr))
+        if (!e_cal_client_get_object_sync(
+                m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr))
             return {};
         gchar *text = i_cal_component_as_ical_string(task);
         QByteArray result(text);
@@ -97,15 +102,17 @@ public:
     void edit(const QString &uid, const std::function<void(ICalComponent *)> &change)
     {
         ICalComponent *task = nullptr;
-        ASSERT_TRUE(e_cal_client_get_object_sync(m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr));
+        ASSERT_TRUE(e_cal_client_get_object_sync(
+            m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr));
         change(task);
-        EXPECT_TRUE(e_cal_client_modify_object_sync(m_client, task, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+        EXPECT_TRUE(e_cal_client_modify_object_sync(
+            m_client, task, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
         g_object_unref(task);
     }
     void remove(const QString &uid)
     {
-        EXPECT_TRUE(e_cal_client_remove_object_sync(
-            m_client, uid.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+        EXPECT_TRUE(e_cal_client_remove_object_sync(m_client, uid.toUtf8().constData(), nullptr,
+            E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
     }
 
 private:
@@ -121,7 +128,8 @@ protected:
             GTEST_SKIP() << "runs where the task service can be started";
         ASSERT_EQ(gateway.access(), RemindersAccess::notDetermined);
         ASSERT_TRUE(connect(gateway));
-        list = await<ReminderListInfo>([&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+        list = await<ReminderListInfo>(
+            [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
         ASSERT_FALSE(list.id.isEmpty());
     }
 
@@ -132,17 +140,22 @@ protected:
 TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
 {
     EXPECT_EQ(gateway.access(), RemindersAccess::granted);
-    const auto again = await<ReminderListInfo>([&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+    const auto again = await<ReminderListInfo>(
+        [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
     EXPECT_EQ(again.id, list.id);
     const QList<ReminderListInfo> lists = gateway.availableLists();
-    EXPECT_EQ(std::count_if(lists.cbegin(), lists.cend(), [&](const auto &l) { return l.id == list.id && l.title == list.title; }), 1);
-    const auto personal = std::find_if(lists.cbegin(), lists.cend(), [](const auto &l) { return l.id == QStringLiteral("system-task-list"); });
+    EXPECT_EQ(std::count_if(lists.cbegin(), lists.cend(),
+                  [&](const auto &l) { return l.id == list.id && l.title == list.title; }),
+        1);
+    const auto personal = std::find_if(lists.cbegin(), lists.cend(),
+        [](const auto &l) { return l.id == QStringLiteral("system-task-list"); });
     ASSERT_NE(personal, lists.cend());
 
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
     const auto created = await<RemindersGateway::CreatedReminders>([&](auto done) {
         gateway.applyChanges({{a, {QStringLiteral("Milk"), false, localTime(9, 30, 45)}},
-                                 {b, {QStringLiteral("Eggs"), true, localTime(0, 0, 30)}}, {c, {QStringLiteral("Tea"), false, {}}}},
+                                 {b, {QStringLiteral("Eggs"), true, localTime(0, 0, 30)}},
+                                 {c, {QStringLiteral("Tea"), false, {}}}},
             {}, {}, list.id, done);
     });
     ASSERT_EQ(created.size(), 3);
@@ -165,7 +178,8 @@ TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_TRUE(tasks[0].fields.isCompleted);
 
-    await<RemindersGateway::Done>([&](auto done) { gateway.moveReminders({created[a].id}, list.id, personal->id, done); });
+    await<RemindersGateway::Done>(
+        [&](auto done) { gateway.moveReminders({created[a].id}, list.id, personal->id, done); });
     EXPECT_EQ(fetch(gateway, list.id).size(), 1);
     const QList<RemoteReminder> moved = fetch(gateway, personal->id);
     ASSERT_EQ(moved.size(), 1);
@@ -186,9 +200,12 @@ TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 
     const QByteArray huge(1024 * 1024, 'x');
     OtherProgram other(list.id);
-    other.create("BEGIN:VTODO\r\nUID:huge\r\nSUMMARY:" + huge + "\r\nDESCRIPTION:" + huge + "\r\nEND:VTODO\r\n");
-    other.create("BEGIN:VTODO\r\nUID:odd\r\nSUMMARY:tab\there\\nline \x01\x7f end\r\nDUE:20261399T999999\r\nEND:VTODO\r\n");
-    other.create("BEGIN:VTODO\r\nUID:zoned\r\nSUMMARY:Call\r\nDUE;TZID=/freeassociation.sourceforge.net/Europe/Berlin:20260315T100000\r\nEND:VTODO\r\n");
+    other.create(
+        "BEGIN:VTODO\r\nUID:huge\r\nSUMMARY:" + huge + "\r\nDESCRIPTION:" + huge + "\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:odd\r\nSUMMARY:tab\there\\nline \x01\x7f "
+                 "end\r\nDUE:20261399T999999\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:zoned\r\nSUMMARY:Call\r\nDUE;TZID=/freeassociation.sourceforge.net/"
+                 "Europe/Berlin:20260315T100000\r\nEND:VTODO\r\n");
     other.create("BEGIN:VTODO\r\nSUMMARY:no uid\r\nEND:VTODO\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, wait));
 
@@ -205,7 +222,8 @@ TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 
     // Completing the task keeps what it carries besides.
     await<RemindersGateway::CreatedReminders>([&](auto done) {
-        gateway.applyChanges({}, {{QStringLiteral("huge"), {QString::fromLatin1(huge), true, {}}}}, {}, list.id, done);
+        gateway.applyChanges(
+            {}, {{QStringLiteral("huge"), {QString::fromLatin1(huge), true, {}}}}, {}, list.id, done);
     });
     const QByteArray stored = other.read(QStringLiteral("huge"));
     EXPECT_TRUE(stored.contains("STATUS:COMPLETED"));
@@ -225,7 +243,8 @@ TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
 
     NoteDocument document = NoteDocument::fromPlainText(u"Shopping\n- [ ] Milk\n- [ ] Bread");
     ASSERT_EQ(document.blocks.size(), 3);
-    auto note = store->create(std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
+    auto note = store->create(
+        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
     bool linked = false;
     sync.enableSync(note, list.id, [&](const auto &) { linked = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return linked; }, wait));
@@ -233,9 +252,11 @@ TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_EQ(tasks[0].fields.title, QStringLiteral("Milk"));
 
-    const auto block = [&](int index) { return NoteDocument::decode(note->documentData()).blocks.value(index); };
+    const auto block
+        = [&](int index) { return NoteDocument::decode(note->documentData()).blocks.value(index); };
     OtherProgram other(list.id);
-    other.edit(tasks[0].id, [](ICalComponent *task) { i_cal_component_set_status(task, I_CAL_STATUS_COMPLETED); });
+    other.edit(
+        tasks[0].id, [](ICalComponent *task) { i_cal_component_set_status(task, I_CAL_STATUS_COMPLETED); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return block(1).isChecked; }, wait));
 
     other.create("BEGIN:VTODO\r\nUID:outside\r\nSUMMARY:Butter\r\nEND:VTODO\r\n");
@@ -259,7 +280,8 @@ TEST(EdsGatewayWithoutService, ReportsTheListsUnavailable)
     AppSettings settings(environment.defaults());
     auto store = NoteStore::open(std::nullopt);
     NoteDocument document = NoteDocument::fromPlainText(u"- [ ] Milk");
-    auto note = store->create(std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
+    auto note = store->create(
+        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
     note->setRemindersSyncEnabled(true);
     note->setRemindersListID(QStringLiteral("system-task-list"));
     store->save();
