@@ -27,12 +27,12 @@ namespace {
 constexpr qreal horizontalTextMargin = 12;
 constexpr qreal verticalTextMargin = 6;
 
-// Return and Enter break the paragraph, also with Shift (where Qt would insert U+2028, a line
-// break that the note cannot keep) and on the keypad.
-bool breaksParagraph(const QKeyEvent *event)
+// Return and Enter break the paragraph, on the keypad too, and so do the keys for a line break
+// within it (Shift+Return), where Qt would insert U+2028: the note has no such breaks to keep.
+bool breaksParagraph(QKeyEvent *event)
 {
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    return event->matches(QKeySequence::InsertParagraphSeparator)
+        || event->matches(QKeySequence::InsertLineSeparator);
 }
 
 // Qt's own test for a key whose text its text control inserts, so that such text takes the
