@@ -62,6 +62,16 @@ void NotePanel::setFrameOrigin(QPointF origin)
     move(ScreenCoordinates::current().toQtTopLeft(origin, height()));
 }
 
+bool NotePanel::ignoresMouseEvents() const
+{
+    return windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
+}
+
+void NotePanel::setIgnoresMouseEvents(bool ignores)
+{
+    windowHandle()->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
 void NotePanel::giveBackFocus()
 {
     if (!isKeyWindow())

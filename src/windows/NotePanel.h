@@ -25,6 +25,11 @@ public:
     void setFrame(const QRectF &frame);
     void setFrameOrigin(QPointF origin);
 
+    // Clicks pass through to whatever lies below; switched on the native window, which Qt
+    // would otherwise create afresh for a change of widget flags.
+    bool ignoresMouseEvents() const;
+    void setIgnoresMouseEvents(bool ignores);
+
     // Whether the keyboard goes to this panel.
     bool isKeyWindow() const { return isActiveWindow(); }
 

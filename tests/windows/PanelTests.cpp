@@ -59,6 +59,19 @@ TEST_F(PanelFixture, IsAFramelessToolWindowAboveOthersThatOpensWithoutTakingTheK
     EXPECT_EQ(windowSystem.floated.first(), panel.windowHandle());
 }
 
+TEST_F(PanelFixture, LetsClicksThroughWithoutANewNativeWindow)
+{
+    panel.show();
+    const QWindow *native = panel.windowHandle();
+    EXPECT_FALSE(panel.ignoresMouseEvents());
+    panel.setIgnoresMouseEvents(true);
+    EXPECT_TRUE(panel.ignoresMouseEvents());
+    EXPECT_EQ(panel.windowHandle(), native);
+    EXPECT_TRUE(panel.isVisible());
+    panel.setIgnoresMouseEvents(false);
+    EXPECT_FALSE(native->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
 TEST_F(PanelFixture, KeepsItsFrameInYUpCoordinates)
 {
     EXPECT_EQ(panel.frame(), QRectF(100, 200, 250, 230));
