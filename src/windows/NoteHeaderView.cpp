@@ -212,7 +212,12 @@ void NoteHeaderView::mousePressEvent(QMouseEvent *event)
     m_tracking = true;
     m_moved = false;
     m_pressPosition = event->globalPosition();
-    m_startOrigin = ScreenCoordinates::current().fromQt(window()->geometry()).topLeft();
+    // The window's corner from the press itself (global position less the position in the
+    // window), both as the window system reported them: true even when Qt's idea of where the
+    // window is lags behind.
+    QWidget *panel = window();
+    const QPointF corner = m_pressPosition - mapTo(panel, event->position());
+    m_startOrigin = ScreenCoordinates::current().fromQt(QRectF(corner, QSizeF(panel->size()))).topLeft();
 }
 
 void NoteHeaderView::mouseMoveEvent(QMouseEvent *event)

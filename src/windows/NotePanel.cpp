@@ -158,10 +158,23 @@ bool NotePanel::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Leave:
         showResizeCursor({}, QPoint(-1, -1));
         break;
+    case QEvent::Expose:
+        if (windowHandle()->isExposed())
+            syncPosition();
+        break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void NotePanel::syncPosition()
+{
+    // A window manager that takes the window in may leave Qt believing it sits at the corner of
+    // its frame; the frame, the placements and the drags read the position from Qt.
+    const std::optional<QPoint> actual = m_windowSystem.framePosition(*windowHandle());
+    if (actual && *actual != pos())
+        move(*actual);
 }
 
 void NotePanel::showResizeCursor(Qt::Edges edges, QPoint position)

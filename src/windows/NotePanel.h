@@ -50,6 +50,7 @@ protected:
 
 private:
     void updateShape();
+    void syncPosition();
     void showResizeCursor(Qt::Edges edges, QPoint position);
 
     WindowSystem &m_windowSystem;

@@ -101,6 +101,7 @@ public:
 
     QPointF snappedOrigin(QPointF proposed, bool bypass) override
     {
+        report(QStringLiteral("drag-step %1 %2 %3").arg(proposed.x()).arg(proposed.y()).arg(bypass));
         if (bypass)
             return proposed;
         QList<QRectF> visibleFrames;
@@ -114,7 +115,13 @@ public:
     void dragEnded() override
     {
         const QRectF frame = m_panel.frame();
+        record(frame);
         report(QStringLiteral("drag-ended ") + describe(frame));
+    }
+
+private:
+    void record(const QRectF &frame)
+    {
         const QList<ScreenInfo> screens = currentScreens();
         if (m_bookPath.isEmpty() || screens.isEmpty() || !isReachable(frame, screens))
             return;
@@ -134,7 +141,6 @@ public:
         }
     }
 
-private:
     QString m_bookPath;
     NotePanel m_panel;
     NoteTextView *m_editor;

@@ -10,6 +10,7 @@ public:
     bool isCompositing() const override { return compositing; }
     void makeFloating(QWindow &window) override { floated.append(&window); }
     void giveBackFocus() override { ++focusGivenBack; }
+    std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
 
     void setCompositing(bool on)
     {
@@ -20,4 +21,5 @@ public:
     bool compositing = true;
     QList<QWindow *> floated;
     int focusGivenBack = 0;
+    std::optional<QPoint> actualPosition;
 };

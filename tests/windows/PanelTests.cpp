@@ -59,6 +59,15 @@ TEST_F(PanelFixture, IsAFramelessToolWindowAboveOthersThatOpensWithoutTakingTheK
     EXPECT_EQ(windowSystem.floated.first(), panel.windowHandle());
 }
 
+TEST_F(PanelFixture, BelievesTheWindowSystemAboutWhereItIsOnceShown)
+{
+    // The window manager has put it elsewhere than Qt believes.
+    windowSystem.actualPosition = QPoint(300, 40);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_EQ(panel.pos(), QPoint(300, 40));
+}
+
 TEST_F(PanelFixture, LetsClicksThroughWithoutANewNativeWindow)
 {
     panel.show();

@@ -12,4 +12,5 @@ public:
     bool isCompositing() const override { return true; }
     void makeFloating(QWindow &) override { }
     void giveBackFocus() override { }
+    std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }
 };

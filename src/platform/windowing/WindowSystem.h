@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <optional>
 
 class QWindow;
 
@@ -27,6 +29,10 @@ public:
     // Gives the keyboard back to the last window of another application that had it, when there
     // is one and it still exists.
     virtual void giveBackFocus() = 0;
+    // Where the window really is on the screen (its top-left corner in Qt's coordinates), asked
+    // of the window system; none where it cannot tell. Qt's own idea can be stale right after a
+    // window manager has taken the window in.
+    virtual std::optional<QPoint> framePosition(QWindow &window) = 0;
 
 Q_SIGNALS:
     void compositingChanged(bool compositing);

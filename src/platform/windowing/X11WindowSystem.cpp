@@ -250,3 +250,12 @@ void X11WindowSystem::giveBackFocus()
     }
     xcb_flush(m_connection);
 }
+
+std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
+{
+    const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,
+        xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+}

@@ -21,6 +21,7 @@ public:
     bool isCompositing() const override { return m_compositing; }
     void makeFloating(QWindow &window) override;
     void giveBackFocus() override;
+    std::optional<QPoint> framePosition(QWindow &window) override;
 
 private:
     struct Atoms;
