@@ -25,9 +25,10 @@ QString screenIdentifier(const DisplayIdentity &display, const QList<DisplayIden
 {
     if (hasEdidIdentity(display)) {
         const QString identity = edidIdentity(display);
-        const auto sameIdentity = std::count_if(present.begin(), present.end(), [&](const DisplayIdentity &other) {
-            return hasEdidIdentity(other) && edidIdentity(other) == identity;
-        });
+        const auto sameIdentity
+            = std::count_if(present.begin(), present.end(), [&](const DisplayIdentity &other) {
+                  return hasEdidIdentity(other) && edidIdentity(other) == identity;
+              });
         const QString name = sameIdentity > 1 ? identity + u'\n' + display.outputName : identity;
         return uuidText(QUuid::createUuidV5(displayNamespace, name));
     }

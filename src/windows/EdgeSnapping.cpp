@@ -39,8 +39,8 @@ bool intersects(const QRectF &a, const QRectF &b)
 
 } // namespace
 
-QRectF snappedFrame(const QRectF &frame, const QList<QRectF> &visibleFrames, const QList<QRectF> &noteFrames,
-    qreal threshold)
+QRectF snappedFrame(
+    const QRectF &frame, const QList<QRectF> &visibleFrames, const QList<QRectF> &noteFrames, qreal threshold)
 {
     const qreal w = frame.width();
     const qreal h = frame.height();

@@ -106,7 +106,8 @@ void NoteBackgroundView::paintBar(QWidget &strip, NoteColor color)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath area;
     area.addRect(QRectF(strip.rect()));
-    painter.fillPath(bodyPath(strip).intersected(area), barColor(::palette(color), appearanceOf(strip.palette())));
+    painter.fillPath(
+        bodyPath(strip).intersected(area), barColor(::palette(color), appearanceOf(strip.palette())));
 }
 
 void NoteBackgroundView::paintEvent(QPaintEvent *)

@@ -18,8 +18,8 @@ void PlacementBook::record(const WindowPlacement &placement, const QString &sign
     QList<QMap<QString, WindowPlacement>::const_iterator> byAge;
     for (auto it = bySignature.cbegin(); it != bySignature.cend(); ++it)
         byAge.append(it);
-    std::stable_sort(byAge.begin(), byAge.end(),
-        [](const auto &a, const auto &b) { return a->savedAt < b->savedAt; });
+    std::stable_sort(
+        byAge.begin(), byAge.end(), [](const auto &a, const auto &b) { return a->savedAt < b->savedAt; });
     // The oldest go, except the one just recorded: then one fewer goes.
     QStringList dropped;
     for (qsizetype i = 0; i < excess; ++i) {

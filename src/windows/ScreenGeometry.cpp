@@ -82,7 +82,8 @@ const ScreenInfo &bestScreen(const QRectF &frame, const QList<ScreenInfo> &scree
     }
     if (bestArea > 0)
         return *best;
-    const QPointF centre(minX(frame) + (maxX(frame) - minX(frame)) / 2, minY(frame) + (maxY(frame) - minY(frame)) / 2);
+    const QPointF centre(
+        minX(frame) + (maxX(frame) - minX(frame)) / 2, minY(frame) + (maxY(frame) - minY(frame)) / 2);
     best = &screens.first();
     qreal nearest = distance(centre, best->frame);
     for (const ScreenInfo &screen : screens) {
@@ -110,8 +111,8 @@ QRectF clampFrame(const QRectF &frame, const QList<ScreenInfo> &screens)
 
 bool isReachable(const QRectF &frame, const QList<ScreenInfo> &screens)
 {
-    const QRectF strip(frame.x(), frame.y() + frame.height() - reachableStripHeight, frame.width(),
-        reachableStripHeight);
+    const QRectF strip(
+        frame.x(), frame.y() + frame.height() - reachableStripHeight, frame.width(), reachableStripHeight);
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo &screen) {
         const QRectF overlap = intersection(screen.visibleFrame, strip);
         return overlap.width() >= reachableMinimumWidth && overlap.height() >= reachableMinimumHeight;
@@ -127,13 +128,14 @@ QRectF resolveFrame(const PlacementBook &book, const QList<ScreenInfo> &screens,
             return last->frame();
         return QRectF(useDefaultCorner ? QPointF(0, 0) : origin, size);
     }
-    if (const auto it = book.bySignature.constFind(screenSetSignature(screens)); it != book.bySignature.constEnd())
+    if (const auto it = book.bySignature.constFind(screenSetSignature(screens));
+        it != book.bySignature.constEnd())
         return clampFrame(it->frame(), screens);
 
     const QRectF &vf0 = screens.first().visibleFrame;
     if (!last) {
-        const QPointF corner(maxX(vf0) - size.width() - defaultCornerMargin,
-            maxY(vf0) - size.height() - defaultCornerMargin);
+        const QPointF corner(
+            maxX(vf0) - size.width() - defaultCornerMargin, maxY(vf0) - size.height() - defaultCornerMargin);
         return clampFrame(QRectF(useDefaultCorner ? corner : origin, size), screens);
     }
     const bool screenPresent = std::any_of(screens.begin(), screens.end(),

@@ -1,7 +1,7 @@
 #include "windows/ScreenInfo.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 

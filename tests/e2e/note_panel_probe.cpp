@@ -50,7 +50,8 @@ private:
     static void sent(const QString &action)
     {
         const QWidget *focus = QApplication::focusWidget();
-        report(QStringLiteral("action %1 focus %2").arg(action, focus ? focus->objectName() : QStringLiteral("none")));
+        report(QStringLiteral("action %1 focus %2")
+                   .arg(action, focus ? focus->objectName() : QStringLiteral("none")));
     }
 };
 
@@ -154,10 +155,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption bookOption(QStringLiteral("book"), QStringLiteral("Placement book file."), QStringLiteral("file"));
-    const QCommandLineOption opacityOption(QStringLiteral("opacity"), QStringLiteral("Window opacity."), QStringLiteral("x"), QStringLiteral("1"));
-    const QCommandLineOption clickThroughOption(QStringLiteral("click-through"), QStringLiteral("Let clicks through."));
-    const QCommandLineOption companionOption(QStringLiteral("companion"), QStringLiteral("Show a normal window too."));
+    const QCommandLineOption bookOption(
+        QStringLiteral("book"), QStringLiteral("Placement book file."), QStringLiteral("file"));
+    const QCommandLineOption opacityOption(QStringLiteral("opacity"), QStringLiteral("Window opacity."),
+        QStringLiteral("x"), QStringLiteral("1"));
+    const QCommandLineOption clickThroughOption(
+        QStringLiteral("click-through"), QStringLiteral("Let clicks through."));
+    const QCommandLineOption companionOption(
+        QStringLiteral("companion"), QStringLiteral("Show a normal window too."));
     parser.addOptions({bookOption, opacityOption, clickThroughOption, companionOption});
     parser.process(app);
 
@@ -180,12 +185,14 @@ int main(int argc, char **argv)
     // pointer, 24 points in.
     const QString bookPath = parser.value(bookOption);
     QFile bookFile(bookPath);
-    const PlacementBook book = bookFile.open(QIODevice::ReadOnly) ? PlacementBook::decode(bookFile.readAll()) : PlacementBook();
+    const PlacementBook book
+        = bookFile.open(QIODevice::ReadOnly) ? PlacementBook::decode(bookFile.readAll()) : PlacementBook();
     const QSizeF size(250, 230);
     QPointF origin;
     if (!screens.isEmpty()) {
         const QRectF vf = screenUnderMouse(screens).value_or(screens.first()).visibleFrame;
-        origin = QPointF(maxX(vf) - size.width() - defaultCornerMargin, maxY(vf) - size.height() - defaultCornerMargin);
+        origin = QPointF(
+            maxX(vf) - size.width() - defaultCornerMargin, maxY(vf) - size.height() - defaultCornerMargin);
     }
     ProbeWindow window(bookPath, resolveFrame(book, screens, origin, size, screens.isEmpty()));
     window.panel().setWindowOpacity(parser.value(opacityOption).toDouble());

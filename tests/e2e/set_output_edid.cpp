@@ -40,8 +40,9 @@ int main(int argc, char **argv)
     if (xcb_connection_has_error(connection))
         return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(xcb_randr_get_screen_resources_current_reply(
-        connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
+    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
     const Reply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 4, "EDID"), nullptr));
     if (!resources || !atom)
@@ -49,16 +50,17 @@ int main(int argc, char **argv)
     const xcb_randr_output_t *outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
     const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
     for (int i = 0; i < count; ++i) {
-        const Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
-            connection, xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp), nullptr));
+        const Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(connection,
+            xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp), nullptr));
         if (!info)
             continue;
         const std::string name(reinterpret_cast<const char *>(xcb_randr_get_output_info_name(info.get())),
             static_cast<size_t>(xcb_randr_get_output_info_name_length(info.get())));
         if (name != wanted)
             continue;
-        const xcb_void_cookie_t cookie = xcb_randr_change_output_property_checked(connection, outputs[i], atom->atom,
-            XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE, static_cast<uint32_t>(edid.size()), edid.data());
+        const xcb_void_cookie_t cookie
+            = xcb_randr_change_output_property_checked(connection, outputs[i], atom->atom, XCB_ATOM_INTEGER,
+                8, XCB_PROP_MODE_REPLACE, static_cast<uint32_t>(edid.size()), edid.data());
         const Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
         xcb_disconnect(connection);
         return error ? 1 : 0;

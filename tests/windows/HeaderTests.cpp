@@ -68,7 +68,8 @@ struct HeaderFixture : ::testing::Test {
     void mouse(QEvent::Type type, QPoint global, Qt::MouseButton button = Qt::LeftButton,
         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        const Qt::MouseButtons held
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, header->mapFromGlobal(QPointF(global)), QPointF(global),
             type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
         QApplication::sendEvent(header, &event);
@@ -95,7 +96,8 @@ TEST_F(HeaderFixture, LaysOutItsButtonsAndTitleOnA26PointStrip)
     // The title and the pin show only when asked; a long title ends in an ellipsis.
     EXPECT_FALSE(header->titleLabel()->isVisible());
     EXPECT_FALSE(header->pinButton()->isVisible());
-    header->setTitle(QStringLiteral("A title far too long to fit between the delete and the new-note buttons"));
+    header->setTitle(
+        QStringLiteral("A title far too long to fit between the delete and the new-note buttons"));
     header->setShowsTitle(true);
     header->setPinned(true);
     EXPECT_TRUE(header->titleLabel()->isVisible());

@@ -11,11 +11,11 @@ const ScreenInfo laptop {QStringLiteral("display-1"), QRectF(0, 0, 1440, 900), Q
 const ScreenInfo external {
     QStringLiteral("display-2"), QRectF(-1920, 0, 1920, 1080), QRectF(-1920, 0, 1920, 1055)};
 
-WindowPlacement placement(QRectF frame, const QString &screenID = QStringLiteral("display-1"), double relativeX = 0,
-    double relativeY = 0, double savedAt = 0)
+WindowPlacement placement(QRectF frame, const QString &screenID = QStringLiteral("display-1"),
+    double relativeX = 0, double relativeY = 0, double savedAt = 0)
 {
-    return WindowPlacement {frame.x(), frame.y(), frame.width(), frame.height(), screenID, relativeX, relativeY,
-        Timestamp::fromSecondsSince2001(savedAt)};
+    return WindowPlacement {frame.x(), frame.y(), frame.width(), frame.height(), screenID, relativeX,
+        relativeY, Timestamp::fromSecondsSince2001(savedAt)};
 }
 
 TEST(ScreenSignature, NamesTheDisplayAndItsTruncatedFullFrame)
@@ -97,7 +97,8 @@ TEST(PlacementBook, EncodesTheWindowAtItsDefaultPlaceByteForByte)
 
 TEST(PlacementBook, ReadsAnythingButTheStoredFormAsAnEmptyBook)
 {
-    const QByteArray entry = R"("x":1,"y":2,"width":250,"height":230,"screenID":"d","relativeX":0,"relativeY":0)";
+    const QByteArray entry
+        = R"("x":1,"y":2,"width":250,"height":230,"screenID":"d","relativeX":0,"relativeY":0)";
     const auto book = [&](const QByteArray &entries, const QByteArray &rest = {}) {
         return PlacementBook::decode("{\"bySignature\":{" + entries + "}" + rest + "}");
     };
@@ -218,17 +219,19 @@ TEST(ResolveFrame, FollowsTheRememberedPlacesAndTheFallbacks)
     const QString elsewhere = QStringLiteral("gone@0,0,2560x1440");
     const QSizeF size(250, 230);
     const ResolveCase cases[] = {
-        {"nothing remembered: the fallback origin, kept inside", {}, {laptop}, QPointF(2000, 2000), size, false,
-            QRectF(1190, 645, 250, 230)},
+        {"nothing remembered: the fallback origin, kept inside", {}, {laptop}, QPointF(2000, 2000), size,
+            false, QRectF(1190, 645, 250, 230)},
         {"nothing remembered: the default corner", {}, {laptop}, QPointF(2000, 2000), size, true,
             QRectF(1166, 621, 250, 230)},
         {"this arrangement's placement wins, with its size",
-            bookWith(laptopOnly, placement(QRectF(100, 200, 300, 400)), false), {laptop}, QPointF(), size, true,
-            QRectF(100, 200, 300, 400)},
-        {"this arrangement's placement is clamped", bookWith(laptopOnly, placement(QRectF(500, 500, 100, 20))),
-            {laptop}, QPointF(), size, true, QRectF(500, 500, 150, 34)},
-        {"a huge placement fills the visible frame", bookWith(laptopOnly, placement(QRectF(9, 9, 3000, 2000))),
-            {laptop}, QPointF(), size, true, QRectF(0, 0, 1440, 875)},
+            bookWith(laptopOnly, placement(QRectF(100, 200, 300, 400)), false), {laptop}, QPointF(), size,
+            true, QRectF(100, 200, 300, 400)},
+        {"this arrangement's placement is clamped",
+            bookWith(laptopOnly, placement(QRectF(500, 500, 100, 20))), {laptop}, QPointF(), size, true,
+            QRectF(500, 500, 150, 34)},
+        {"a huge placement fills the visible frame",
+            bookWith(laptopOnly, placement(QRectF(9, 9, 3000, 2000))), {laptop}, QPointF(), size, true,
+            QRectF(0, 0, 1440, 875)},
         {"the last placement, its screen present and reachable",
             bookWith(elsewhere, placement(QRectF(300, 300, 260, 240))), {laptop}, QPointF(), size, true,
             QRectF(300, 300, 260, 240)},
@@ -238,8 +241,8 @@ TEST(ResolveFrame, FollowsTheRememberedPlacesAndTheFallbacks)
         {"the last placement is out of reach: its proportions on the first screen",
             bookWith(elsewhere, placement(QRectF(1430, 300, 250, 230), laptop.id, 0.25, 0.5)), {laptop},
             QPointF(), size, true, QRectF(360, 207.5, 250, 230)},
-        {"proportions go to the first screen only", bookWith(elsewhere, placement(QRectF(0, 0, 250, 230),
-                                                                     QStringLiteral("gone"), 0, 0)),
+        {"proportions go to the first screen only",
+            bookWith(elsewhere, placement(QRectF(0, 0, 250, 230), QStringLiteral("gone"), 0, 0)),
             {laptop, external}, QPointF(), size, true, QRectF(0, 645, 250, 230)},
         {"no display: the last placement as stored, even off screen",
             bookWith(elsewhere, placement(QRectF(-5000, 9000, 250, 230))), {}, QPointF(1, 2), size, false,
@@ -249,10 +252,12 @@ TEST(ResolveFrame, FollowsTheRememberedPlacesAndTheFallbacks)
             QRectF(0, 0, 250, 230)},
     };
     for (const ResolveCase &c : cases)
-        EXPECT_EQ(resolveFrame(c.book, c.screens, c.origin, c.size, c.useDefaultCorner), c.expected) << c.name;
+        EXPECT_EQ(resolveFrame(c.book, c.screens, c.origin, c.size, c.useDefaultCorner), c.expected)
+            << c.name;
 
     // The arrangement is the same whichever order the screens are listed in.
-    const PlacementBook both = bookWith(screenSetSignature({laptop, external}), placement(QRectF(-900, 100, 250, 230)));
+    const PlacementBook both
+        = bookWith(screenSetSignature({laptop, external}), placement(QRectF(-900, 100, 250, 230)));
     EXPECT_EQ(resolveFrame(both, {external, laptop}, QPointF(), size, true), QRectF(-900, 100, 250, 230));
 }
 
@@ -268,8 +273,8 @@ TEST(ResolveFrame, CorruptPlacementsStillGiveAUsableFrameOnScreen)
     };
     for (const WindowPlacement &bad : corrupt) {
         for (const QString &signature : {screenSetSignature({laptop}), QStringLiteral("other")}) {
-            const QRectF frame
-                = resolveFrame(bookWith(signature, bad), {laptop, external}, QPointF(), QSizeF(250, 230), true);
+            const QRectF frame = resolveFrame(
+                bookWith(signature, bad), {laptop, external}, QPointF(), QSizeF(250, 230), true);
             EXPECT_TRUE(laptop.visibleFrame.contains(frame) || external.visibleFrame.contains(frame))
                 << bad.x << " " << bad.width << " under " << signature.toStdString();
             EXPECT_GE(frame.width(), minimumClampedWidth);

@@ -17,9 +17,10 @@ TEST(ScreenIdentifier, ComesFromTheEdidIdentityElseTheOutput)
         QStringLiteral("DP-1")};
     const DisplayIdentity builtIn {{}, {}, {}, QStringLiteral("eDP-1")};
     const QString id = screenIdentifier(dell, {builtIn, dell});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+            .match(id)
+            .hasMatch())
         << id.toStdString();
     // The same monitor on another output, after a restart or beside other displays, keeps its id.
     DisplayIdentity replugged = dell;

@@ -32,8 +32,8 @@ xcb_atom_t intern(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
 }
 
 // A request to the window manager about one window (EWMH client message).
-void sendToWindowManager(
-    xcb_connection_t *connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type, std::array<quint32, 5> data)
+void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window,
+    xcb_atom_t type, std::array<quint32, 5> data)
 {
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
@@ -42,7 +42,8 @@ void sendToWindowManager(
     message.window = window;
     message.type = type;
     std::copy(data.begin(), data.end(), message.data.data32);
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char *>(&message));
 }
 
@@ -76,7 +77,8 @@ struct X11WindowSystem::Atoms {
         // All requests first, then all replies: one round trip.
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const auto &[atom, name] : names)
-            cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
+            cookies.push_back(
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
         for (size_t i = 0; i < cookies.size(); ++i)
             *names[i].first = intern(connection, cookies[i]);
     }
@@ -109,8 +111,8 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, int screenNumber,
     m_root = screens.data->root;
 
     // Follow the active window; Qt already listens to other root properties, so add to its mask.
-    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, m_root), nullptr));
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_root), nullptr));
     const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, m_root, XCB_CW_EVENT_MASK, &mask);
 
@@ -193,7 +195,8 @@ bool X11WindowSystem::exists(quint32 window) const
 bool X11WindowSystem::hasWindowManager() const
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 0, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        xcb_get_property(m_connection, 0, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return false;
     return exists(*static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())));
@@ -206,8 +209,8 @@ void X11WindowSystem::makeFloating(QWindow &window)
 
     // An unmapped window announces its states in its own properties, which the window manager
     // reads when it maps the window; Qt merges its own states into the same list.
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, id, m_atoms->wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, id, m_atoms->wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
     std::vector<xcb_atom_t> states;
     if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
         const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
@@ -219,8 +222,8 @@ void X11WindowSystem::makeFloating(QWindow &window)
     }
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmState, XCB_ATOM_ATOM, 32,
         static_cast<uint32_t>(states.size()), states.data());
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
-        &allDesktops);
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 
     // A mapped window asks the window manager instead.
     const Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -246,7 +249,8 @@ void X11WindowSystem::giveBackFocus()
         sendToWindowManager(m_connection, m_root, m_lastForeignActive, m_atoms->activeWindow,
             {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
     } else {
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_lastForeignActive, XCB_CURRENT_TIME);
+        xcb_set_input_focus(
+            m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_lastForeignActive, XCB_CURRENT_TIME);
     }
     xcb_flush(m_connection);
 }
@@ -254,7 +258,8 @@ void X11WindowSystem::giveBackFocus()
 std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
 {
     const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,
-        xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0), nullptr));
+        xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0),
+        nullptr));
     if (!reply)
         return std::nullopt;
     return QPoint(reply->dst_x, reply->dst_y);
