@@ -1,6 +1,7 @@
 #pragma once
 
 class AppSettings;
+class UpdateController;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -9,4 +10,5 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual UpdateController &updates() const = 0;
 };
