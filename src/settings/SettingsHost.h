@@ -1,6 +1,7 @@
 #pragma once
 
 class AppSettings;
+class PrivacyHost;
 class UpdateController;
 
 // What the settings window reaches through the application's service container. The
@@ -11,4 +12,5 @@ public:
 
     virtual AppSettings &settings() const = 0;
     virtual UpdateController &updates() const = 0;
+    virtual PrivacyHost &privacyHost() = 0;
 };

@@ -13,4 +13,6 @@ public:
     virtual AppSettings &settings() const = 0;
     virtual NoteWindowManager &windowManager() const = 0;
     virtual UpdateController &updates() const = 0;
+    // The settings window, on the tab it showed last.
+    virtual void openSettings() = 0;
 };
