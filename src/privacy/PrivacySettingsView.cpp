@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -53,11 +54,21 @@ PrivacySettingsView::PrivacySettingsView(PrivacyHost &controller, QWidget *paren
     , m_settings(controller.settings())
 {
     setObjectName(QStringLiteral("PrivacySettingsView"));
-    auto *layout = new QVBoxLayout(this);
+    // A result is taller than the other states: in a small window the pane scrolls.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(m_content);
+    scroll->setWidget(m_content);
+    outer->addWidget(scroll);
     buildSharingSection();
     buildCheckSection();
 
-    auto *helpSection = new QGroupBox(this);
+    auto *helpSection = new QGroupBox(m_content);
     auto *helpLayout = new QHBoxLayout(helpSection);
     auto *helpButton = new QPushButton(tr("How hiding from screen sharing works…"), helpSection);
     helpButton->setObjectName(QStringLiteral("helpButton"));
@@ -86,7 +97,7 @@ PrivacySettingsView::PrivacySettingsView(PrivacyHost &controller, QWidget *paren
 
 void PrivacySettingsView::buildSharingSection()
 {
-    auto *section = new QGroupBox(this);
+    auto *section = new QGroupBox(m_content);
     auto *layout = new QVBoxLayout(section);
     m_toggle = new QCheckBox(tr("Hide notes from screen sharing"), section);
     m_toggle->setObjectName(QStringLiteral("hideFromScreenSharing"));
@@ -102,12 +113,12 @@ void PrivacySettingsView::buildSharingSection()
     m_hotkey = new SecondaryText(QString(), SecondaryText::Size::callout, section);
     m_hotkey->setObjectName(QStringLiteral("hotkeyHint"));
     layout->addWidget(m_hotkey);
-    static_cast<QVBoxLayout *>(this->layout())->addWidget(section);
+    static_cast<QVBoxLayout *>(m_content->layout())->addWidget(section);
 }
 
 void PrivacySettingsView::buildCheckSection()
 {
-    auto *section = new QGroupBox(tr("Privacy Check"), this);
+    auto *section = new QGroupBox(tr("Privacy Check"), m_content);
     auto *layout = new QVBoxLayout(section);
     layout->addWidget(
         new SecondaryText(tr("Shows two small colored patches for a second, captures the screen four "
@@ -150,7 +161,7 @@ void PrivacySettingsView::buildCheckSection()
     auto *statusLayout = new QVBoxLayout(m_statusArea);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_statusArea);
-    static_cast<QVBoxLayout *>(this->layout())->addWidget(section);
+    static_cast<QVBoxLayout *>(m_content->layout())->addWidget(section);
 }
 
 void PrivacySettingsView::refresh()

@@ -42,6 +42,7 @@ private:
 
     PrivacyHost &m_controller;
     AppSettings &m_settings;
+    QWidget *m_content = nullptr;
     QCheckBox *m_toggle = nullptr;
     QLabel *m_hotkey = nullptr;
     QWidget *m_permission = nullptr;
