@@ -1,11 +1,12 @@
 #include "privacy/PrivacyProbe.h"
 
 #include "platform/capture/WindowSharingGuard.h"
+#include "windows/NotePanel.h"
+#include "windows/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
-#include <QWidget>
 #include <QWindow>
 #include <cmath>
 
@@ -27,26 +28,15 @@ QRect primaryGeometry(const QScreen &fallback)
     return (screens.isEmpty() ? &fallback : screens.first())->geometry();
 }
 
-// Converts between Qt's y-down global coordinates and the y-up ones of the area.
-QRectF flipped(const QRectF &rect, const QRect &primary)
+std::unique_ptr<NotePanel> makePanel(
+    const QRectF &contentRect, ProbeView::Components left, ProbeView::Components right, SharingType sharing)
 {
-    const qreal primaryBottom = primary.y() + primary.height();
-    return QRectF(rect.x(), primaryBottom - rect.y() - rect.height(), rect.width(), rect.height());
-}
-
-std::unique_ptr<QWidget> makePanel(
-    const QRect &geometry, ProbeView::Components left, ProbeView::Components right, SharingType sharing)
-{
-    auto panel = std::make_unique<QWidget>(nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
-            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    auto panel = std::make_unique<NotePanel>(contentRect);
     panel->setObjectName(QStringLiteral("PrivacyProbePanel"));
     panel->setWindowTitle(QCoreApplication::translate("PrivacyProbe", "Lumivane Privacy Check"));
-    panel->setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QHBoxLayout(panel.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ProbeView(left, right, panel.get()));
-    panel->setGeometry(geometry);
     WindowSharingGuard::apply(*panel, sharing);
     return panel;
 }
@@ -58,7 +48,7 @@ std::unique_ptr<PrivacyProbe> PrivacyProbe::make(bool protection)
     QScreen *screen = probeScreen();
     if (!screen)
         return nullptr;
-    const QRectF visibleFrame = flipped(screen->availableGeometry(), primaryGeometry(*screen));
+    const QRectF visibleFrame = ScreenCoordinates::current().fromQt(QRectF(screen->availableGeometry()));
     return std::unique_ptr<PrivacyProbe>(new PrivacyProbe(screen, probeArea(visibleFrame), protection));
 }
 
@@ -66,12 +56,11 @@ PrivacyProbe::PrivacyProbe(QScreen *screen, const QRectF &area, bool protection)
     : m_screen(screen)
     , m_area(area)
 {
-    const QRect panels = flipped(area, primaryGeometry(*screen)).toRect();
-    const QRect testGeometry(panels.topLeft(), QSize(panels.width() / 2, panels.height()));
+    const QRectF testRect(area.topLeft(), QSizeF(area.width() / 2, area.height()));
     m_testWindow
-        = makePanel(testGeometry, magenta, green, protection ? SharingType::none : SharingType::readOnly);
+        = makePanel(testRect, magenta, green, protection ? SharingType::none : SharingType::readOnly);
     m_controlWindow
-        = makePanel(testGeometry.translated(testGeometry.width(), 0), blue, orange, SharingType::readOnly);
+        = makePanel(testRect.translated(testRect.width(), 0), blue, orange, SharingType::readOnly);
 }
 
 PrivacyProbe::~PrivacyProbe()
@@ -84,8 +73,10 @@ PrivacyProbe::~PrivacyProbe()
 
 void PrivacyProbe::show()
 {
-    for (QWidget *panel : {m_testWindow.get(), m_controlWindow.get()}) {
+    for (NotePanel *panel : {m_testWindow.get(), m_controlWindow.get()}) {
         panel->show();
+        // Set on the shown window: showing applies the widget's own flags again.
+        panel->setIgnoresMouseEvents(true);
         panel->raise();
     }
 }

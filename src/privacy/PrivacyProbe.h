@@ -8,10 +8,10 @@
 #include <QSizeF>
 #include <memory>
 
+class NotePanel;
 class QScreen;
-class QWidget;
 
-// The two small panels a privacy check puts side by side in the middle of a screen. The test
+// The two small note panels a privacy check puts side by side in the middle of a screen. The test
 // panel (magenta and green) stands for a note: it carries the note panels' sharing wish. The
 // control panel beside it (blue and orange) is always shareable, so any capture that really
 // shows this spot shows it. Lives for one run.
@@ -46,8 +46,8 @@ public:
     // Paints both panels now.
     void draw();
 
-    QWidget &testWindow() const { return *m_testWindow; }
-    QWidget &controlWindow() const { return *m_controlWindow; }
+    NotePanel &testWindow() const { return *m_testWindow; }
+    NotePanel &controlWindow() const { return *m_controlWindow; }
     QScreen *screen() const { return m_screen; }
     QRectF area() const { return m_area; }
     // The area as pixels of the X root window, which every capture method reads.
@@ -71,6 +71,6 @@ private:
 
     QScreen *m_screen;
     QRectF m_area;
-    std::unique_ptr<QWidget> m_testWindow;
-    std::unique_ptr<QWidget> m_controlWindow;
+    std::unique_ptr<NotePanel> m_testWindow;
+    std::unique_ptr<NotePanel> m_controlWindow;
 };

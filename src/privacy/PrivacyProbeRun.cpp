@@ -3,6 +3,7 @@
 #include "platform/capture/X11ScreenCapture.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyProbe.h"
+#include "windows/NotePanel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -50,7 +51,7 @@ void PrivacyProbeRun::start()
         return;
     }
     m_probe->show();
-    for (QWidget *panel : {&m_probe->testWindow(), &m_probe->controlWindow()})
+    for (NotePanel *panel : {&m_probe->testWindow(), &m_probe->controlWindow()})
         panel->windowHandle()->installEventFilter(this);
     // The window system maps the panels when it gets to it; a run that cannot see them shown
     // still goes on after a while, and its captures tell what they saw.
@@ -71,7 +72,7 @@ void PrivacyProbeRun::panelsShown()
 {
     if (!m_probe || m_capture)
         return;
-    for (QWidget *panel : {&m_probe->testWindow(), &m_probe->controlWindow()})
+    for (NotePanel *panel : {&m_probe->testWindow(), &m_probe->controlWindow()})
         panel->windowHandle()->removeEventFilter(this);
     m_probe->draw();
     m_capture = m_environment.makeCapture();

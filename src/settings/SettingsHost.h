@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 class AppSettings;
 class PrivacyHost;
 class UpdateController;
+class RemindersSync;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -13,4 +16,8 @@ public:
     virtual AppSettings &settings() const = 0;
     virtual UpdateController &updates() const = 0;
     virtual PrivacyHost &privacyHost() = 0;
+    virtual RemindersSync &remindersSync() const = 0;
+    // Make notes of task lists; both return at once and present their results later.
+    virtual void bringInRemindersList(const QString &listID) = 0;
+    virtual void bringInAllRemindersLists() = 0;
 };

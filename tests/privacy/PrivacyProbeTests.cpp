@@ -1,6 +1,7 @@
 #include "PrivacyTestSupport.h"
 #include "platform/capture/WindowSharingGuard.h"
 #include "privacy/PrivacyProbe.h"
+#include "windows/NotePanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -102,7 +103,7 @@ TEST(PrivacyProbeTest, PanelsStandSideBySideInTheMiddleWithTheirSharingWish)
         probe->show();
         EXPECT_TRUE(probe->testWindow().isVisible());
         EXPECT_TRUE(probe->controlWindow().testAttribute(Qt::WA_ShowWithoutActivating));
-        EXPECT_TRUE(probe->controlWindow().windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_TRUE(probe->controlWindow().ignoresMouseEvents());
     }
 }
 

@@ -1,9 +1,13 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
 #include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/PopoverWindow.h"
@@ -25,6 +29,10 @@ protected:
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
     void openSettings() override { ++settingsOpened; }
+    RemindersSync &remindersSync() const override { return *m_remindersSync; }
+    void bringInRemindersList(const QString &) override { }
+    void bringInAllRemindersLists() override { }
+    void connectReminders() override { }
 
     TemporaryEnvironment environment;
     int settingsOpened = 0;
@@ -34,6 +42,10 @@ protected:
         = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    Diagnostics m_diagnostics;
+    FakeAlertPresenter m_alerts;
+    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
+        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
 };
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)
