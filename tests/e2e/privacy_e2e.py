@@ -5,8 +5,8 @@ settings window under a compositing manager and a window manager.
 Usage: privacy_e2e.py <path to lumivane> <case>
 """
 
+import contextlib
 import os
-import signal
 import subprocess
 import sys
 
@@ -31,29 +31,27 @@ def leftovers(session):
     return found
 
 
-def start_desktop(session, path):
+@contextlib.contextmanager
+def desktop(session, path):
     """A compositing manager and a window manager on the display, a private temporary folder,
-    and the application started with `path` as its PATH."""
+    and the application started with `path` as its PATH; yields the application's process."""
     session.env["TMPDIR"] = os.path.join(session.root, "tmp")
     os.makedirs(session.env["TMPDIR"])
-    helpers = []
-    for program in (["xcompmgr"], ["openbox", "--sm-disable"]):
-        helpers.append(subprocess.Popen(program, env=session.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL))
-    session.helpers = helpers
-    # Only the application gets `path`: the tools that drive it keep theirs.
-    tools_path = session.env["PATH"]
-    session.env["PATH"] = path
+    helpers = [subprocess.Popen(program, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+               for program in (["xcompmgr"], ["openbox", "--sm-disable"])]
     try:
-        return session.launch_and_wait()
+        # Only the application gets `path`: the tools that drive it keep theirs.
+        tools_path = session.env["PATH"]
+        session.env["PATH"] = path
+        try:
+            process, _ = session.launch_and_wait()
+        finally:
+            session.env["PATH"] = tools_path
+        yield process
     finally:
-        session.env["PATH"] = tools_path
-
-
-def stop_desktop(session):
-    for helper in getattr(session, "helpers", []):
-        helper.kill()
-        helper.wait()
+        for helper in helpers:
+            helper.kill()
+            helper.wait()
 
 
 def open_privacy_pane(session):
@@ -70,11 +68,15 @@ def open_privacy_pane(session):
     return window
 
 
-def start_check(session, window, see_panels=True):
+def start_check(session, window):
     run(["xdotool", "windowactivate", "--sync", window], session.env)
     run(["xdotool", "key", "--clearmodifiers", "alt+r"], session.env)
-    if see_panels:
-        wait_until(lambda: len(windows_titled(session, PROBE_TITLE)) == 2, "the two probe panels")
+
+
+def wait_for_visible_finding(session):
+    # Only a capture that showed both probe panels finds notes visible, so the stored finding
+    # also tells that the panels were on screen (a run can be too quick to catch them at it).
+    wait_until(lambda: session.setting("privacyCheckFoundVisible") == "true", "the stored finding")
 
 
 def finish(session, process):
@@ -84,47 +86,40 @@ def finish(session, process):
 
 
 def check_finds_notes_visible(session):
-    try:
-        process, _ = start_desktop(session, os.environ["PATH"])
+    with desktop(session, os.environ["PATH"]) as process:
         check(session.setting("privacyCheckSystemVersion") is None, "a first launch has checked nothing")
         start_check(session, open_privacy_pane(session))
-        wait_until(lambda: session.setting("privacyCheckFoundVisible") == "true", "the stored finding")
+        wait_for_visible_finding(session)
         version = session.setting("privacyCheckSystemVersion")
         check(version and "kernel" in version, "the check is remembered for this system: %r" % version)
         wait_until(lambda: not windows_titled(session, PROBE_TITLE), "the probe panels to go")
         finish(session, process)
-    finally:
-        stop_desktop(session)
 
 
 def check_without_import_runs_the_other_methods(session):
-    try:
-        empty = os.path.join(session.root, "bin")
-        os.makedirs(empty)
-        process, _ = start_desktop(session, empty)
-        # Without the tool the run may be over before the panels can be looked for.
-        start_check(session, open_privacy_pane(session), see_panels=False)
-        # The three other methods still see the panel.
-        wait_until(lambda: session.setting("privacyCheckFoundVisible") == "true", "the stored finding")
+    empty = os.path.join(session.root, "bin")
+    os.makedirs(empty)
+    with desktop(session, empty) as process:
+        start_check(session, open_privacy_pane(session))
+        # The three other methods still see the panels.
+        wait_for_visible_finding(session)
         wait_until(lambda: not windows_titled(session, PROBE_TITLE), "the probe panels to go")
         finish(session, process)
-    finally:
-        stop_desktop(session)
 
 
 def check_is_cancelled_when_the_window_closes(session):
-    try:
-        tools = os.path.join(session.root, "bin")
-        os.makedirs(tools)
-        started = os.path.join(session.root, "import-started")
-        with open(os.path.join(tools, "import"), "w") as tool:
-            # Writes its picture's file, then never ends.
-            tool.write("#!/bin/sh\nfor out; do :; done\ntouch \"$out\"\necho $$ > '%s'\nexec /bin/sleep 600\n"
-                       % started)
-        os.chmod(os.path.join(tools, "import"), 0o755)
-        process, _ = start_desktop(session, tools)
+    tools = os.path.join(session.root, "bin")
+    os.makedirs(tools)
+    started = os.path.join(session.root, "import-started")
+    with open(os.path.join(tools, "import"), "w") as tool:
+        # Writes its picture's file, then never ends.
+        tool.write("#!/bin/sh\nfor out; do :; done\ntouch \"$out\"\necho $$ > '%s'\nexec /bin/sleep 600\n" % started)
+    os.chmod(os.path.join(tools, "import"), 0o755)
+    with desktop(session, tools) as process:
         window = open_privacy_pane(session)
         start_check(session, window)
+        # The stuck tool holds the run, and the panels stay up.
+        wait_until(lambda: len(windows_titled(session, PROBE_TITLE)) == 2, "the two probe panels")
         pid = int(wait_until(lambda: read(started).strip(), "the screenshot tool to start"))
         check(leftovers(session), "the tool's picture file exists while it runs")
 
@@ -138,8 +133,6 @@ def check_is_cancelled_when_the_window_closes(session):
         check(session.setting("privacyCheckSystemVersion") is None, "a cancelled check is not remembered")
         check(process.poll() is None, "the application keeps running")
         finish(session, process)
-    finally:
-        stop_desktop(session)
 
 
 CASES = (
