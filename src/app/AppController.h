@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Timestamp.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
 #include "tray/TrayHost.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +49,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // What the purges take as the current time.
+        std::function<Timestamp()> now = &Timestamp::now;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // A modal alert as the user sees it: a message, an optional explanation and buttons in
-// order (the first is the default).
+// order (the first is the default, which Return presses).
 struct Alert {
     enum class Style { informational, warning, critical };
 
@@ -12,6 +12,8 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     Style style = Style::warning;
+    // The answer of Escape and of the window's close button: the choice that changes nothing.
+    qsizetype cancelButton = 0;
 };
 
 // Shows modal alerts. The application uses message boxes; tests put in a fake that

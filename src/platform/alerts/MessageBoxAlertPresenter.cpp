@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 int MessageBoxAlertPresenter::present(const Alert &alert)
 {
@@ -25,13 +26,19 @@ int MessageBoxAlertPresenter::present(const Alert &alert)
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
         buttons.append(box.addButton(alert.buttons[i], role));
     }
-    if (!buttons.isEmpty())
+    // Without an explicit escape button Qt picks the reject-role one, which need not be the
+    // harmless answer.
+    QAbstractButton *cancel = buttons.value(alert.cancelButton, buttons.value(0));
+    if (!buttons.isEmpty()) {
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.front()));
+        box.setEscapeButton(cancel);
+    }
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.show();
     box.raise();
     box.activateWindow();
     box.exec();
-    const qsizetype chosen = buttons.indexOf(box.clickedButton());
-    return chosen < 0 ? 0 : static_cast<int>(chosen);
+    // A box closed from outside (the application quitting) counts as cancelled.
+    const qsizetype chosen = buttons.indexOf(box.clickedButton() ? box.clickedButton() : cancel);
+    return static_cast<int>(std::max<qsizetype>(chosen, 0));
 }
