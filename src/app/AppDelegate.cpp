@@ -136,8 +136,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_controller->syncingIsPaused()) {
         const bool turnOn = m_controller->launchGuard().askTurnSyncingOn();
         // An alert closed by a quit request is no answer.
-        if (turnOn && !m_terminating)
+        if (turnOn && !m_terminating) {
+            qCInfo(Log::app, "Syncing turned on from the safe-mode question");
             m_controller->resumeSyncing();
+        } else {
+            qCInfo(Log::app, "Syncing stays paused for this launch");
+        }
     }
 }
 
