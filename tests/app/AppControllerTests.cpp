@@ -269,4 +269,24 @@ TEST(AppDelegateTest, UnderATestHarnessTheLaunchBuildsNothing)
     EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
 }
 
+TEST(AppDelegateTest, WithoutAHomeFolderTheLaunchSaysWhyAndBuildsNothing)
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    auto alerts = std::make_unique<FakeAlertPresenter>();
+    FakeAlertPresenter &presented = *alerts;
+    AppDelegate delegate(std::move(alerts));
+    delegate.applicationDidFinishLaunching();
+    qputenv("HOME", home);
+
+    EXPECT_EQ(delegate.controller(), nullptr);
+    ASSERT_EQ(presented.presented.size(), 1);
+    const Alert &alert = presented.presented.front();
+    EXPECT_EQ(alert.style, Alert::Style::critical);
+    EXPECT_EQ(alert.messageText, u"Lumivane cannot start");
+    EXPECT_TRUE(alert.informativeText.contains(u"Set HOME to your home folder"))
+        << alert.informativeText.toStdString();
+    EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("Quit")}));
+}
+
 } // namespace

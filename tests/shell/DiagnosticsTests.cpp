@@ -1,8 +1,8 @@
 #include "BuildInfo.h"
 #include "shell/AppVersion.h"
 #include "shell/Diagnostics.h"
-#include "support/FileModes.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,19 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 // "line 000042 ....\n", `length` bytes with the line feed.
 QByteArray numberedLine(int index, int length)

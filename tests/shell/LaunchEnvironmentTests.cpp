@@ -1,6 +1,6 @@
 #include "model/StoreError.h"
 #include "shell/LaunchEnvironment.h"
-#include "support/FileModes.h"
+#include "support/TestFiles.h"
 #include "support/TemporaryEnvironment.h"
 
 #include <QFileInfo>

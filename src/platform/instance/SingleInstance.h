@@ -23,7 +23,6 @@ public:
     // answers anotherShown, or anotherNotAnswering when it gives no answer within
     // `replyTimeoutMs` (-1: the bus's default). Without a session bus it answers primary.
     Claim claimBusName(int replyTimeoutMs = -1);
-    bool ownsBusName() const { return m_ownsBusName; }
 
 public Q_SLOTS:
     // Called over the bus by a later launch.

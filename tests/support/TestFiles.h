@@ -1,8 +1,25 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+// The whole content of `path`, empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Replaces the content of `path` (following a link, as any other program would).
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
 
 // The permission bits of `path` itself (a link is not followed).
 inline mode_t permissionsOf(const QString &path)
