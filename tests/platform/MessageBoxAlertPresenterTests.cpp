@@ -7,7 +7,7 @@ namespace {
 
 struct AnswerCase {
     const char *name;
-    qsizetype cancelButton;
+    std::optional<qsizetype> cancelButton;
     MessageBoxAnswer answer;
     const char *buttonText;
     int chosen;
@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(MessageBoxAlertPresenter, MessageBoxAnswers,
         AnswerCase {"CloseButton", 1, MessageBoxAnswer::closeButton, "", 1},
         AnswerCase {"EscapeWithFirstAsCancel", 0, MessageBoxAnswer::escapeKey, "", 0},
         AnswerCase {"CloseWithFirstAsCancel", 0, MessageBoxAnswer::closeButton, "", 0},
-        AnswerCase {"ClickThird", 1, MessageBoxAnswer::clickButton, "Later", 2}),
+        AnswerCase {"ClickThird", 1, MessageBoxAnswer::clickButton, "Later", 2},
+        AnswerCase {"EscapeWithoutCancelPressesTheLast", std::nullopt, MessageBoxAnswer::escapeKey, "", 2},
+        AnswerCase {"CloseWithoutCancelPressesTheLast", std::nullopt, MessageBoxAnswer::closeButton, "", 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
