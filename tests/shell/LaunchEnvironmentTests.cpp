@@ -1,7 +1,7 @@
 #include "model/StoreError.h"
 #include "shell/LaunchEnvironment.h"
-#include "support/TestFiles.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
