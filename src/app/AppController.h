@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Timestamp.h"
 #include "privacy/PrivacyHost.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // What the purges take as the current time.
+        std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
     };
