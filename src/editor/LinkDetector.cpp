@@ -60,6 +60,11 @@ TextRange addressPart(QStringView text, TextRange word)
 
 std::optional<QString> LinkDetector::linkAddress(QStringView word)
 {
+    // Most words are none of these; they are told apart without the patterns.
+    if (!word.contains(QLatin1String("://")) && !word.contains(u'@')
+        && !word.startsWith(QLatin1String("tel:"))
+        && !word.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return std::nullopt;
     const QString text = word.toString();
     if (webAddress().match(text).hasMatch() || wwwAddress().match(text).hasMatch()
         || mailAddress().match(text).hasMatch() || telephoneAddress().match(text).hasMatch()

@@ -1,16 +1,17 @@
 #include "editor/SpellingScanner.h"
 
-#include "editor/LinkDetector.h"
 #include "platform/spelling/SpellChecker.h"
 
 #include <QTextBoundaryFinder>
 
 namespace {
 
+// Addresses, linked or not, of any kind.
 bool isAddressLike(QStringView token)
 {
     return token.contains(u'@') || token.contains(QLatin1String("://"))
-        || token.startsWith(QLatin1String("tel:")) || LinkDetector::linkAddress(token).has_value();
+        || token.startsWith(QLatin1String("tel:"))
+        || token.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
 bool isLanguageWord(QStringView word)
