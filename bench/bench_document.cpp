@@ -1,6 +1,7 @@
 // The note document's JSON, plain text, Markdown and HTML on a large note, beside Qt's own
 // JSON writer and parser on the same data. Goals: encodedData at least as fast as
-// QJsonDocument's compact toJson; decode within 1.5x of QJsonDocument::fromJson alone.
+// QJsonDocument's compact toJson; decode (strict reading and building the document) at most
+// 1.0x QJsonDocument::fromJson alone on the same bytes.
 #include "foundation/UuidText.h"
 #include "model/NoteDocument.h"
 
