@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringMatcher>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -137,10 +138,11 @@ NoteStore::NoteList NoteStore::search(QStringView query) const
     const QStringView trimmed = trimmedWhitespaceAndNewlines(query);
     if (trimmed.isEmpty())
         return m_notes;
-    const QString needle = foldedForSearch(trimmed);
+    // Each note's folded text is kept until its text changes; a query only folds itself.
+    const QStringMatcher needle(foldedForSearch(trimmed));
     NoteList found;
     for (const auto &note : m_notes) {
-        if (note->searchText().contains(needle))
+        if (needle.indexIn(note->searchText()) >= 0)
             found.append(note);
     }
     return found;
