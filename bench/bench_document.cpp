@@ -2,6 +2,7 @@
 // JSON writer and parser on the same data. Goals: encodedData at least as fast as
 // QJsonDocument's compact toJson; decode (strict reading and building the document) at most
 // 1.0x QJsonDocument::fromJson alone on the same bytes.
+#include "RatioReporter.h"
 #include "foundation/UuidText.h"
 #include "model/NoteDocument.h"
 
@@ -138,4 +139,11 @@ BENCHMARK(BM_Html);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarksWithGoals(argc, argv,
+        {
+            {"encodedData / QJsonDocument::toJson", "BM_EncodedData", "BM_QJsonDocumentToJsonCompact", 1.0, {}},
+            {"decode / QJsonDocument::fromJson", "BM_Decode", "BM_QJsonDocumentFromJson", 1.0, {}},
+        });
+}

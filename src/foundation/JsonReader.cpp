@@ -279,17 +279,22 @@ std::optional<double> JsonReader::toDouble(const Number &number)
     return value;
 }
 
-std::optional<double> JsonReader::number()
+template <typename Convert> auto JsonReader::readNumber(Convert convert) -> decltype(convert(Number()))
 {
     if (!startsValue(Type::number))
         return std::nullopt;
     const std::optional<Number> number = scanNumber();
     if (!number)
         return std::nullopt;
-    const std::optional<double> value = toDouble(*number);
+    auto value = convert(*number);
     if (!value)
         fail();
     return value;
+}
+
+std::optional<double> JsonReader::number()
+{
+    return readNumber(&JsonReader::toDouble);
 }
 
 std::optional<qint64> JsonReader::wholeNumber(double value)
@@ -315,36 +320,25 @@ std::optional<qint64> JsonReader::integerLiteral(const Number &number)
 
 std::optional<qint64> JsonReader::integer()
 {
-    if (!startsValue(Type::number))
-        return std::nullopt;
-    const std::optional<Number> number = scanNumber();
-    if (!number)
-        return std::nullopt;
-    std::optional<qint64> value;
-    if (number->isInteger)
-        value = integerLiteral(*number);
-    else if (const std::optional<double> real = toDouble(*number))
-        value = wholeNumber(*real);
-    if (!value)
-        fail();
-    return value;
+    return readNumber([](const Number &number) -> std::optional<qint64> {
+        if (number.isInteger)
+            return integerLiteral(number);
+        const std::optional<double> value = toDouble(number);
+        return value ? wholeNumber(*value) : std::nullopt;
+    });
 }
 
 std::optional<std::variant<qint64, double>> JsonReader::exactNumber()
 {
-    if (!startsValue(Type::number))
-        return std::nullopt;
-    const std::optional<Number> number = scanNumber();
-    if (!number)
-        return std::nullopt;
-    if (number->isInteger) {
-        if (const std::optional<qint64> value = integerLiteral(*number))
+    return readNumber([](const Number &number) -> std::optional<std::variant<qint64, double>> {
+        if (number.isInteger) {
+            if (const std::optional<qint64> value = integerLiteral(number))
+                return *value;
+        }
+        if (const std::optional<double> value = toDouble(number))
             return *value;
-    }
-    if (const std::optional<double> value = toDouble(*number))
-        return *value;
-    fail();
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 bool JsonReader::scanEscape(const char *&p, QByteArray *buffer)
@@ -465,11 +459,16 @@ std::optional<JsonReader::Text> JsonReader::scanString(QByteArray *buffer)
     return text;
 }
 
-std::optional<QString> JsonReader::string()
+std::optional<JsonReader::Text> JsonReader::nextString()
 {
     if (!startsValue(Type::string))
         return std::nullopt;
-    const std::optional<Text> text = scanString(&m_valueBuffer);
+    return scanString(&m_valueBuffer);
+}
+
+std::optional<QString> JsonReader::string()
+{
+    const std::optional<Text> text = nextString();
     if (!text)
         return std::nullopt;
     // Latin-1 converts faster, and ASCII reads the same either way.
@@ -478,9 +477,7 @@ std::optional<QString> JsonReader::string()
 
 std::optional<QUuid> JsonReader::uuid()
 {
-    if (!startsValue(Type::string))
-        return std::nullopt;
-    const std::optional<Text> text = scanString(&m_valueBuffer);
+    const std::optional<Text> text = nextString();
     if (!text)
         return std::nullopt;
     std::optional<QUuid> uuid = uuidFromUtf8(text->utf8);

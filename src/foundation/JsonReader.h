@@ -86,6 +86,8 @@ private:
     void skipWhitespace();
     bool consumeLiteral(const char *literal, qsizetype length);
     std::optional<Number> scanNumber();
+    // Reads the next number with `convert`; a number it cannot convert fails the reader.
+    template <typename Convert> auto readNumber(Convert convert) -> decltype(convert(Number()));
     static std::optional<double> toDouble(const Number &number);
     // Exactly, or nullopt beyond the signed 64-bit range.
     static std::optional<qint64> integerLiteral(const Number &number);
@@ -93,6 +95,8 @@ private:
     // escapes is decoded into it; without one, the string is only checked.
     std::optional<Text> scanString(QByteArray *buffer);
     bool scanEscape(const char *&p, QByteArray *buffer);
+    // The next value as a string, when it is one.
+    std::optional<Text> nextString();
     bool enter(Type type);
     bool nextItem(char close);
 
