@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 class AppSettings;
+class UpdateController;
+class RemindersSync;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -9,4 +13,9 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual UpdateController &updates() const = 0;
+    virtual RemindersSync &remindersSync() const = 0;
+    // Make notes of task lists; both return at once and present their results later.
+    virtual void bringInRemindersList(const QString &listID) = 0;
+    virtual void bringInAllRemindersLists() = 0;
 };
