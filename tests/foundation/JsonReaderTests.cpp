@@ -18,19 +18,13 @@ bool skipsAsOneValue(QByteArrayView json)
     return reader.atEnd();
 }
 
-QString suiteFolder()
-{
-    return QString::fromLocal8Bit(qgetenv("LUMIVANE_SOURCE_DIR"))
-        + QStringLiteral("/tests/foundation/data/JSONTestSuite/test_parsing");
-}
-
 } // namespace
 
 // The parsing cases of a public conformance suite: y_ texts must be accepted, n_ texts
 // refused, i_ texts either way, and none may crash the reader.
 TEST(JsonReader, PassesTheConformanceSuite)
 {
-    const QDir folder(suiteFolder());
+    const QDir folder(QStringLiteral(LUMIVANE_JSON_SUITE_DIR));
     const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     ASSERT_GT(files.size(), 300) << "the suite is missing: " << folder.path().toStdString();
     QStringList wrong;
