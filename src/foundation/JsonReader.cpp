@@ -279,7 +279,8 @@ std::optional<double> JsonReader::toDouble(const Number &number)
     return value;
 }
 
-template <typename Convert> auto JsonReader::readNumber(Convert convert) -> decltype(convert(Number()))
+template <typename Convert>
+auto JsonReader::readNumber(Convert convert) -> decltype(convert(std::declval<const Number &>()))
 {
     if (!startsValue(Type::number))
         return std::nullopt;

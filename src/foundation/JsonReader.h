@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 #include <optional>
+#include <utility>
 #include <variant>
 
 // A strict pull reader of one JSON text (RFC 8259) in UTF-8: the grammar exactly, no
@@ -87,7 +88,8 @@ private:
     bool consumeLiteral(const char *literal, qsizetype length);
     std::optional<Number> scanNumber();
     // Reads the next number with `convert`; a number it cannot convert fails the reader.
-    template <typename Convert> auto readNumber(Convert convert) -> decltype(convert(Number()));
+    template <typename Convert>
+    auto readNumber(Convert convert) -> decltype(convert(std::declval<const Number &>()));
     static std::optional<double> toDouble(const Number &number);
     // Exactly, or nullopt beyond the signed 64-bit range.
     static std::optional<qint64> integerLiteral(const Number &number);
