@@ -73,14 +73,14 @@ double NoteAttributes::soundExpandedHeight(double height)
     return std::isfinite(height) ? height : NoteAttributes().expandedHeight;
 }
 
-Timestamp NoteAttributes::soundTime(Timestamp time)
+Timestamp NoteAttributes::soundTime(Timestamp time, Timestamp now)
 {
-    return time.isFinite() ? time : Timestamp::now();
+    return time.isFinite() ? time : now;
 }
 
-std::optional<Timestamp> NoteAttributes::soundDeletion(std::optional<Timestamp> time)
+std::optional<Timestamp> NoteAttributes::soundDeletion(std::optional<Timestamp> time, Timestamp now)
 {
-    return time ? std::optional(soundTime(*time)) : std::nullopt;
+    return time ? std::optional(soundTime(*time, now)) : std::nullopt;
 }
 
 std::optional<Timestamp> NoteAttributes::soundOptionalTime(std::optional<Timestamp> time)
@@ -90,11 +90,13 @@ std::optional<Timestamp> NoteAttributes::soundOptionalTime(std::optional<Timesta
 
 NoteAttributes NoteAttributes::sound() const
 {
+    // One moment stands in for every time that is none.
+    const Timestamp now = Timestamp::now();
     NoteAttributes result = *this;
     result.opacity = soundOpacity(opacity);
-    result.createdAt = soundTime(createdAt);
-    result.modifiedAt = soundTime(modifiedAt);
-    result.deletedAt = soundDeletion(deletedAt);
+    result.createdAt = soundTime(createdAt, now);
+    result.modifiedAt = soundTime(modifiedAt, now);
+    result.deletedAt = soundDeletion(deletedAt, now);
     result.expandedHeight = soundExpandedHeight(expandedHeight);
     result.appleNotesLastSentAt = soundOptionalTime(appleNotesLastSentAt);
     result.cloudUploadedModifiedAt = soundOptionalTime(cloudUploadedModifiedAt);
@@ -108,10 +110,9 @@ Note::Note(
     m_attributes.documentData = document.encodedData();
     m_attributes.plainText = document.plainText();
     m_attributes.colorRaw = rawValue(color);
-    m_attributes.opacity = opacity;
-    m_attributes.createdAt = createdAt;
-    m_attributes.modifiedAt = createdAt;
-    m_attributes = m_attributes.sound();
+    m_attributes.opacity = NoteAttributes::soundOpacity(opacity);
+    m_attributes.createdAt = NoteAttributes::soundTime(createdAt, Timestamp::now());
+    m_attributes.modifiedAt = m_attributes.createdAt;
 }
 
 Note::Note(const NoteAttributes &stored)
@@ -165,18 +166,21 @@ void Note::setOpacity(double opacity)
 
 void Note::setCreatedAt(Timestamp time)
 {
-    assign(m_attributes.createdAt, NoteAttributes::soundTime(time), &Note::createdAtChanged);
+    assign(
+        m_attributes.createdAt, NoteAttributes::soundTime(time, Timestamp::now()), &Note::createdAtChanged);
 }
 
 void Note::setModifiedAt(Timestamp time)
 {
-    if (assign(m_attributes.modifiedAt, NoteAttributes::soundTime(time), &Note::modifiedAtChanged))
+    if (assign(m_attributes.modifiedAt, NoteAttributes::soundTime(time, Timestamp::now()),
+            &Note::modifiedAtChanged))
         markMoved();
 }
 
 void Note::setDeletedAt(std::optional<Timestamp> time)
 {
-    if (assign(m_attributes.deletedAt, NoteAttributes::soundDeletion(time), &Note::deletedAtChanged))
+    if (assign(m_attributes.deletedAt, NoteAttributes::soundDeletion(time, Timestamp::now()),
+            &Note::deletedAtChanged))
         markMoved();
 }
 

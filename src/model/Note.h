@@ -44,8 +44,8 @@ struct NoteAttributes {
     // brought back nor purged early because of it.
     static double soundOpacity(double opacity);
     static double soundExpandedHeight(double height);
-    static Timestamp soundTime(Timestamp time);
-    static std::optional<Timestamp> soundDeletion(std::optional<Timestamp> time);
+    static Timestamp soundTime(Timestamp time, Timestamp now);
+    static std::optional<Timestamp> soundDeletion(std::optional<Timestamp> time, Timestamp now);
     static std::optional<Timestamp> soundOptionalTime(std::optional<Timestamp> time);
     // These attributes with every number made sound.
     NoteAttributes sound() const;
