@@ -17,6 +17,7 @@ from app_e2e import expect_open_failure_alert
 from e2e_session import WELCOME_ID, check, main, read, wait_until
 
 COMPANIONS = ("-wal", "-shm")
+SKIP = 77  # ctest's SKIP_RETURN_CODE for this script
 
 
 def digests(session):
@@ -133,7 +134,7 @@ def full_disk_is_named_as_the_cause(session):
         namespace.insert(1, "--map-root-user")
     if subprocess.run(namespace + ["true"], capture_output=True).returncode != 0:
         print("SKIPPED: no private mount namespace here")
-        return
+        sys.exit(SKIP)
     fill = ('mount -t tmpfs -o size=64k tmpfs "$1" || exit 97; '
             'dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null; shift; exec "$@"')
     log = os.path.join(session.root, "lumivane-0.log")
