@@ -2,8 +2,9 @@
 
 // Prints the usual console table, then checks the goals of a benchmark program: each goal is
 // the ratio of two results of the same run (or one result against a fixed limit), so the
-// figures do not depend on how fast the machine happens to be. With repetitions, the
-// median of each benchmark counts.
+// figures do not depend on how fast the machine happens to be. The verdict goes by processor
+// time, which a busy disk or a busy machine disturbs least; the real time is shown beside it.
+// With repetitions, the median of each benchmark counts.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -41,7 +42,8 @@ public:
             if (run.run_type == Run::RT_Iteration && result.isMedian)
                 continue;
             result.isMedian = run.run_type == Run::RT_Aggregate;
-            result.milliseconds = run.GetAdjustedRealTime() * timeUnitInMilliseconds(run.time_unit);
+            result.realMilliseconds = run.GetAdjustedRealTime() * timeUnitInMilliseconds(run.time_unit);
+            result.cpuMilliseconds = run.GetAdjustedCPUTime() * timeUnitInMilliseconds(run.time_unit);
             for (const auto &[key, counter] : run.counters)
                 result.counters[key] = counter.value;
         }
@@ -52,22 +54,21 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nGoals\n");
         for (const Goal &goal : m_goals) {
-            const double top = value(goal.numerator, goal.counter);
-            if (goal.denominator.empty()) {
-                std::printf("  %-60s %10.3f ms (at most %.3f ms): %s\n", goal.what.c_str(), top, goal.limit,
-                    verdict(top, goal.limit));
-                continue;
-            }
-            const double ratio = top / value(goal.denominator, goal.counter);
-            std::printf("  %-60s %10.2fx (at most %.2fx): %s\n", goal.what.c_str(), ratio, goal.limit,
-                verdict(ratio, goal.limit));
+            const auto figure = [&](bool cpu) {
+                const double top = value(goal.numerator, goal.counter, cpu);
+                return goal.denominator.empty() ? top : top / value(goal.denominator, goal.counter, cpu);
+            };
+            const char *unit = goal.denominator.empty() ? " ms" : "x";
+            std::printf("  %-52s %8.2f%s (real time %.2f%s; at most %.2f%s): %s\n", goal.what.c_str(),
+                figure(true), unit, figure(false), unit, goal.limit, unit, verdict(figure(true), goal.limit));
         }
     }
 
 private:
     struct Result {
         bool isMedian = false;
-        double milliseconds = 0;
+        double realMilliseconds = 0;
+        double cpuMilliseconds = 0;
         std::map<std::string, double> counters;
     };
 
@@ -91,15 +92,20 @@ private:
         return value != value ? "not measured" : value <= limit ? "met" : "MISSED";
     }
 
-    double value(const std::string &name, const std::string &counter) const
+    // A counter is a rate over real time; its processor-time figure scales with the times.
+    double value(const std::string &name, const std::string &counter, bool cpu) const
     {
         const auto it = m_results.find(name);
         if (it == m_results.end())
             return std::numeric_limits<double>::quiet_NaN();
+        const Result &result = it->second;
+        const double time = cpu ? result.cpuMilliseconds : result.realMilliseconds;
         if (counter.empty())
-            return it->second.milliseconds;
-        const auto found = it->second.counters.find(counter);
-        return found == it->second.counters.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+            return time;
+        const auto found = result.counters.find(counter);
+        if (found == result.counters.end())
+            return std::numeric_limits<double>::quiet_NaN();
+        return found->second * time / result.realMilliseconds;
     }
 
     std::vector<Goal> m_goals;

@@ -290,6 +290,26 @@ void BM_EditNote(benchmark::State &state)
 }
 BENCHMARK(BM_EditNote)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same in a store kept in memory: the store's own share, without the disk's.
+void BM_EditNoteInMemory(benchmark::State &state)
+{
+    auto store = NoteStore::open(std::nullopt);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        store->insert(std::make_shared<Note>(
+            QUuid::createUuid(), everydayNote(i), NoteColor::yellow, 1.0, baseTime.addingSeconds(-i)));
+    }
+    store->save();
+    store->reload();
+    const auto note = store->notes().last();
+    const NoteDocument versions[] = {everydayNote(-1), everydayNote(-2)};
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        store->updateDocument(versions[i % 2], *note, ChangeOrigin::editor, Timestamp(1800000000.0 + i));
+    }
+}
+BENCHMARK(BM_EditNoteInMemory)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -307,5 +327,7 @@ int main(int argc, char **argv)
             {"one search over 10,000 notes", "BM_Search/10000/real_time", {}, 5.0, {}},
             {"one edit saved: 10,000 notes / 10 notes", "BM_EditNote/10000/real_time",
                 "BM_EditNote/10/real_time", 1.3, {}},
+            {"the same in memory: 10,000 notes / 10 notes", "BM_EditNoteInMemory/10000/real_time",
+                "BM_EditNoteInMemory/10/real_time", 1.3, {}},
         });
 }
