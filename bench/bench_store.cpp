@@ -53,22 +53,26 @@ QTemporaryDir &scratch()
     return dir;
 }
 
-// A store file of `total` everyday notes, the last `trashed` of them trashed 31 days before
-// `baseTime`; made once per shape and copied for every run that changes it.
-QString templateStore(int total, int trashed)
+// `total` everyday notes, the last `trashed` of them trashed 31 days before `baseTime`.
+void addEverydayNotes(NoteStore &store, int total, int trashed)
 {
-    const QString path = scratch().filePath(QStringLiteral("template-%1-%2.store").arg(total).arg(trashed));
-    if (QFile::exists(path))
-        return path;
-    auto store = NoteStore::open(path);
     for (int i = 0; i < total; ++i) {
         auto note = std::make_shared<Note>(
             QUuid::createUuid(), everydayNote(i), NoteColor::yellow, 1.0, baseTime.addingSeconds(-i));
         if (i >= total - trashed)
             note->setDeletedAt(baseTime.addingSeconds(-thirtyDays - 86400 - i));
-        store->insert(note);
+        store.insert(note);
     }
-    store->save();
+    store.save();
+    store.reload();
+}
+
+// A store file of such notes, made once per shape and copied for every run that changes it.
+QString templateStore(int total, int trashed)
+{
+    const QString path = scratch().filePath(QStringLiteral("template-%1-%2.store").arg(total).arg(trashed));
+    if (!QFile::exists(path))
+        addEverydayNotes(*NoteStore::open(path), total, trashed);
     return path;
 }
 
@@ -275,18 +279,22 @@ void BM_FirstSearch(benchmark::State &state)
 }
 BENCHMARK(BM_FirstSearch)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One edit of an everyday note, saved, in stores of different sizes.
-void BM_EditNote(benchmark::State &state)
+// Edits the oldest note again and again: each edit is saved and moves it to the top of the list.
+void editTheOldestNote(benchmark::State &state, NoteStore &store)
 {
-    auto store = NoteStore::open(workingCopy(templateStore(int(state.range(0)), 0)));
-    // The oldest note, so that every edit moves it to the top of the list.
-    const auto note = store->notes().last();
+    const auto note = store.notes().last();
     const NoteDocument versions[] = {everydayNote(-1), everydayNote(-2)};
     int i = 0;
     for (auto _ : state) {
         ++i;
-        store->updateDocument(versions[i % 2], *note, ChangeOrigin::editor, Timestamp(1800000000.0 + i));
+        store.updateDocument(versions[i % 2], *note, ChangeOrigin::editor, Timestamp(1800000000.0 + i));
     }
+}
+
+// One edit of an everyday note, saved, in stores of different sizes.
+void BM_EditNote(benchmark::State &state)
+{
+    editTheOldestNote(state, *NoteStore::open(workingCopy(templateStore(int(state.range(0)), 0))));
 }
 BENCHMARK(BM_EditNote)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -294,19 +302,8 @@ BENCHMARK(BM_EditNote)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseR
 void BM_EditNoteInMemory(benchmark::State &state)
 {
     auto store = NoteStore::open(std::nullopt);
-    for (int i = 0; i < int(state.range(0)); ++i) {
-        store->insert(std::make_shared<Note>(
-            QUuid::createUuid(), everydayNote(i), NoteColor::yellow, 1.0, baseTime.addingSeconds(-i)));
-    }
-    store->save();
-    store->reload();
-    const auto note = store->notes().last();
-    const NoteDocument versions[] = {everydayNote(-1), everydayNote(-2)};
-    int i = 0;
-    for (auto _ : state) {
-        ++i;
-        store->updateDocument(versions[i % 2], *note, ChangeOrigin::editor, Timestamp(1800000000.0 + i));
-    }
+    addEverydayNotes(*store, int(state.range(0)), 0);
+    editTheOldestNote(state, *store);
 }
 BENCHMARK(BM_EditNoteInMemory)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
