@@ -143,7 +143,8 @@ int main(int argc, char **argv)
 {
     return runBenchmarksWithGoals(argc, argv,
         {
-            {"encodedData / QJsonDocument::toJson", "BM_EncodedData", "BM_QJsonDocumentToJsonCompact", 1.0, {}},
+            {"encodedData / QJsonDocument::toJson", "BM_EncodedData", "BM_QJsonDocumentToJsonCompact", 1.0,
+                {}},
             {"decode / QJsonDocument::fromJson", "BM_Decode", "BM_QJsonDocumentFromJson", 1.0, {}},
         });
 }
