@@ -766,6 +766,7 @@ QMenu *NoteTextView::createContextMenu(const QPoint &position)
             connect(action, &QAction::triggered, this, slot);
         }
     }
+    addSpellingActions(*menu, cursorForPosition(position).position());
     return menu;
 }
 

@@ -138,6 +138,9 @@ public:
     // Qt's standard menu with every edit it offers routed through this view's own undo, redo, cut,
     // paste and delete.
     QMenu *createContextMenu(const QPoint &position);
+    // Over a marked misspelt word the menu starts with its corrections, each replacing the word
+    // as one edit, and "Add to Dictionary".
+    void addSpellingActions(QMenu &menu, int position);
 
     bool isLoading() const { return m_isLoading; }
     bool isNormalizing() const { return m_isNormalizing; }
@@ -228,6 +231,7 @@ private:
     QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling) const;
     void scheduleSpellingPass();
     void respell();
+    void replaceWord(TextRange range, const QString &word, const QString &replacement);
     void noteCaretMoved();
     void setTypingWordEnd(std::optional<int> end);
     std::optional<int> typingWordOffset(const QTextBlock &block) const;

@@ -6,6 +6,7 @@
 #include "editor/SpellingScanner.h"
 #include "platform/spelling/SpellChecker.h"
 
+#include <QMenu>
 #include <QTextBlockUserData>
 
 namespace {
@@ -101,6 +102,51 @@ std::optional<TextRange> NoteTextView::misspelledWord(int position) const
             return TextRange {block.position() + word.location, word.length};
     }
     return std::nullopt;
+}
+
+void NoteTextView::addSpellingActions(QMenu &menu, int position)
+{
+    const std::optional<TextRange> range = misspelledWord(position);
+    if (!range || !m_spellChecker)
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(range->location);
+    cursor.setPosition(range->end(), QTextCursor::KeepAnchor);
+    const QString word = cursor.selectedText();
+    // A short list, as desktop spell checkers offer; the rest are rarely what was meant.
+    constexpr int shownSuggestions = 6;
+    QList<QAction *> actions;
+    for (const QString &suggestion : m_spellChecker->suggestions(word).mid(0, shownSuggestions)) {
+        auto *action = new QAction(suggestion, &menu);
+        connect(action, &QAction::triggered, this,
+            [this, range = *range, word, suggestion] { replaceWord(range, word, suggestion); });
+        actions.append(action);
+    }
+    if (actions.isEmpty()) {
+        actions.append(new QAction(tr("No Guesses Found"), &menu));
+        actions.last()->setEnabled(false);
+    }
+    auto *learn = new QAction(tr("Add to Dictionary"), &menu);
+    connect(learn, &QAction::triggered, m_spellChecker,
+        [checker = m_spellChecker, word] { checker->addToDictionary(word); });
+    actions.append(learn);
+    actions.append(new QAction(&menu));
+    actions.last()->setSeparator(true);
+    menu.insertActions(menu.actions().value(0), actions);
+}
+
+// The text may have changed while the menu was open; a word no longer there is left alone.
+void NoteTextView::replaceWord(TextRange range, const QString &word, const QString &replacement)
+{
+    if (range.end() > textLength())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(range.location);
+    cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
+    if (cursor.selectedText() != word)
+        return;
+    setTextCursor(cursor);
+    insertText(replacement, InsertionSource::command);
 }
 
 std::optional<int> NoteTextView::typingWordOffset(const QTextBlock &block) const

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -102,6 +103,39 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedOutsideTheTextOnceChecked)
     load({paragraph("teh")});
     view->checkVisibleSpelling();
     EXPECT_TRUE(marked(0).isEmpty()) << "no checker marks nothing";
+}
+
+TEST_F(SpellingTest, TheContextMenuCorrectsAndLearnsTheWordUnderIt)
+{
+    load({paragraph("a teh cat")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marked().isEmpty(); }));
+    const auto menuAt = [&](int position) {
+        QTextCursor at(view->document());
+        at.setPosition(position);
+        return std::unique_ptr<QMenu>(view->createContextMenu(view->cursorRect(at).center()));
+    };
+    const auto texts = [](const QMenu &menu) {
+        QStringList result;
+        for (const QAction *action : menu.actions())
+            result.append(action->text());
+        return result;
+    };
+    EXPECT_FALSE(texts(*menuAt(8)).contains("Add to Dictionary")) << "not over a misspelt word";
+
+    std::unique_ptr<QMenu> menu = menuAt(3);
+    ASSERT_EQ(texts(*menu).mid(0, 3), (QStringList {"teh!", "Add to Dictionary", QString()}));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(lines(), QStringList {"a teh! cat"});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(undoSteps(), 1);
+    view->undo();
+    EXPECT_EQ(lines(), QStringList {"a teh cat"});
+
+    menu = menuAt(3);
+    menu->actions().at(1)->trigger();
+    EXPECT_FALSE(spelling.misspelled.contains("teh"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked().isEmpty(); }));
+    EXPECT_EQ(lines(), QStringList {"a teh cat"});
 }
 
 TEST_F(SpellingTest, TheWordBeingTypedIsMarkedOnceFinished)
