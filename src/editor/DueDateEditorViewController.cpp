@@ -1,8 +1,9 @@
 #include "editor/DueDateEditorViewController.h"
 
+#include "editor/EditorPopoverLayout.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int spacing = 8;
-constexpr int margin = 12;
 constexpr int buttonRowMinimumWidth = 200;
 
 // The locale's short date, with the year in full: a two-digit year cannot be typed unambiguously.
@@ -30,7 +29,7 @@ DueDateEditorViewController::DueDateEditorViewController(
     std::optional<Timestamp> current, Completion completion, QWidget *parent, const QDateTime &now)
     : QWidget(parent)
     , m_current(current)
-    , m_completion(std::move(completion))
+    , m_answer(std::move(completion))
     , m_title(new QLabel(tr("Due date")))
     , m_picker(new QDateTimeEdit)
     , m_timeCheckbox(new QCheckBox(tr("Include a time")))
@@ -49,23 +48,14 @@ DueDateEditorViewController::DueDateEditorViewController(
     connect(m_timeCheckbox, &QCheckBox::toggled, this, &DueDateEditorViewController::timeToggled);
     timeToggled();
 
-    m_doneButton->setDefault(true);
     connect(m_doneButton, &QPushButton::clicked, this, &DueDateEditorViewController::done);
     connect(m_removeButton, &QPushButton::clicked, this, &DueDateEditorViewController::remove);
     m_removeButton->setVisible(m_current.has_value());
 
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_removeButton);
-    row->addStretch(1);
-    row->addWidget(m_doneButton);
-    auto *rowWidget = new QWidget;
-    rowWidget->setLayout(row);
+    QWidget *rowWidget = EditorPopoverLayout::buttonRow(m_removeButton, m_doneButton);
     rowWidget->setMinimumWidth(buttonRowMinimumWidth);
 
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(spacing);
-    column->setContentsMargins(margin, margin, margin, margin);
+    QVBoxLayout *column = EditorPopoverLayout::column(this);
     column->addWidget(m_title, 0, Qt::AlignLeft);
     column->addWidget(m_picker, 0, Qt::AlignLeft);
     column->addWidget(m_timeCheckbox, 0, Qt::AlignLeft);
@@ -100,25 +90,17 @@ void DueDateEditorViewController::done()
     QDateTime date = m_picker->dateTime();
     if (!m_timeCheckbox->isChecked())
         date = date.date().startOfDay();
-    answer(EditorPopoverResult<Timestamp>::set(Timestamp::fromDateTime(date)));
+    m_answer(EditorPopoverResult<Timestamp>::set(Timestamp::fromDateTime(date)));
 }
 
 void DueDateEditorViewController::remove()
 {
-    answer(EditorPopoverResult<Timestamp>::remove());
+    m_answer(EditorPopoverResult<Timestamp>::remove());
 }
 
 void DueDateEditorViewController::cancelOperation()
 {
-    answer(EditorPopoverResult<Timestamp>::cancel());
-}
-
-void DueDateEditorViewController::answer(const EditorPopoverResult<Timestamp> &result)
-{
-    if (!m_completion)
-        return;
-    const Completion completion = std::exchange(m_completion, nullptr);
-    completion(result);
+    m_answer(EditorPopoverResult<Timestamp>::cancel());
 }
 
 void DueDateEditorViewController::keyPressEvent(QKeyEvent *event)

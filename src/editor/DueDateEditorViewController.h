@@ -1,10 +1,9 @@
 #pragma once
 
-#include "editor/EditorPopoverResult.h"
+#include "editor/EditorPopoverAnswer.h"
 #include "foundation/Timestamp.h"
 
 #include <QWidget>
-#include <functional>
 
 class QCheckBox;
 class QDateTimeEdit;
@@ -17,7 +16,7 @@ class QPushButton;
 class DueDateEditorViewController : public QWidget {
     Q_OBJECT
 public:
-    using Completion = std::function<void(const EditorPopoverResult<Timestamp> &)>;
+    using Completion = EditorPopoverAnswer<Timestamp>::Completion;
 
     // `now` decides the date offered for an item without one.
     DueDateEditorViewController(std::optional<Timestamp> current, Completion completion,
@@ -47,10 +46,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void answer(const EditorPopoverResult<Timestamp> &result);
-
     std::optional<Timestamp> m_current;
-    Completion m_completion;
+    EditorPopoverAnswer<Timestamp> m_answer;
     QLabel *m_title;
     QDateTimeEdit *m_picker;
     QCheckBox *m_timeCheckbox;

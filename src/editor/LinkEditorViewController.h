@@ -1,10 +1,9 @@
 #pragma once
 
-#include "editor/EditorPopoverResult.h"
+#include "editor/EditorPopoverAnswer.h"
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -14,7 +13,7 @@ class QPushButton;
 class LinkEditorViewController : public QWidget {
     Q_OBJECT
 public:
-    using Completion = std::function<void(const EditorPopoverResult<QString> &)>;
+    using Completion = EditorPopoverAnswer<QString>::Completion;
 
     LinkEditorViewController(
         std::optional<QString> current, Completion completion, QWidget *parent = nullptr);
@@ -34,10 +33,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void answer(const EditorPopoverResult<QString> &result);
-
     std::optional<QString> m_current;
-    Completion m_completion;
+    EditorPopoverAnswer<QString> m_answer;
     QLineEdit *m_field;
     QPushButton *m_doneButton;
     QPushButton *m_removeButton;
