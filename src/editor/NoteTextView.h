@@ -239,7 +239,10 @@ private:
     qreal baseLineHeight() const;
     QPointF scrollOffset() const;
     void drawCheckbox(QPainter &painter, bool checked, const QRectF &rect) const;
-    void drawDueBadge(QPainter &painter, const ParagraphInfo &paragraph) const;
+    // A paint walks blocks; the paragraph lookups would find each block again.
+    std::optional<QRectF> lineRect(const QTextBlock &block) const;
+    QRectF badgeRect(Timestamp due, const QRectF &line) const;
+    void drawDueBadge(QPainter &painter, const BlockAttribute &item, const QRectF &line) const;
     void prepareDocument(QTextDocument &text) const;
     void applyAppearance();
     QTextCharFormat typingFormat() const;

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QPicture>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -192,6 +193,47 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
     else
         EXPECT_EQ(drawn, dueDateLabel(longLabel));
     QLocale::setDefault(QLocale::system());
+}
+
+// On screen checkboxes and badges come from pixmaps painted once; they must look like the shapes
+// painted on any other device.
+TEST_F(MarkerTest, CopiedMarkersLookLikeThePaintedOnes)
+{
+    const Timestamp past = Timestamp::now().addingSeconds(-3600);
+    load({block(BlockKind::checklist, {run("a")}, true, past),
+        block(BlockKind::checklist, {run("b")}, false, past), block(BlockKind::checklist, {run("c")}),
+        block(BlockKind::checklist, {run("d")}, false, localTime(2031, 3, 7, 15, 30))});
+    const auto image = [&] {
+        QImage result(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        result.fill(Qt::white);
+        return result;
+    };
+    QPicture shapes;
+    QPainter recorder(&shapes);
+    view->drawMarkers(recorder, view->viewport()->rect());
+    recorder.end();
+    QImage painted = image();
+    QPainter(&painted).drawPicture(0, 0, shapes);
+    for (int round = 0; round < 2; ++round) {
+        QImage copied = image();
+        QPainter painter(&copied);
+        view->drawMarkers(painter, view->viewport()->rect());
+        painter.end();
+        int differing = 0;
+        int inked = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const QColor a = painted.pixelColor(x, y);
+                const QColor b = copied.pixelColor(x, y);
+                inked += a != Qt::white;
+                differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                        + std::abs(a.blue() - b.blue())
+                    > 60;
+            }
+        }
+        EXPECT_GT(inked, 400);
+        EXPECT_LT(differing, inked / 50) << "round " << round;
+    }
 }
 
 TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesTheTimeToo)
