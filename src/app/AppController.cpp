@@ -5,7 +5,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
-#include "notesapp/NotesAppBridge.h"
+#include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
@@ -59,8 +60,8 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         CloudSync::defaultContainerIdentifier());
     m_remindersSync = std::make_unique<RemindersSync>(
         *m_store, *m_settings, makeRemindersGateway(m_options.usesDefaultLocation));
-    m_notesApp = std::make_unique<NotesAppSync>(
-        *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
+    m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
+        std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog));
 }
 
 AppController::~AppController() = default;
@@ -204,6 +205,13 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
 void AppController::purgeExpiredTrash()
 {
     m_store->purgeTrash(Timestamp::now(), trashRetention);
+}
+
+void AppController::openNotesAppImport()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    m_notesApp->showImportWindow();
 }
 
 void AppController::showSettings(std::optional<SettingsTab> tab)

@@ -62,7 +62,7 @@ public:
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
     CloudSync &cloudSync() const { return *m_cloudSync; }
     RemindersSync &remindersSync() const { return *m_remindersSync; }
-    NotesAppSync &notesApp() const { return *m_notesApp; }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
@@ -91,6 +91,9 @@ public:
     QList<QAction *> integrationMenuItems(const Note &note, QObject *parent) const;
     // Purges the notes that have been in Recently Deleted for 30 days.
     void purgeExpiredTrash();
+
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    void openNotesAppImport() override;
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();

@@ -1,6 +1,7 @@
 #pragma once
 
 class AppSettings;
+class NotesAppSync;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -9,4 +10,7 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual NotesAppSync &notesApp() const = 0;
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    virtual void openNotesAppImport() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A modal alert as the user sees it: a message, an optional explanation and buttons in
 // order (the first is the default).
@@ -12,6 +13,8 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     Style style = Style::warning;
+    // The button that Escape and the close button choose; when unset, the presenter's own.
+    std::optional<int> cancelButton;
 };
 
 // Shows modal alerts. The application uses message boxes; tests put in a fake that

@@ -27,6 +27,8 @@ int MessageBoxAlertPresenter::present(const Alert &alert)
     }
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.front()));
+    if (alert.cancelButton && *alert.cancelButton >= 0 && *alert.cancelButton < buttons.size())
+        box.setEscapeButton(buttons[*alert.cancelButton]);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.show();
     box.raise();
