@@ -60,7 +60,7 @@ NotesAppSettingsSection::NotesAppSettingsSection(
     const int size = m_errorLabel->fontMetrics().height();
     symbol->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
     errorLayout->addWidget(symbol, 0, Qt::AlignTop);
-    errorLayout->addWidget(m_errorLabel, 1);
+    errorLayout->addWidget(m_errorLabel, 1, Qt::AlignTop);
     layout->addWidget(m_errorRow);
 
     layout->addWidget(calloutLabel(
@@ -70,6 +70,8 @@ NotesAppSettingsSection::NotesAppSettingsSection(
            "not come back to Lumivane. Gnote is started in the background when it is not "
            "running."),
         std::nullopt, this));
+    // Space the pane gives beyond the rows goes below them.
+    layout->addStretch();
 
     // Every edit is stored at once; sending trims it and falls back to the placeholder.
     connect(m_folderField, &QLineEdit::textEdited, &m_settings, &AppSettings::setAppleNotesFolder);

@@ -229,18 +229,22 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     app.start();
 
     const auto fromReminders = app.remindersSync().createNote()(NoteDocument::fromPlainText(u"Groceries"));
-    const auto fromAppleNotes = app.notesApp().createNote()(NoteDocument::fromPlainText(u"Imported"));
+    const auto fromNotesApp = app.notesApp().createNote()(NoteDocument::fromPlainText(u"Imported"));
     ASSERT_TRUE(fromReminders);
-    ASSERT_TRUE(fromAppleNotes);
+    ASSERT_TRUE(fromNotesApp);
     EXPECT_EQ(app.store().note(fromReminders->id())->plainText(), QStringLiteral("Groceries"));
     EXPECT_EQ(app.store().notes().size(), 3);
 
-    // Reminders items, a separator (there even when both lists are empty), Apple Notes items.
+    // Reminders items, a separator (there even when the Reminders list is empty), the notes
+    // app's items.
     QObject owner;
     const QList<QAction *> items = app.windowManager().integrationMenuProvider()(*fromReminders, &owner);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_TRUE(items.front()->isSeparator());
-    EXPECT_EQ(items.front()->parent(), &owner);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_TRUE(items[0]->isSeparator());
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Send to Gnote"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Keep Gnote Copy Updated"));
+    for (const QAction *item : items)
+        EXPECT_EQ(item->parent(), &owner);
 }
 
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)

@@ -166,13 +166,17 @@ TEST_F(GnoteBridgeTest, ACallThatComesTooEarlyIsTriedOnceMore)
 TEST_F(GnoteBridgeTest, AGnoteThatDoesNotAnswerTimesOut)
 {
     gnote.hangingMethods = {QStringLiteral("ListAllNotes")};
-    auto bridge = makeBridge(1, 60.0);
-    Answer<Summaries> answer;
-    bridge->recentNotes(200, answer.completion());
-    ASSERT_TRUE(answer.wait());
-    EXPECT_EQ(answer.error(), NotesAppError::timedOut());
-    EXPECT_EQ(answer.error().message(),
-        QStringLiteral("Gnote did not respond in time. Check that Gnote opens normally, then try again."));
+    // Whichever ends the wait, the call's own timeout or the watchdog, the user reads one text.
+    const std::pair<int, double> limits[] = {{1, 60.0}, {60, 0.2}};
+    for (const auto &[eventTimeout, watchdog] : limits) {
+        auto bridge = makeBridge(eventTimeout, watchdog);
+        Answer<Summaries> answer;
+        bridge->recentNotes(200, answer.completion());
+        ASSERT_TRUE(answer.wait());
+        EXPECT_EQ(answer.error().message(),
+            QStringLiteral(
+                "Gnote did not respond in time. Check that Gnote opens normally, then try again."));
+    }
 }
 
 TEST_F(GnoteBridgeTest, TheWatchdogAnswersFirstAndTheLateAnswerIsDropped)

@@ -1,3 +1,4 @@
+#include "DocumentBuilders.h"
 #include "QtPrinters.h"
 #include "notesapp/GnoteNoteXml.h"
 
@@ -5,33 +6,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TextRun run(const QString &text, InlineStyle style = {}, std::optional<QString> link = std::nullopt)
-{
-    return TextRun {text, style, std::move(link)};
-}
-
-Block block(BlockKind kind, QList<TextRun> runs, bool checked = false)
-{
-    Block b;
-    b.id = QUuid::createUuid();
-    b.kind = kind;
-    b.runs = std::move(runs);
-    b.isChecked = checked;
-    return b;
-}
-
-Block paragraph(const QString &text)
-{
-    return block(BlockKind::paragraph, text.isEmpty() ? QList<TextRun>() : QList<TextRun> {run(text)});
-}
-
-NoteDocument document(QList<Block> blocks)
-{
-    NoteDocument doc;
-    doc.blocks = std::move(blocks);
-    return doc;
-}
 
 // Kind, check mark and text of each block: what survives the trip.
 QStringList lines(const NoteDocument &doc)

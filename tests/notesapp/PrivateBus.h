@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <signal.h>
+#include <sys/prctl.h>
 
 // A session bus of the test's own, run by dbus-daemon, so that nothing reaches the user's
 // bus and each test decides which services exist. `serviceDirs` are where it looks for
@@ -33,6 +35,8 @@ public:
         file.write(config.toUtf8());
         file.close();
         m_daemon.setProcessEnvironment(environment);
+        // The bus ends with the test, also when the test crashes.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--config-file=") + file.fileName(), QStringLiteral("--nofork"),
                 QStringLiteral("--print-address=1")});
