@@ -2,6 +2,7 @@
 
 class AppSettings;
 class NotesAppSync;
+class UpdateController;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -10,6 +11,7 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual UpdateController &updates() const = 0;
     virtual NotesAppSync &notesApp() const = 0;
     // Closes the popover when it is shown, then opens the import from the notes app.
     virtual void openNotesAppImport() = 0;

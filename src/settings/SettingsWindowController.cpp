@@ -1,5 +1,8 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/SettingsHost.h"
+#include "settings/UpdateSettingsView.h"
+
 #include <QTabWidget>
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
@@ -10,7 +13,9 @@ SettingsWindowController::SettingsWindowController(SettingsHost &controller, QOb
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_window->setWindowTitle(tr("Lumivane Settings"));
     for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(new QWidget, title(tab));
+        m_window->addTab(
+            tab == SettingsTab::updates ? new UpdateSettingsView(controller.updates()) : new QWidget,
+            title(tab));
     m_window->setCurrentIndex(0);
 }
 

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "settings/NotesAppSettingsSection.h"
 #include "settings/SettingsHost.h"
+#include "shell/UpdateController.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +15,12 @@ namespace {
 class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(NotesAppSyncTest::settings); }
+    UpdateController &updates() const override { return *m_updates; }
     NotesAppSync &notesApp() const override { return *sync; }
     void openNotesAppImport() override { ++importsOpened; }
 
+    std::unique_ptr<UpdateController> m_updates
+        = std::make_unique<UpdateController>(UpdateController::Options {});
     int importsOpened = 0;
 };
 
