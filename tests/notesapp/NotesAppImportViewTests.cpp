@@ -46,10 +46,12 @@ protected:
         return texts;
     }
 
+    // A finished import closes the window, which lets the view go.
     void importAndWait(NotesAppImportView &view)
     {
+        const QPointer<NotesAppImportView> watched(&view);
         view.importButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isImporting(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !watched || !watched->isImporting(); }, 60000));
     }
 
     QDialog *window() const { return sync->importWindow()->window(); }

@@ -57,7 +57,8 @@ protected:
             QStringList {QStringLiteral("/usr/share/dbus-1/services")}, QString(), environment);
         ASSERT_TRUE(bus->isValid());
         direct = std::make_unique<QDBusConnection>(bus->connect());
-        sync = makeSync(8, 12.0);
+        // Limits no machine under load reaches: these cases are about what arrives.
+        sync = makeSync(60, 120.0);
     }
 
     void TearDown() override
@@ -225,7 +226,8 @@ TEST_F(RealGnoteTest, AwkwardTextArrivesIntact)
     document.blocks = {block(BlockKind::paragraph, {run(QStringLiteral("Awkward & <odd>"))}),
         block(BlockKind::paragraph, {run(awkward)}), block(BlockKind::paragraph, {run(big)})};
     auto note = addNote(document);
-    ASSERT_EQ(send(*note).kind, Kind::created);
+    const auto sent = send(*note);
+    ASSERT_EQ(sent.kind, Kind::created) << (sent.error ? sent.error->message().toStdString() : std::string());
 
     Answer<std::shared_ptr<Note>> imported;
     sync->importNote(*note->appleNoteID(), QString(), imported.completion());
