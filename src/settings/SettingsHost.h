@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 class AppSettings;
 class NotesAppSync;
 class UpdateController;
+class RemindersSync;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -12,6 +15,10 @@ public:
 
     virtual AppSettings &settings() const = 0;
     virtual UpdateController &updates() const = 0;
+    virtual RemindersSync &remindersSync() const = 0;
+    // Make notes of task lists; both return at once and present their results later.
+    virtual void bringInRemindersList(const QString &listID) = 0;
+    virtual void bringInAllRemindersLists() = 0;
     virtual NotesAppSync &notesApp() const = 0;
     // Closes the popover when it is shown, then opens the import from the notes app.
     virtual void openNotesAppImport() = 0;

@@ -235,14 +235,15 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     EXPECT_EQ(app.store().note(fromReminders->id())->plainText(), QStringLiteral("Groceries"));
     EXPECT_EQ(app.store().notes().size(), 3);
 
-    // Reminders items, a separator (there even when the Reminders list is empty), the notes
+    // The task-list switch, a separator (there even when the notes app has no items), the notes
     // app's items.
     QObject owner;
     const QList<QAction *> items = app.windowManager().integrationMenuProvider()(*fromReminders, &owner);
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_TRUE(items[0]->isSeparator());
-    EXPECT_EQ(items[1]->text(), QStringLiteral("Send to Gnote"));
-    EXPECT_EQ(items[2]->text(), QStringLiteral("Keep Gnote Copy Updated"));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Sync Checklist with Task List"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Send to Gnote"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Keep Gnote Copy Updated"));
     for (const QAction *item : items)
         EXPECT_EQ(item->parent(), &owner);
 }

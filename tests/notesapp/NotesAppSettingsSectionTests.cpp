@@ -1,7 +1,10 @@
 #include "NotesAppSyncFixture.h"
 #include "QtPrinters.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
 #include "settings/NotesAppSettingsSection.h"
 #include "settings/SettingsHost.h"
+#include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 
 #include <QLabel>
@@ -16,11 +19,18 @@ class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(NotesAppSyncTest::settings); }
     UpdateController &updates() const override { return *m_updates; }
+    RemindersSync &remindersSync() const override { return *m_reminders; }
+    void bringInRemindersList(const QString &) override { }
+    void bringInAllRemindersLists() override { }
     NotesAppSync &notesApp() const override { return *sync; }
     void openNotesAppImport() override { ++importsOpened; }
 
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    // Not used here.
+    Diagnostics diagnostics;
+    std::unique_ptr<RemindersSync> m_reminders = std::make_unique<RemindersSync>(*store,
+        NotesAppSyncTest::settings, std::make_unique<DisabledRemindersGateway>(), diagnostics, alerts);
     int importsOpened = 0;
 };
 
