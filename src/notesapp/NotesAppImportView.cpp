@@ -304,7 +304,6 @@ void NotesAppImportView::chooseImport()
         = tr("Each one becomes its own floating note on your screen. You can collapse, "
              "hide or delete them afterwards.");
     confirmation.buttons = {tr("Import %1 Notes").arg(count), tr("Cancel")};
-    confirmation.cancelButton = 1;
     m_confirmingMany = true;
     const QPointer<NotesAppImportView> self(this);
     const int answer = m_sync.alerts().present(confirmation);

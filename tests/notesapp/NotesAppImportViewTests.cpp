@@ -177,7 +177,8 @@ TEST_F(ImportViewTest, MoreThanTenNotesAskFirst)
             "afterwards."));
     EXPECT_EQ(
         confirmation.buttons, (QStringList {QStringLiteral("Import 11 Notes"), QStringLiteral("Cancel")}));
-    EXPECT_EQ(confirmation.cancelButton, 1);
+    // Escape and the close button answer "Cancel", the last button.
+    EXPECT_FALSE(confirmation.cancelButton);
     EXPECT_FALSE(again.isImporting());
     EXPECT_EQ(callsOf("noteBody"), 10);
 
