@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -166,11 +167,27 @@ bool GnoteRemote::ensureRunning()
     ask<uint>(busCall("StartServiceByName", {QString::fromLatin1(serviceName), 0u}));
     for (int poll = 0; poll < launchPolls; ++poll) {
         if (owned())
-            return pause(settleDelay);
+            return waitUntilServing();
         if (!pause(launchPollInterval))
             return false;
     }
     return false;
+}
+
+bool GnoteRemote::waitUntilServing()
+{
+    // The answers are only looked at, so the operation keeps its own retry.
+    const bool mayRetry = std::exchange(m_mayRetry, false);
+    const QDeadlineTimer deadline(m_callTimeout);
+    bool stopped = false;
+    while (!ask<QString>(gnoteCall("Version")).isSuccess() && !deadline.hasExpired()) {
+        if (!pause(launchPollInterval)) {
+            stopped = true;
+            break;
+        }
+    }
+    m_mayRetry = mayRetry;
+    return !stopped;
 }
 
 NotesAppResult<QString> GnoteRemote::freeTitle(const QString &title, const QString &ownID)

@@ -29,7 +29,7 @@ public:
 
     static constexpr int launchPolls = 30;
     static constexpr std::chrono::milliseconds launchPollInterval {150};
-    // Gnote owns its name a moment before it serves its remote control.
+    // The pause before a call that came too early is tried again.
     static constexpr std::chrono::milliseconds settleDelay {700};
     static constexpr int maximumTitleAttempts = 100;
 
@@ -61,6 +61,10 @@ private:
     // False when the thread was asked to stop meanwhile.
     bool pause(std::chrono::milliseconds delay);
     bool isStopping() const;
+    // Gnote owns its name a moment before it serves its remote control, longer on a busy
+    // computer: waits until it answers, for at most one call's timeout. False when the
+    // thread was asked to stop meanwhile.
+    bool waitUntilServing();
 
     // `title`, or the first of "title (2)", "title (3)", ... that no other note has:
     // Gnote refuses to make a note whose title is taken.

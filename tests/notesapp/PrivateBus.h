@@ -44,6 +44,13 @@ public:
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
 
+    // What the bus and the services it started have written so far.
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_daemon.readAllStandardError());
+        return m_log;
+    }
+
     ~PrivateBus()
     {
         for (const QString &name : m_connections)
@@ -77,4 +84,5 @@ private:
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;
+    QString m_log;
 };

@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <signal.h>
 
 using namespace std::chrono_literals;
@@ -66,6 +67,8 @@ protected:
         sync.reset();
         if (!bus)
             return;
+        if (HasFailure())
+            std::cerr << "--- the bus and Gnote said ---\n" << bus->log().toStdString() << std::endl;
         // Gnote was started for this test; it ends with it.
         const QDBusMessage owner = busCall(QStringLiteral("GetConnectionUnixProcessID"));
         if (owner.type() == QDBusMessage::ReplyMessage) {
