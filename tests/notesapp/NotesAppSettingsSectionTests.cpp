@@ -1,5 +1,7 @@
 #include "NotesAppSyncFixture.h"
 #include "QtPrinters.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "privacy/PrivacyHost.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "settings/NotesAppSettingsSection.h"
@@ -15,7 +17,7 @@
 namespace {
 
 // The section as the Sync pane shows it, over the fixture's sync.
-class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost {
+class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(NotesAppSyncTest::settings); }
     UpdateController &updates() const override { return *m_updates; }
@@ -24,10 +26,16 @@ protected:
     void bringInAllRemindersLists() override { }
     NotesAppSync &notesApp() const override { return *sync; }
     void openNotesAppImport() override { ++importsOpened; }
+    PrivacyHost &privacyHost() override { return *this; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    void applySharingType() override { }
+    std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
 
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
     // Not used here.
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck
+        = std::make_unique<PrivacyCheckModel>(NotesAppSyncTest::settings, true);
     Diagnostics diagnostics;
     std::unique_ptr<RemindersSync> m_reminders = std::make_unique<RemindersSync>(*store,
         NotesAppSyncTest::settings, std::make_unique<DisabledRemindersGateway>(), diagnostics, alerts);

@@ -2,6 +2,8 @@
 #include "foundation/UuidText.h"
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
@@ -16,7 +18,7 @@ namespace {
 
 using Result = RemindersSync::BringInResult;
 
-class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost {
+class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
@@ -25,6 +27,10 @@ protected:
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
     void openNotesAppImport() override { }
+    PrivacyHost &privacyHost() override { return *this; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    void applySharingType() override { }
+    std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
 
     QList<Result> bringInAll()
     {
@@ -42,6 +48,7 @@ protected:
     }
 
     QStringList broughtIn;
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
     // Not used here: a bridge on no bus.
