@@ -21,7 +21,7 @@ class QThread;
 class GnoteBridge final : public QObject, public NotesAppBridge {
     Q_OBJECT
 public:
-    static constexpr const char *queueName = "com.lumivane.applenotes";
+    static constexpr const char *queueName = "com.lumivane.notesapp";
 
     // The thread starts with the first call.
     GnoteBridge(const QDBusConnection &connection, int eventTimeoutSeconds, double watchdogSeconds,
