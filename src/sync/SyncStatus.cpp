@@ -41,7 +41,7 @@ QString SyncStatus::label(Timestamp now) const
     case Kind::off:
         return tr("Cloud sync is off");
     case Kind::unavailable:
-        return tr("Cloud sync is not available in this build");
+        return tr("The cloud is not available in this build");
     case Kind::signedOut:
         return tr("Not signed in to the cloud");
     case Kind::accountUnavailable:
