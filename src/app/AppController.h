@@ -60,7 +60,8 @@ public:
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
-    CloudSync &cloudSync() const { return *m_cloudSync; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const { return *m_remindersSync; }
     NotesAppSync &notesApp() const { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }

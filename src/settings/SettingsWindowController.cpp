@@ -1,5 +1,8 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/SettingsHost.h"
+#include "settings/SyncSettingsView.h"
+
 #include <QTabWidget>
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
@@ -10,7 +13,10 @@ SettingsWindowController::SettingsWindowController(SettingsHost &controller, QOb
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_window->setWindowTitle(tr("Lumivane Settings"));
     for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(new QWidget, title(tab));
+        m_window->addTab(tab == SettingsTab::sync ? new SyncSettingsView(
+                             controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL())
+                                                  : new QWidget,
+            title(tab));
     m_window->setCurrentIndex(0);
 }
 
