@@ -39,6 +39,9 @@ CloudSync::CloudSync(NoteStore &store, AppSettings &settings, const QString &sta
     , m_localState(CloudSyncLocalState::read(stateFilePath))
 {
     m_lastSyncDate = m_localState.lastSyncDate;
+    m_accountRetryDelay = m_services.timing.firstRetryDelay;
+    m_accountRetry.setSingleShot(true);
+    connect(&m_accountRetry, &QTimer::timeout, this, [this] { refreshAccount(); });
 }
 
 CloudSync::~CloudSync()
@@ -123,9 +126,17 @@ void CloudSync::continueRefresh(quint64 generation, const CloudAccount &account,
     const auto finish = [this, done](CloudResult<CloudAccountStatus> answer) {
         if (const auto *status = std::get_if<CloudAccountStatus>(&answer)) {
             m_accountStatus = *status;
+            m_accountRetryDelay = m_services.timing.firstRetryDelay;
         } else {
+            const CloudError &error = std::get<CloudError>(answer);
             m_accountStatus = CloudAccountStatus::couldNotDetermine;
-            setLastError(message(std::get<CloudError>(answer)));
+            setLastError(message(error), error.isTransient());
+            // The account is asked over the network here, so a server that is down is asked
+            // again later, waiting longer each time.
+            if (error.isTransient() && error.code != CloudErrorCode::notAuthenticated) {
+                m_accountRetry.start(m_accountRetryDelay);
+                m_accountRetryDelay = std::min(m_accountRetryDelay * 2, m_services.timing.fetchInterval);
+            }
         }
         if (m_accountStatus == CloudAccountStatus::available && m_settings.iCloudSyncEnabled())
             startEngine();

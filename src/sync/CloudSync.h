@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -148,4 +149,6 @@ private:
     CloudAccountStatus m_accountStatus = CloudAccountStatus::couldNotDetermine;
     CloudSyncLocalState m_localState;
     quint64 m_refreshGeneration = 0;
+    QTimer m_accountRetry;
+    std::chrono::milliseconds m_accountRetryDelay {0};
 };
