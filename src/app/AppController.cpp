@@ -15,6 +15,7 @@
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
+#include "shell/UpdateController.h"
 #include "sync/CloudSync.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/StatusItemController.h"
@@ -45,6 +46,7 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     , m_store(std::move(store))
     , m_dataDirectory(dataDirectory)
     , m_options(options)
+    , m_updates(std::make_unique<UpdateController>(m_settings->defaults()))
     , m_launchGuard(std::move(launchGuard))
 {
     if (!m_options.diagnostics)
@@ -68,6 +70,7 @@ AppController::~AppController() = default;
 void AppController::start()
 {
     purgeExpiredTrash();
+    m_updates->configure();
     m_windowManager->start();
 
     m_statusItem = std::make_unique<StatusItemController>(*this);

@@ -27,6 +27,7 @@ class QTimer;
 class RemindersSync;
 class SettingsWindowController;
 class StatusItemController;
+class UpdateController;
 struct NoteDocument;
 
 // The service container: builds every service in a fixed order, owns them for the life of
@@ -57,6 +58,7 @@ public:
 
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
+    UpdateController &updates() const override { return *m_updates; }
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<NoteStore> m_store;
     QString m_dataDirectory;
     Options m_options;
+    std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<NoteWindowManager> m_windowManager;
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck;
     std::unique_ptr<CloudSync> m_cloudSync;

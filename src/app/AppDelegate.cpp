@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppController.h"
+#include "app/AppMover.h"
 #include "foundation/Log.h"
 #include "model/NoteStore.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
@@ -68,6 +69,11 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     const LaunchEnvironment &environment = LaunchEnvironment::current();
+    if (AppMover::moveToApplicationsIfNeeded(
+            environment.defaults(), AppMover::Environment::current(*m_alerts))) {
+        terminate();
+        return;
+    }
     auto settings = std::make_unique<AppSettings>(environment.defaults());
 
     StoreError error;

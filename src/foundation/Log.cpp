@@ -29,6 +29,11 @@ void installingUpdateWhileIdle()
     qCInfo(app, "Installing a downloaded update while this computer is idle");
 }
 
+void updateFailed(const QString &error)
+{
+    qCWarning(app, "Update failed: %s", qUtf8Printable(error));
+}
+
 void couldNotOpenStore(const QString &error)
 {
     qCCritical(store, "Could not open the note store: %s", qUtf8Printable(error));

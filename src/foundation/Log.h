@@ -21,6 +21,7 @@ void launchFinished(double seconds);
 void startingWithSyncingPaused();
 void couldNotMoveToApplications(const QString &error);
 void installingUpdateWhileIdle();
+void updateFailed(const QString &error);
 
 // "store"
 void couldNotOpenStore(const QString &error);

@@ -5,6 +5,7 @@
 
 class AppSettings;
 class CloudSync;
+class UpdateController;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -16,4 +17,5 @@ public:
     virtual CloudSync &cloudSync() const = 0;
     // Diagnostics.log, once the log has been started.
     virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
+    virtual UpdateController &updates() const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsHost.h"
 #include "settings/SyncSettingsView.h"
+#include "settings/UpdateSettingsView.h"
 
 #include <QTabWidget>
 
@@ -13,14 +14,24 @@ SettingsWindowController::SettingsWindowController(SettingsHost &controller, QOb
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_window->setWindowTitle(tr("Lumivane Settings"));
     for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(tab == SettingsTab::sync ? new SyncSettingsView(
-                             controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL())
-                                                  : new QWidget,
-            title(tab));
+        m_window->addTab(pane(tab), title(tab));
     m_window->setCurrentIndex(0);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
+
+QWidget *SettingsWindowController::pane(SettingsTab tab) const
+{
+    switch (tab) {
+    case SettingsTab::sync:
+        return new SyncSettingsView(
+            m_controller.cloudSync(), m_controller.settings(), m_controller.diagnosticsLogURL());
+    case SettingsTab::updates:
+        return new UpdateSettingsView(m_controller.updates());
+    default:
+        return new QWidget;
+    }
+}
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab)
 {

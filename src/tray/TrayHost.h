@@ -2,6 +2,7 @@
 
 class AppSettings;
 class NoteWindowManager;
+class UpdateController;
 
 // What the menu-bar item, its popover and the onboarding reach through the application's
 // service container. The container implements it; this layer cannot see the container.
@@ -11,4 +12,5 @@ public:
 
     virtual AppSettings &settings() const = 0;
     virtual NoteWindowManager &windowManager() const = 0;
+    virtual UpdateController &updates() const = 0;
 };

@@ -173,7 +173,8 @@ def two_computers_share_notes(session):
         a, b = session, other
         run_once(a, lambda: server.records() == [WELCOME_ID + ".json"] and all_uploaded(a), "A's first upload")
 
-        write_offline(a, WELCOME_ID, "Welcome to Lumivane", "Written on A", 100)
+        # Later than B's own welcome note, which B makes when it first starts.
+        write_offline(a, WELCOME_ID, "Welcome to Lumivane", "Written on A", 100000)
         run_once(a, lambda: all_uploaded(a), "A's edit to go up")
         run_once(b, lambda: b.notes("plainText LIKE 'Written on A%'") == ["1"], "A's note on B")
 
@@ -222,7 +223,7 @@ def server_faults_lose_nothing(session):
         server.stop()
         write_offline(a, WELCOME_ID, "Still mine", "Written while away", 100)
         process, log = a.launch_and_wait()
-        check(a.notes("plainText") == ["Written while away"], "the note is kept while the server is away")
+        check(a.notes("plainText LIKE 'Written while away%'") == ["1"], "the note is kept while the server is away")
         server.start()
         wait_until(lambda: all_uploaded(a), "the upload once the server is back", timeout=180)
         check(a.stop(process) == 0, "SIGTERM ends with exit code 0")

@@ -4,7 +4,8 @@
 
 #include <QList>
 
-// Records every alert and answers with scripted button indices (then the first button).
+// Records every alert and answers with scripted button indices (then the first button) and
+// scripted suppression check box states (then unchecked).
 class FakeAlertPresenter : public AlertPresenter {
 public:
     int present(const Alert &alert) override
@@ -13,6 +14,13 @@ public:
         return answers.isEmpty() ? 0 : answers.takeFirst();
     }
 
+    int present(const Alert &alert, bool &suppressed) override
+    {
+        suppressed = suppressionAnswers.isEmpty() ? false : suppressionAnswers.takeFirst();
+        return present(alert);
+    }
+
     QList<Alert> presented;
     QList<int> answers;
+    QList<bool> suppressionAnswers;
 };

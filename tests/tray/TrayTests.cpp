@@ -2,6 +2,7 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "shell/AppSettings.h"
+#include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
 #include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
@@ -22,12 +23,15 @@ class TrayTest : public ::testing::Test, public TrayHost {
 protected:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
+    UpdateController &updates() const override { return *m_updates; }
 
     TemporaryEnvironment environment;
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
     std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
     std::unique_ptr<NoteWindowManager> m_windowManager
         = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
+    std::unique_ptr<UpdateController> m_updates
+        = std::make_unique<UpdateController>(UpdateController::Options {});
 };
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)

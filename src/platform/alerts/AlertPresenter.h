@@ -12,6 +12,8 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     Style style = Style::warning;
+    // The title of a check box under the buttons ("Don't ask again"); none when empty.
+    QString suppressionTitle;
 };
 
 // Shows modal alerts. The application uses message boxes; tests put in a fake that
@@ -21,4 +23,11 @@ public:
     virtual ~AlertPresenter() = default;
     // Activates the application, shows the alert and returns the index of the chosen button.
     virtual int present(const Alert &alert) = 0;
+    // The same, for an alert with a suppression check box: `suppressed` is its state when
+    // the alert closed.
+    virtual int present(const Alert &alert, bool &suppressed)
+    {
+        suppressed = false;
+        return present(alert);
+    }
 };

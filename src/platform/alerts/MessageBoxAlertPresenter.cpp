@@ -1,10 +1,17 @@
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
 int MessageBoxAlertPresenter::present(const Alert &alert)
+{
+    bool suppressed = false;
+    return present(alert, suppressed);
+}
+
+int MessageBoxAlertPresenter::present(const Alert &alert, bool &suppressed)
 {
     QMessageBox box;
     switch (alert.style) {
@@ -27,11 +34,14 @@ int MessageBoxAlertPresenter::present(const Alert &alert)
     }
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.front()));
+    if (!alert.suppressionTitle.isEmpty())
+        box.setCheckBox(new QCheckBox(alert.suppressionTitle, &box));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.show();
     box.raise();
     box.activateWindow();
     box.exec();
+    suppressed = box.checkBox() && box.checkBox()->isChecked();
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     return chosen < 0 ? 0 : static_cast<int>(chosen);
 }

@@ -6,4 +6,5 @@
 class MessageBoxAlertPresenter : public AlertPresenter {
 public:
     int present(const Alert &alert) override;
+    int present(const Alert &alert, bool &suppressed) override;
 };
