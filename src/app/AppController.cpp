@@ -7,10 +7,11 @@
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppBridge.h"
 #include "notesapp/NotesAppSync.h"
+#include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
-#include "reminders/SystemRemindersGateway.h"
+#include "reminders/eds/EdsRemindersGateway.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
@@ -34,7 +35,7 @@ namespace {
 std::unique_ptr<RemindersGateway> makeRemindersGateway(bool usesDefaultLocation)
 {
     if (usesDefaultLocation)
-        return std::make_unique<SystemRemindersGateway>();
+        return std::make_unique<EdsRemindersGateway>();
     return std::make_unique<DisabledRemindersGateway>();
 }
 
@@ -51,6 +52,10 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
 {
     if (!m_options.diagnostics)
         m_options.diagnostics = &Diagnostics::shared();
+    if (!m_options.alerts) {
+        m_ownAlerts = std::make_unique<MessageBoxAlertPresenter>();
+        m_options.alerts = m_ownAlerts.get();
+    }
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
         *m_settings, PrivacyCheckModel::screenCapturePermissionPreflight());
@@ -59,8 +64,8 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         QDir(m_dataDirectory).filePath(QString::fromLatin1(CloudSync::stateFileName)),
         CloudSync::defaultContainerIdentifier());
-    m_remindersSync = std::make_unique<RemindersSync>(
-        *m_store, *m_settings, makeRemindersGateway(m_options.usesDefaultLocation));
+    m_remindersSync = std::make_unique<RemindersSync>(*m_store, *m_settings,
+        makeRemindersGateway(m_options.usesDefaultLocation), *m_options.diagnostics, *m_options.alerts);
     m_notesApp = std::make_unique<NotesAppSync>(
         *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
 }
@@ -213,6 +218,76 @@ std::optional<QUrl> AppController::diagnosticsLogURL() const
 void AppController::purgeExpiredTrash()
 {
     m_store->purgeTrash(Timestamp::now(), trashRetention);
+}
+
+void AppController::bringInRemindersList(const QString &listID)
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    const QPointer<AppController> self(this);
+    m_remindersSync->bringInList(listID, [self](const RemindersSync::BringInResult &result) {
+        if (self)
+            self->presentBringInResults({result});
+    });
+}
+
+void AppController::bringInAllRemindersLists()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    const QPointer<AppController> self(this);
+    m_remindersSync->bringInAllLists([self](const QList<RemindersSync::BringInResult> &results) {
+        if (!self)
+            return;
+        if (results.isEmpty())
+            self->showInfoAlert(
+                tr("Nothing to bring in"), tr("Every task list with open tasks already has a note."));
+        else
+            self->presentBringInResults(results);
+    });
+}
+
+void AppController::presentBringInResults(const QList<RemindersSync::BringInResult> &results)
+{
+    using Kind = RemindersSync::BringInResult::Kind;
+    for (const RemindersSync::BringInResult &result : results) {
+        switch (result.kind) {
+        case Kind::created:
+        case Kind::alreadyLinked:
+            // The note's window comes back with all the others.
+            m_settings->setNotesHidden(false);
+            break;
+        case Kind::failed:
+            showInfoAlert(tr("That list could not be brought in"), result.message);
+            return;
+        case Kind::accessDenied:
+            m_remindersSync->showRemindersNotAllowedAlert();
+            return;
+        }
+    }
+    if (m_statusItem)
+        m_statusItem->updateIcon();
+}
+
+void AppController::connectReminders()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    const QPointer<AppController> self(this);
+    m_remindersSync->ensureAccess([self](bool granted) {
+        if (self && !granted)
+            self->m_remindersSync->showRemindersNotAllowedAlert();
+    });
+}
+
+void AppController::showInfoAlert(const QString &title, const QString &message)
+{
+    Alert alert;
+    alert.style = Alert::Style::informational;
+    alert.messageText = title;
+    alert.informativeText = message;
+    alert.buttons = {tr("OK")};
+    m_options.alerts->present(alert);
 }
 
 void AppController::showSettings(std::optional<SettingsTab> tab)

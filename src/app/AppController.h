@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
 #include "tray/TrayHost.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AlertPresenter;
 class AppSettings;
 class NotesAppSync;
 class CloudSync;
@@ -24,7 +26,6 @@ class OnboardingWindowController;
 class PrivacyCheckModel;
 class QAction;
 class QTimer;
-class RemindersSync;
 class SettingsWindowController;
 class StatusItemController;
 class UpdateController;
@@ -48,6 +49,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // Message boxes when none is given.
+        AlertPresenter *alerts = nullptr;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
@@ -64,7 +67,7 @@ public:
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override;
-    RemindersSync &remindersSync() const { return *m_remindersSync; }
+    RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
@@ -95,6 +98,14 @@ public:
     // Purges the notes that have been in Recently Deleted for 30 days.
     void purgeExpiredTrash();
 
+    // Make notes of task lists; the results are presented when the work is done.
+    void bringInRemindersList(const QString &listID) override;
+    void bringInAllRemindersLists() override;
+    void presentBringInResults(const QList<RemindersSync::BringInResult> &results);
+    // Connects to the task lists, and says so when they cannot be reached.
+    void connectReminders() override;
+    void showInfoAlert(const QString &title, const QString &message);
+
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
     // What a second launch asks for: the popover, so the notes are one click away.
@@ -114,6 +125,7 @@ private:
     std::unique_ptr<RemindersSync> m_remindersSync;
     std::unique_ptr<NotesAppSync> m_notesApp;
     std::unique_ptr<LaunchGuard> m_launchGuard;
+    std::unique_ptr<AlertPresenter> m_ownAlerts;
     bool m_syncingIsPaused = false;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;

@@ -1,17 +1,44 @@
 #include "reminders/RemindersSync.h"
 
-#include "model/NoteStore.h"
+#include "foundation/Log.h"
+#include "platform/alerts/AlertPresenter.h"
+#include "reminders/RemindersListPass.h"
+#include "shell/Diagnostics.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QPointer>
 
-RemindersSync::RemindersSync(
-    NoteStore &store, AppSettings &settings, std::unique_ptr<RemindersGateway> gateway, QObject *parent)
+namespace {
+
+const QString category = QStringLiteral("reminders");
+
+bool sameLists(const QList<ReminderListInfo> &a, const QList<ReminderListInfo> &b)
+{
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const ReminderListInfo &x, const ReminderListInfo &y) {
+            return x.id == y.id && x.title == y.title;
+        });
+}
+
+} // namespace
+
+RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings,
+    std::unique_ptr<RemindersGateway> gateway, Diagnostics &diagnostics, AlertPresenter &alerts,
+    QObject *parent)
+    : RemindersSync(store, settings, std::move(gateway), diagnostics, alerts, Timing(), parent)
+{ }
+
+RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings,
+    std::unique_ptr<RemindersGateway> gateway, Diagnostics &diagnostics, AlertPresenter &alerts,
+    Timing timing, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_settings(settings)
     , m_gateway(std::move(gateway))
+    , m_diagnostics(diagnostics)
+    , m_alerts(alerts)
+    , m_timing(timing)
+    , m_debouncer(timing.reconcileDelay)
     , m_access(m_gateway->access())
 { }
 
@@ -22,64 +49,203 @@ void RemindersSync::start()
     if (m_started)
         return;
     m_started = true;
-    // No checklist can be linked yet, so no event needs a reconcile.
-    m_store.observe(this, [](const StoreEvent &) {});
-    QPointer<RemindersSync> self(this);
-    m_gateway->setChangeCallback([self] {
+    m_store.observe(this, [this](const StoreEvent &event) { handleStoreEvent(event); });
+    const QPointer<RemindersSync> self(this);
+    m_gateway->setOnExternalChange([self] {
         if (self)
-            self->m_reconcileDebouncer.schedule([self] {
-                if (self)
-                    self->refresh();
-            });
+            self->requestReconcile();
     });
-    refresh();
-}
-
-QList<QAction *> RemindersSync::menuItemsForNote(const Note &, QObject *) const
-{
-    return {};
+    refreshAccessAndLists();
+    if (linkedNotes().isEmpty())
+        return;
+    if (m_access != RemindersAccess::notDetermined) {
+        if (m_access == RemindersAccess::denied)
+            setLastError(errorMessage(RemindersError::noAccess()));
+        requestReconcile();
+        return;
+    }
+    ensureAccess([self](bool) {
+        if (!self)
+            return;
+        if (!self->linkedNotes().isEmpty() && self->m_access == RemindersAccess::denied)
+            self->setLastError(errorMessage(RemindersError::noAccess()));
+        self->requestReconcile();
+    });
 }
 
 void RemindersSync::ensureAccess(std::function<void(bool)> done)
 {
-    const auto answer = [self = QPointer<RemindersSync>(this), done = std::move(done)](bool) {
-        if (self)
-            self->refresh();
+    const QPointer<RemindersSync> self(this);
+    auto answer = [self, done = std::move(done)](bool) {
+        if (!self)
+            return;
+        self->refreshAccessAndLists();
         if (done)
-            done(self && self->m_access == RemindersAccess::granted);
+            done(self->m_access == RemindersAccess::granted);
     };
     if (m_gateway->access() == RemindersAccess::notDetermined)
-        m_gateway->requestAccess(answer);
+        m_gateway->requestAccess(std::move(answer));
     else
-        answer(m_gateway->access() == RemindersAccess::granted);
+        answer(true);
 }
 
-void RemindersSync::bringInList(const QString &listID, std::function<void(BringInResult)> done)
+void RemindersSync::refreshAccessAndLists()
 {
-    ensureAccess([listID, done = std::move(done)](bool granted) {
-        if (!done)
-            return;
-        if (!granted) {
-            done({BringInResult::Kind::accessDenied, {}, {}});
-            return;
-        }
-        done({BringInResult::Kind::failed, {},
-            QCoreApplication::translate("RemindersSync", "The list \u201c%1\u201d is not available.")
-                .arg(listID)});
+    const RemindersAccess access = m_gateway->access();
+    if (access != m_access) {
+        m_access = access;
+        Q_EMIT accessChanged();
+    }
+    QList<ReminderListInfo> lists = m_gateway->availableLists();
+    if (!sameLists(lists, m_availableLists)) {
+        m_availableLists = std::move(lists);
+        Q_EMIT availableListsChanged();
+    } else {
+        m_availableLists = std::move(lists);
+    }
+}
+
+void RemindersSync::setLastError(const std::optional<QString> &error)
+{
+    if (error == m_lastError)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}
+
+void RemindersSync::requestReconcile()
+{
+    const QPointer<RemindersSync> self(this);
+    m_debouncer.schedule([self] {
+        if (self)
+            self->reconcileAll();
     });
 }
 
-void RemindersSync::bringInAllLists(std::function<void(QList<BringInResult>)> done)
+NoteStore::NoteList RemindersSync::linkedNotes() const
 {
-    ensureAccess([done = std::move(done)](bool) {
-        // No list is available to bring in.
+    NoteStore::NoteList linked;
+    for (const auto &note : m_store.notes()) {
+        if (note->remindersSyncEnabled())
+            linked.append(note);
+    }
+    return linked;
+}
+
+void RemindersSync::handleStoreEvent(const StoreEvent &event)
+{
+    if (event.origin == ChangeOrigin::reminders)
+        return;
+    switch (event.kind) {
+    case StoreEvent::Kind::localState:
+    case StoreEvent::Kind::trashed:
+    case StoreEvent::Kind::purged:
+        return;
+    case StoreEvent::Kind::created:
+    case StoreEvent::Kind::content:
+    case StoreEvent::Kind::restored:
+        break;
+    }
+    const auto note = m_store.note(event.noteID);
+    if (note && note->remindersSyncEnabled())
+        requestReconcile();
+}
+
+void RemindersSync::reconcileAll(std::function<void()> done)
+{
+    if (m_isReconciling) {
+        m_needsAnotherPass = true;
         if (done)
-            done({});
-    });
+            done();
+        return;
+    }
+    m_isReconciling = true;
+    refreshAccessAndLists();
+    const NoteStore::NoteList linked = linkedNotes();
+    if (linked.isEmpty()) {
+        setLastError(std::nullopt);
+        finishRun(done);
+        return;
+    }
+    if (m_lastLoggedAccess != m_access) {
+        m_lastLoggedAccess = m_access;
+        m_diagnostics.record(
+            category, QStringLiteral("access=%1 linkedNotes=%2").arg(rawValue(m_access)).arg(linked.size()));
+    }
+    if (m_access != RemindersAccess::granted) {
+        if (m_access == RemindersAccess::denied)
+            setLastError(errorMessage(RemindersError::noAccess()));
+        finishRun(done);
+        return;
+    }
+    QList<Group> groups;
+    for (const auto &note : linked) {
+        if (!note->remindersListID())
+            continue;
+        const QString &listID = *note->remindersListID();
+        auto group
+            = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.listID == listID; });
+        if (group == groups.end())
+            groups.append({listID, {note}});
+        else
+            group->notes.append(note);
+    }
+    runGroups(std::move(groups), std::nullopt, std::move(done));
 }
 
-void RemindersSync::refresh()
+void RemindersSync::runGroups(QList<Group> groups, std::optional<QString> failure, std::function<void()> done)
 {
-    m_access = m_gateway->access();
-    m_lists = m_access == RemindersAccess::granted ? m_gateway->lists() : QList<ReminderListInfo>();
+    if (groups.isEmpty()) {
+        refreshAccessAndLists();
+        setLastError(failure);
+        finishRun(done);
+        return;
+    }
+    const Group group = groups.takeFirst();
+    auto *pass
+        = new RemindersListPass(m_store, *m_gateway, m_diagnostics, m_timing.deletionConfirmDelay, this);
+    pass->run(group.listID, group.notes,
+        [this, pass, groups = std::move(groups), failure, done = std::move(done)](
+            const std::optional<RemindersError> &error) mutable {
+            pass->deleteLater();
+            if (error) {
+                failure = errorMessage(*error);
+                m_diagnostics.record(category, QStringLiteral("pass failed: ") + error->description());
+                Log::remindersSyncFailed(*failure);
+            }
+            runGroups(std::move(groups), std::move(failure), std::move(done));
+        });
+}
+
+void RemindersSync::finishRun(const std::function<void()> &done)
+{
+    m_isReconciling = false;
+    if (m_needsAnotherPass) {
+        m_needsAnotherPass = false;
+        requestReconcile();
+    }
+    Q_EMIT reconcileFinished();
+    if (done)
+        done();
+}
+
+void RemindersSync::showRemindersNotAllowedAlert()
+{
+    Alert alert;
+    alert.messageText = tr("Task lists are not available");
+    alert.informativeText = tr(
+        "To sync this checklist, Lumivane needs the desktop's task service (Evolution Data Server). Until it "
+        "is "
+        "installed and running, the checklist keeps working in the note, it just isn't sent to a task list.");
+    alert.buttons = {tr("OK")};
+    m_alerts.present(alert);
+}
+
+void RemindersSync::showAlert(const QString &title, const QString &message)
+{
+    Alert alert;
+    alert.messageText = title;
+    alert.informativeText = message;
+    alert.buttons = {tr("OK")};
+    m_alerts.present(alert);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <optional>
 
 class AppSettings;
 class CloudSync;
 class UpdateController;
+class RemindersSync;
 
 // What the settings window reaches through the application's service container. The
 // container implements it; this layer cannot see the container.
@@ -18,4 +20,8 @@ public:
     // Diagnostics.log, once the log has been started.
     virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
     virtual UpdateController &updates() const = 0;
+    virtual RemindersSync &remindersSync() const = 0;
+    // Make notes of task lists; both return at once and present their results later.
+    virtual void bringInRemindersList(const QString &listID) = 0;
+    virtual void bringInAllRemindersLists() = 0;
 };

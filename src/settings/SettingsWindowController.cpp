@@ -1,5 +1,6 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
@@ -23,9 +24,13 @@ SettingsWindowController::~SettingsWindowController() = default;
 QWidget *SettingsWindowController::pane(SettingsTab tab) const
 {
     switch (tab) {
-    case SettingsTab::sync:
-        return new SyncSettingsView(
+    case SettingsTab::sync: {
+        auto *view = new SyncSettingsView(
             m_controller.cloudSync(), m_controller.settings(), m_controller.diagnosticsLogURL());
+        view->integrationsLayout()->addWidget(
+            new RemindersSettingsSection(m_controller, m_controller.settings(), view));
+        return view;
+    }
     case SettingsTab::updates:
         return new UpdateSettingsView(m_controller.updates());
     default:

@@ -235,12 +235,14 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     EXPECT_EQ(app.store().note(fromReminders->id())->plainText(), QStringLiteral("Groceries"));
     EXPECT_EQ(app.store().notes().size(), 3);
 
-    // Reminders items, a separator (there even when both lists are empty), Apple Notes items.
+    // The task-list switch, a separator (there even when the notes app has no items), the notes
+    // app's items.
     QObject owner;
     const QList<QAction *> items = app.windowManager().integrationMenuProvider()(*fromReminders, &owner);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_TRUE(items.front()->isSeparator());
-    EXPECT_EQ(items.front()->parent(), &owner);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.front()->text(), QStringLiteral("Sync Checklist with Task List"));
+    EXPECT_TRUE(items.back()->isSeparator());
+    EXPECT_EQ(items.back()->parent(), &owner);
 }
 
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)

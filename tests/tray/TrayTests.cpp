@@ -1,9 +1,13 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
 #include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/PopoverWindow.h"
@@ -24,6 +28,10 @@ protected:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
+    RemindersSync &remindersSync() const override { return *m_remindersSync; }
+    void bringInRemindersList(const QString &) override { }
+    void bringInAllRemindersLists() override { }
+    void connectReminders() override { }
 
     TemporaryEnvironment environment;
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
@@ -32,6 +40,10 @@ protected:
         = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    Diagnostics m_diagnostics;
+    FakeAlertPresenter m_alerts;
+    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
+        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
 };
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "reminders/RemindersTypes.h"
+
+#include <QIcon>
+
+// A small round swatch of a list's own colour for menus; no icon when the list has none.
+QIcon reminderListIcon(const ReminderListInfo &list);

@@ -1,0 +1,38 @@
+#include "settings/BringInRemindersMenu.h"
+
+#include "reminders/ReminderListIcon.h"
+#include "reminders/RemindersSync.h"
+#include "settings/SettingsHost.h"
+
+#include <QMenu>
+
+BringInRemindersMenu::BringInRemindersMenu(SettingsHost &controller, QWidget *parent)
+    : QToolButton(parent)
+    , m_controller(controller)
+{
+    setText(tr("Make a Note from a List"));
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMenu(new QMenu(this));
+    connect(&m_controller.remindersSync(), &RemindersSync::availableListsChanged, this,
+        &BringInRemindersMenu::rebuild);
+    rebuild();
+}
+
+void BringInRemindersMenu::rebuild()
+{
+    QMenu *items = menu();
+    items->clear();
+    const QList<ReminderListInfo> &lists = m_controller.remindersSync().availableLists();
+    for (const ReminderListInfo &list : lists) {
+        // Titles are the user's own: shown as they are, never taken for a format.
+        items->addAction(reminderListIcon(list), list.title, this,
+            [this, id = list.id] { m_controller.bringInRemindersList(id); });
+    }
+    if (lists.size() >= 2) {
+        items->addSeparator();
+        items->addAction(
+            tr("All Lists With Open Tasks"), this, [this] { m_controller.bringInAllRemindersLists(); });
+    }
+}

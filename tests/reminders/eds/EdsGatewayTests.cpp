@@ -1,0 +1,308 @@
+// The task service's headers come before Qt's.
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+// clang-format off
+#include "model/Note.h"
+#include "model/NoteDocument.h"
+#include "model/NoteStore.h"
+#include "reminders/RemindersSync.h"
+#include "reminders/eds/EdsRemindersGateway.h"
+#include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/TemporaryEnvironment.h"
+// clang-format on
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int wait = 60000;
+
+template <typename T> T await(const std::function<void(RemindersGateway::Completion<T>)> &request)
+{
+    std::optional<RemindersResult<T>> answer;
+    request([&](RemindersResult<T> result) { answer.emplace(std::move(result)); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, wait));
+    if (!answer || !answer->hasValue()) {
+        ADD_FAILURE() << (answer ? answer->error().description().toStdString() : "no answer");
+        return T();
+    }
+    return answer->value();
+}
+
+QList<RemoteReminder> fetch(EdsRemindersGateway &gateway, const QString &listID)
+{
+    return await<RemindersGateway::Fetch>([&](auto done) {
+        gateway.reminders(listID, done);
+    }).value_or(QList<RemoteReminder>());
+}
+
+bool connect(EdsRemindersGateway &gateway)
+{
+    std::optional<bool> granted;
+    gateway.requestAccess([&](bool answer) { granted = answer; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, wait));
+    return granted.value_or(false);
+}
+
+Timestamp localTime(int hour, int minute, int second)
+{
+    return Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 15), QTime(hour, minute, second)));
+}
+
+// Another program on the same task lists, through the service's own client library.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &listID)
+    {
+        GError *error = nullptr;
+        m_registry = e_source_registry_new_sync(nullptr, &error);
+        EXPECT_TRUE(m_registry) << (error ? error->message : "");
+        ESource *source = e_source_registry_ref_source(m_registry, listID.toUtf8().constData());
+        m_client = E_CAL_CLIENT(
+            e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_TASKS, guint32(-1), nullptr, &error));
+        EXPECT_TRUE(m_client) << (error ? error->message : "");
+        g_object_unref(source);
+        g_clear_error(&error);
+    }
+    ~OtherProgram()
+    {
+        g_clear_object(&m_client);
+        g_clear_object(&m_registry);
+    }
+
+    void create(const QByteArray &vtodo)
+    {
+        ICalComponent *task = i_cal_component_new_from_string(vtodo.constData());
+        ASSERT_TRUE(task);
+        GError *error = nullptr;
+        EXPECT_TRUE(e_cal_client_create_object_sync(
+            m_client, task, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &error))
+            << (error ? error->message : "");
+        g_clear_error(&error);
+        g_object_unref(task);
+    }
+    QByteArray read(const QString &uid)
+    {
+        ICalComponent *task = nullptr;
+        if (!e_cal_client_get_object_sync(
+                m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr))
+            return {};
+        gchar *text = i_cal_component_as_ical_string(task);
+        QByteArray result(text);
+        g_free(text);
+        g_object_unref(task);
+        return result;
+    }
+    void edit(const QString &uid, const std::function<void(ICalComponent *)> &change)
+    {
+        ICalComponent *task = nullptr;
+        ASSERT_TRUE(e_cal_client_get_object_sync(
+            m_client, uid.toUtf8().constData(), nullptr, &task, nullptr, nullptr));
+        change(task);
+        EXPECT_TRUE(e_cal_client_modify_object_sync(
+            m_client, task, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+        g_object_unref(task);
+    }
+    void remove(const QString &uid)
+    {
+        EXPECT_TRUE(e_cal_client_remove_object_sync(m_client, uid.toUtf8().constData(), nullptr,
+            E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+    }
+
+private:
+    ESourceRegistry *m_registry = nullptr;
+    ECalClient *m_client = nullptr;
+};
+
+class EdsGateway : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
+            GTEST_SKIP() << "runs where the task service can be started";
+        ASSERT_EQ(gateway.access(), RemindersAccess::notDetermined);
+        ASSERT_TRUE(connect(gateway));
+        list = await<ReminderListInfo>(
+            [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+        ASSERT_FALSE(list.id.isEmpty());
+    }
+
+    EdsRemindersGateway gateway;
+    ReminderListInfo list;
+};
+
+TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
+{
+    EXPECT_EQ(gateway.access(), RemindersAccess::granted);
+    const auto again = await<ReminderListInfo>(
+        [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+    EXPECT_EQ(again.id, list.id);
+    const QList<ReminderListInfo> lists = gateway.availableLists();
+    EXPECT_EQ(std::count_if(lists.cbegin(), lists.cend(),
+                  [&](const auto &l) { return l.id == list.id && l.title == list.title; }),
+        1);
+    const auto personal = std::find_if(lists.cbegin(), lists.cend(),
+        [](const auto &l) { return l.id == QStringLiteral("system-task-list"); });
+    ASSERT_NE(personal, lists.cend());
+
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
+    const auto created = await<RemindersGateway::CreatedReminders>([&](auto done) {
+        gateway.applyChanges({{a, {QStringLiteral("Milk"), false, localTime(9, 30, 45)}},
+                                 {b, {QStringLiteral("Eggs"), true, localTime(0, 0, 30)}},
+                                 {c, {QStringLiteral("Tea"), false, {}}}},
+            {}, {}, list.id, done);
+    });
+    ASSERT_EQ(created.size(), 3);
+    QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks[0].id, created[a].id);
+    EXPECT_EQ(tasks[0].fields, (ReminderFields {QStringLiteral("Milk"), false, localTime(9, 30, 0)}));
+    EXPECT_EQ(tasks[1].fields, (ReminderFields {QStringLiteral("Eggs"), true, localTime(0, 0, 0)}));
+    EXPECT_EQ(tasks[2].id, created[c].id);
+    EXPECT_TRUE(tasks[0].lastModified);
+    OtherProgram other(list.id);
+    EXPECT_TRUE(other.read(created[b].id).contains("DUE;VALUE=DATE:20260315"));
+
+    // One batch: an update, deletions listed twice and one of a task that is not there.
+    await<RemindersGateway::CreatedReminders>([&](auto done) {
+        gateway.applyChanges({}, {{created[a].id, {QStringLiteral("Milk"), true, localTime(9, 30, 0)}}},
+            {created[c].id, created[c].id, QStringLiteral("not-there")}, list.id, done);
+    });
+    tasks = fetch(gateway, list.id);
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_TRUE(tasks[0].fields.isCompleted);
+
+    await<RemindersGateway::Done>(
+        [&](auto done) { gateway.moveReminders({created[a].id}, list.id, personal->id, done); });
+    EXPECT_EQ(fetch(gateway, list.id).size(), 1);
+    const QList<RemoteReminder> moved = fetch(gateway, personal->id);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].fields.title, QStringLiteral("Milk"));
+
+    std::optional<RemindersResult<RemindersGateway::Fetch>> gone;
+    gateway.reminders(QStringLiteral("no-such-list"), [&](auto result) { gone.emplace(result); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.has_value(); }, wait));
+    ASSERT_TRUE(gone->hasValue());
+    EXPECT_FALSE(gone->value().has_value());
+}
+
+TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
+{
+    fetch(gateway, list.id);
+    int changes = 0;
+    gateway.setOnExternalChange([&] { ++changes; });
+
+    const QByteArray huge(1024 * 1024, 'x');
+    OtherProgram other(list.id);
+    other.create(
+        "BEGIN:VTODO\r\nUID:huge\r\nSUMMARY:" + huge + "\r\nDESCRIPTION:" + huge + "\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:odd\r\nSUMMARY:tab\there\\nline \x01\x7f "
+                 "end\r\nDUE:20261399T999999\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:zoned\r\nSUMMARY:Call\r\nDUE;TZID=/freeassociation.sourceforge.net/"
+                 "Europe/Berlin:20260315T100000\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nSUMMARY:no uid\r\nEND:VTODO\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, wait));
+
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    const auto task = [&](const QString &id) {
+        const auto it = std::find_if(tasks.cbegin(), tasks.cend(), [&](const auto &t) { return t.id == id; });
+        return it == tasks.cend() ? RemoteReminder() : *it;
+    };
+    EXPECT_EQ(task(QStringLiteral("huge")).fields.title.size(), huge.size());
+    EXPECT_TRUE(task(QStringLiteral("odd")).fields.title.startsWith(QStringLiteral("tab\there\nline ")));
+    EXPECT_EQ(task(QStringLiteral("odd")).fields.dueDate, std::nullopt);
+    EXPECT_EQ(task(QStringLiteral("zoned")).fields.dueDate,
+        Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 15), QTime(9, 0), QTimeZone::utc())));
+
+    // Completing the task keeps what it carries besides.
+    await<RemindersGateway::CreatedReminders>([&](auto done) {
+        gateway.applyChanges(
+            {}, {{QStringLiteral("huge"), {QString::fromLatin1(huge), true, {}}}}, {}, list.id, done);
+    });
+    const QByteArray stored = other.read(QStringLiteral("huge"));
+    EXPECT_TRUE(stored.contains("STATUS:COMPLETED"));
+    EXPECT_GT(stored.count('x'), 2 * huge.size() - 1);
+}
+
+TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
+{
+    TemporaryEnvironment environment;
+    AppSettings settings(environment.defaults());
+    auto store = NoteStore::open(std::nullopt);
+    Diagnostics diagnostics;
+    FakeAlertPresenter alerts;
+    RemindersSync sync(*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
+        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
+    sync.start();
+
+    NoteDocument document = NoteDocument::fromPlainText(u"Shopping\n- [ ] Milk\n- [ ] Bread");
+    ASSERT_EQ(document.blocks.size(), 3);
+    auto note = store->create(
+        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
+    bool linked = false;
+    sync.enableSync(note, list.id, [&](const auto &) { linked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linked; }, wait));
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_EQ(tasks[0].fields.title, QStringLiteral("Milk"));
+
+    const auto block
+        = [&](int index) { return NoteDocument::decode(note->documentData()).blocks.value(index); };
+    OtherProgram other(list.id);
+    other.edit(
+        tasks[0].id, [](ICalComponent *task) { i_cal_component_set_status(task, I_CAL_STATUS_COMPLETED); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block(1).isChecked; }, wait));
+
+    other.create("BEGIN:VTODO\r\nUID:outside\r\nSUMMARY:Butter\r\nEND:VTODO\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block(3).reminderID == QStringLiteral("outside"); }, wait));
+
+    other.remove(tasks[1].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block(2).reminderID == QStringLiteral("outside"); }, wait));
+
+    NoteDocument edited = NoteDocument::decode(note->documentData());
+    edited.blocks.removeAt(1);
+    store->updateDocument(edited, *note, ChangeOrigin::editor, Timestamp::now());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.read(tasks[0].id).isEmpty(); }, wait));
+    EXPECT_EQ(fetch(gateway, list.id).size(), 1);
+}
+
+TEST(EdsGatewayWithoutService, ReportsTheListsUnavailable)
+{
+    if (!qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
+        GTEST_SKIP() << "runs on a bus that cannot start the task service";
+    TemporaryEnvironment environment;
+    AppSettings settings(environment.defaults());
+    auto store = NoteStore::open(std::nullopt);
+    NoteDocument document = NoteDocument::fromPlainText(u"- [ ] Milk");
+    auto note = store->create(
+        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
+    note->setRemindersSyncEnabled(true);
+    note->setRemindersListID(QStringLiteral("system-task-list"));
+    store->save();
+    const NoteAttributes before = note->attributes();
+
+    Diagnostics diagnostics;
+    FakeAlertPresenter alerts;
+    RemindersSync sync(*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
+        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
+    QSignalSpy runs(&sync, &RemindersSync::reconcileFinished);
+    sync.start();
+    ASSERT_TRUE(runs.wait(wait));
+    EXPECT_EQ(sync.access(), RemindersAccess::denied);
+    EXPECT_TRUE(sync.availableLists().isEmpty());
+    EXPECT_EQ(sync.lastError(), RemindersError::noAccess().message());
+    EXPECT_EQ(note->attributes(), before);
+
+    std::optional<RemindersSync::BringInResult> result;
+    sync.bringInList(QStringLiteral("system-task-list"), [&](const auto &r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, wait));
+    EXPECT_EQ(*result, RemindersSync::BringInResult::accessDenied());
+}
+
+} // namespace
