@@ -6,6 +6,7 @@
 #include "settings/UpdateSettingsView.h"
 
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
     : QObject(parent)

@@ -125,24 +125,29 @@ SyncSettingsView::SyncSettingsView(
     auto *cloud = new QGroupBox(tr("Cloud"), this);
     auto *cloudLayout = new QVBoxLayout(cloud);
     m_switch = new QCheckBox(tr("Sync notes between my computers with the cloud"), cloud);
+    m_switch->setObjectName(QStringLiteral("syncSwitch"));
     cloudLayout->addWidget(m_switch);
     auto *statusRow = new QHBoxLayout;
     m_statusIcon = new QLabel(cloud);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusLabel = new QLabel(cloud);
     m_statusLabel->setObjectName(QStringLiteral("statusLine"));
     m_statusLabel->setWordWrap(true);
     m_progress = new QProgressBar(cloud);
+    m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(60);
     m_progress->setMaximumHeight(10);
     m_progress->setTextVisible(false);
     m_syncNow = new QPushButton(tr("Sync Now"), cloud);
+    m_syncNow->setObjectName(QStringLiteral("syncNow"));
     statusRow->addWidget(m_statusIcon);
     statusRow->addWidget(m_statusLabel, 1);
     statusRow->addWidget(m_progress);
     statusRow->addWidget(m_syncNow);
     cloudLayout->addLayout(statusRow);
     m_explanation = explanationLabel(QString(), cloud);
+    m_explanation->setObjectName(QStringLiteral("explanation"));
     cloudLayout->addWidget(m_explanation);
     layout->addWidget(cloud);
 
@@ -151,12 +156,16 @@ SyncSettingsView::SyncSettingsView(
     const CloudAccount stored = m_cloudSync.account();
     m_serverAddress = new QLineEdit(stored.serverAddress, account);
     m_serverAddress->setPlaceholderText(QStringLiteral("https://cloud.example.com/remote.php/dav/files/me/"));
+    m_serverAddress->setObjectName(QStringLiteral("serverAddress"));
     m_userName = new QLineEdit(stored.userName, account);
+    m_userName->setObjectName(QStringLiteral("userName"));
     m_password = new QLineEdit(account);
+    m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
     if (stored.isComplete())
         m_password->setPlaceholderText(tr("Kept in the keyring"));
     m_testConnection = new QPushButton(tr("Test Connection"), account);
+    m_testConnection->setObjectName(QStringLiteral("testConnection"));
     m_accountMessage = new QLabel(account);
     m_accountMessage->setObjectName(QStringLiteral("accountMessage"));
     m_accountMessage->setWordWrap(true);
@@ -179,6 +188,7 @@ SyncSettingsView::SyncSettingsView(
     auto *help = new QGroupBox(tr("If something looks wrong"), this);
     auto *helpLayout = new QVBoxLayout(help);
     auto *showLog = new QPushButton(tr("Show Diagnostics Log in File Manager"), help);
+    showLog->setObjectName(QStringLiteral("showDiagnosticsLog"));
     helpLayout->addWidget(showLog, 0, Qt::AlignLeft);
     helpLayout->addWidget(
         explanationLabel(tr("A small file that records what syncing did: counts and statuses "
@@ -194,6 +204,9 @@ SyncSettingsView::SyncSettingsView(
     });
     connect(m_syncNow, &QPushButton::clicked, this, &SyncSettingsView::syncNow);
     connect(m_testConnection, &QPushButton::clicked, this, &SyncSettingsView::testConnection);
+    // Without all three there is nothing to test: an empty password would only be refused.
+    for (QLineEdit *field : {m_serverAddress, m_userName, m_password})
+        connect(field, &QLineEdit::textChanged, this, &SyncSettingsView::refresh);
     connect(showLog, &QPushButton::clicked, this, [this] {
         if (m_diagnosticsLogURL && m_revealFile)
             m_revealFile(*m_diagnosticsLogURL);
@@ -225,7 +238,7 @@ void SyncSettingsView::refresh()
     m_statusLabel->setPalette(palette);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_statusIcon->setPixmap(statusIcon(status.kind, style()).pixmap(size, size));
-    m_statusIcon->setToolTip(symbolName(static_cast<int>(status.kind)));
+    m_statusIcon->setProperty("symbol", symbolName(static_cast<int>(status.kind)));
 
     m_progress->setVisible(m_isSyncing || status.kind == Kind::syncing);
     m_syncNow->setEnabled(!m_isSyncing && status.kind != Kind::off && status.kind != Kind::unavailable
@@ -249,7 +262,8 @@ void SyncSettingsView::refresh()
                "Recently Deleted for 30 days."));
         break;
     }
-    m_testConnection->setEnabled(!m_isTesting);
+    m_testConnection->setEnabled(!m_isTesting && !m_serverAddress->text().trimmed().isEmpty()
+        && !m_userName->text().isEmpty() && !m_password->text().isEmpty());
 }
 
 void SyncSettingsView::syncNow()

@@ -177,10 +177,19 @@ CloudAccount CloudSync::account() const
 
 void CloudSync::testAccount(const CloudAccount &account, std::function<void(std::optional<CloudError>)> done)
 {
+    // Refused without asking anyone, but answered later like every other test.
+    const auto refuse = [this, done](CloudErrorCode code) {
+        QMetaObject::invokeMethod(
+            this,
+            [done, code] {
+                done(CloudError {code, nullptr});
+            },
+            Qt::QueuedConnection);
+    };
     if (!account.baseUrl().isValid())
-        return done(CloudError {CloudErrorCode::notWebDavFolder, nullptr});
+        return refuse(CloudErrorCode::notWebDavFolder);
     if (!CloudAccount::isSecureAddress(account.baseUrl()))
-        return done(CloudError {CloudErrorCode::insecureConnection, nullptr});
+        return refuse(CloudErrorCode::insecureConnection);
     // One test at a time; a newer one replaces an older that has not answered yet.
     m_testDatabase = m_services.makeDatabase(account);
     const QPointer<CloudSync> self(this);
@@ -396,5 +405,7 @@ void CloudSync::setStatus(const SyncStatus &status)
     if (status == m_status)
         return;
     m_status = status;
+    // What the user sees, in the log too: counts and statuses only, never a note's text.
+    qCInfo(Log::sync, "Sync status: %s", qUtf8Printable(status.label(m_services.now())));
     Q_EMIT statusChanged();
 }

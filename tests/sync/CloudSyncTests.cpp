@@ -301,6 +301,11 @@ struct LabelCase {
     const char *label;
 };
 
+void PrintTo(const LabelCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
 class SyncStatusLabel : public ::testing::TestWithParam<LabelCase> { };
 
 TEST_P(SyncStatusLabel, ReadsAsOneLine)

@@ -1,61 +1,16 @@
 #pragma once
 
+#include "FakeSyncServices.h"
 #include "InMemoryCloudDatabase.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
-#include "platform/cloud/NetworkReachability.h"
-#include "platform/cloud/SecretStore.h"
 #include "shell/AppSettings.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
 
-#include <QHash>
 #include <QTest>
 #include <gtest/gtest.h>
-
-// Passwords in memory; `available` false plays a desktop without a keyring.
-class FakeSecretStore final : public SecretStore {
-public:
-    QHash<QString, QString> secrets;
-    bool available = true;
-
-    void read(const QString &key, std::function<void(Result)> done) override
-    {
-        Result result;
-        if (!available)
-            result.failure = Failure::unavailable;
-        else if (secrets.contains(key))
-            result.secret = secrets.value(key);
-        else
-            result.failure = Failure::notFound;
-        later([done, result] { done(result); });
-    }
-    void write(const QString &key, const QString &secret, std::function<void(Result)> done) override
-    {
-        Result result;
-        if (available)
-            secrets.insert(key, secret);
-        else
-            result.failure = Failure::unavailable;
-        later([done, result] { done(result); });
-    }
-
-private:
-    template <typename F> void later(F f) { QMetaObject::invokeMethod(&m_context, f, Qt::QueuedConnection); }
-    QObject m_context;
-};
-
-class FakeReachability final : public NetworkReachability {
-public:
-    bool online = true;
-    bool isOnline() const override { return online; }
-    void report(bool value)
-    {
-        online = value;
-        Q_EMIT reachabilityChanged(value);
-    }
-};
 
 inline bool waitUntil(const std::function<bool()> &condition)
 {
@@ -107,9 +62,11 @@ public:
         return services;
     }
 
-    CloudSync &startSync()
+    CloudSync &startSync() { return startSync(services()); }
+    CloudSync &startSync(CloudSync::Services services)
     {
-        sync = std::make_unique<CloudSync>(*store, settings, statePath(), QStringLiteral("test"), services());
+        sync = std::make_unique<CloudSync>(
+            *store, settings, statePath(), QStringLiteral("test"), std::move(services));
         sync->start();
         bool checked = false;
         sync->refreshAccount([&checked] { checked = true; });
