@@ -26,6 +26,7 @@ USER = "alice"
 PASSWORD = "pass phrase 42"
 RESUME = 180  # a failed sync is tried again after 30 s; the sanitizer build is slow
 NETWORK_LOST = "Sync status: Sync problem: The network connection was lost."
+NOW = "((julianday('now') - 2440587.5) * 86400.0)"  # seconds since 1970, in SQL
 
 
 class WebDavServer:
@@ -291,9 +292,9 @@ def two_computers_share_notes(session):
                   and count(computer, copy_of_a) == 1 and count(computer) == 2,
                   "one note and its conflict copy, got %r" % computer.notes("id, plainText, deletedAt"))
 
-        # A delete on A moves the note to Recently Deleted on B.
-        sql(a, "UPDATE Note SET deletedAt = modifiedAt + 300, modifiedAt = modifiedAt + 300 WHERE id = '%s'"
-            % WELCOME_ID)
+        # A delete on A moves the note to Recently Deleted on B. Deleted now: a note deleted
+        # more than 30 days ago would be purged at the next start.
+        sql(a, "UPDATE Note SET deletedAt = %s, modifiedAt = %s WHERE id = '%s'" % (NOW, NOW, WELCOME_ID))
         run_once(a, lambda: all_uploaded(a), "A's delete to go up")
         run_once(b, lambda: count(b, welcome("Edited on B") + " AND deletedAt IS NOT NULL") == 1,
                  "the note in Recently Deleted on B")
