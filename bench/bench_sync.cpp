@@ -5,6 +5,9 @@
 // a bare QNetworkAccessManager loop against the same server (compare BM_FirstUpload with
 // BM_BarePutLoop of one run); an incremental fetch when one of the 1,000 notes changed on the
 // server makes two requests, one PROPFIND and one GET (counters of BM_IncrementalFetch).
+//
+// Run: build/release/bench/bench_sync (a Release build with -DLUMIVANE_BENCH=ON); lighttpd
+// with its WebDAV module must be installed (scripts/install-deps).
 
 #include "model/Note.h"
 #include "model/NoteDocument.h"
@@ -24,7 +27,11 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -149,13 +156,14 @@ void BM_BarePutLoop(benchmark::State &state)
     const QByteArray login = "Basic "
         + (fixture.account.userName + QLatin1Char(':') + fixture.account.password).toUtf8().toBase64();
 
-    QNetworkAccessManager network;
     for (auto _ : state) {
         state.PauseTiming();
         QDir zone(fixture.zoneFolder());
         zone.removeRecursively();
         zone.mkpath(QStringLiteral("."));
         state.ResumeTiming();
+        // A fresh start, as the sync's own first upload makes.
+        QNetworkAccessManager network;
         int finished = 0;
         for (const auto &[url, body] : std::as_const(puts)) {
             QNetworkRequest request(url);
@@ -206,7 +214,7 @@ void BM_IncrementalFetch(benchmark::State &state)
         waitFor([&] { return saved; });
         state.ResumeTiming();
         bool fetched = false;
-        engine.fetchChanges([&](std::optional<CloudError> error) {
+        engine.fetchChanges([&](const std::optional<CloudError> &error) {
             if (error)
                 qFatal("the fetch failed: %s", qPrintable(error->message()));
             fetched = true;
@@ -229,8 +237,20 @@ BENCHMARK(BM_IncrementalFetch)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The machine may be busy with other work: unless told otherwise, each figure is the
+    // median of runs interleaved at random, so both sides of a comparison meet the same load.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::string defaults[] = {"--benchmark_repetitions=6", "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true"};
+    if (std::none_of(argv + 1, argv + argc, [](const char *argument) {
+            return std::string_view(argument).starts_with("--benchmark_repetitions");
+        })) {
+        for (std::string &argument : defaults)
+            arguments.push_back(argument.data());
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     Fixture::shared();
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "settings/SyncSettingsView.h"
 
+#include "settings/RemindersSettingsSection.h"
 #include "shell/AppSettings.h"
 #include "sync/CloudSync.h"
 
@@ -36,19 +37,6 @@ void revealInFileManager(const QUrl &file)
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ErrorMessage)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-}
-
-QLabel *explanationLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.92);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    return label;
 }
 
 QColor statusColor(Kind kind, const QPalette &palette)
@@ -146,7 +134,7 @@ SyncSettingsView::SyncSettingsView(
     statusRow->addWidget(m_progress);
     statusRow->addWidget(m_syncNow);
     cloudLayout->addLayout(statusRow);
-    m_explanation = explanationLabel(QString(), cloud);
+    m_explanation = RemindersSettingsSection::calloutLabel(QString(), cloud);
     m_explanation->setObjectName(QStringLiteral("explanation"));
     cloudLayout->addWidget(m_explanation);
     layout->addWidget(cloud);
@@ -174,9 +162,10 @@ SyncSettingsView::SyncSettingsView(
     form->addRow(tr("Password:"), m_password);
     form->addRow(QString(), m_testConnection);
     form->addRow(QString(), m_accountMessage);
-    form->addRow(explanationLabel(tr("Any WebDAV folder works, such as one on your own server or a NAS. The "
-                                     "account is kept only after the server has accepted it; the password is "
-                                     "kept in the desktop's keyring."),
+    form->addRow(RemindersSettingsSection::calloutLabel(
+        tr("Any WebDAV folder works, such as one on your own server or a NAS. The "
+           "account is kept only after the server has accepted it; the password is "
+           "kept in the desktop's keyring."),
         account));
     layout->addWidget(account);
 
@@ -190,11 +179,11 @@ SyncSettingsView::SyncSettingsView(
     auto *showLog = new QPushButton(tr("Show Diagnostics Log in File Manager"), help);
     showLog->setObjectName(QStringLiteral("showDiagnosticsLog"));
     helpLayout->addWidget(showLog, 0, Qt::AlignLeft);
-    helpLayout->addWidget(
-        explanationLabel(tr("A small file that records what syncing did: counts and statuses "
-                            "only, never the text of your notes or reminders. It stays on this "
-                            "computer unless you choose to send it to someone."),
-            help));
+    helpLayout->addWidget(RemindersSettingsSection::calloutLabel(
+        tr("A small file that records what syncing did: counts and statuses "
+           "only, never the text of your notes or reminders. It stays on this "
+           "computer unless you choose to send it to someone."),
+        help));
     layout->addWidget(help);
     layout->addStretch(1);
 

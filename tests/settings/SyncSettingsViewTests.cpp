@@ -92,9 +92,7 @@ TEST_F(SyncPane, SyncNowRunsOnceAndShowsProgress)
             progressWhileSyncing = progressWhileSyncing && shows("progress");
         }
     });
-    bool fetched = false;
-    computer->sync->engine()->fetchChanges([&](std::optional<CloudError>) { fetched = true; });
-    ASSERT_TRUE(waitUntil([&] { return fetched; }));
+    computer->run(&CloudSyncEngine::fetchChanges);
     EXPECT_GT(automatic, 0);
     EXPECT_TRUE(progressWhileSyncing);
 

@@ -16,17 +16,31 @@ QString textOf(const Note &note)
     return note.plainText();
 }
 
-// Notes written, edited, trashed and purged on one computer reach the other.
-TEST(CloudSync, ChangesTravelBetweenTwoComputers)
-{
-    auto server = std::make_shared<Server>();
-    Computer a(server), b(server);
-    a.startSync();
-    b.startSync();
+// Two computers on one server, both syncing.
+class TwoComputers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a.startSync();
+        b.startSync();
+    }
+    // A note written on A that both computers have.
+    std::shared_ptr<Note> sharedNote(const QString &text)
+    {
+        auto note = a.addNote(text);
+        a.syncNow();
+        b.syncNow();
+        return note;
+    }
 
-    auto note = a.addNote(QStringLiteral("Buy milk"));
-    a.syncNow();
-    b.syncNow();
+    std::shared_ptr<Server> server = std::make_shared<Server>();
+    Computer a {server}, b {server};
+};
+
+// Notes written, edited, trashed and purged on one computer reach the other.
+TEST_F(TwoComputers, ChangesTravel)
+{
+    auto note = sharedNote(QStringLiteral("Buy milk"));
     ASSERT_TRUE(b.store->note(note->id()));
     EXPECT_EQ(textOf(*b.store->note(note->id())), QStringLiteral("Buy milk"));
     EXPECT_FALSE(b.store->needsUpload(*b.store->note(note->id())));
@@ -51,15 +65,9 @@ TEST(CloudSync, ChangesTravelBetweenTwoComputers)
 
 // Both edit the same note before either syncs: the later edit wins everywhere and the other
 // text is kept as a copy in Recently Deleted.
-TEST(CloudSync, ConcurrentEditsKeepBothTexts)
+TEST_F(TwoComputers, ConcurrentEditsKeepBothTexts)
 {
-    auto server = std::make_shared<Server>();
-    Computer a(server), b(server);
-    a.startSync();
-    b.startSync();
-    auto note = a.addNote(QStringLiteral("Shared"));
-    a.syncNow();
-    b.syncNow();
+    auto note = sharedNote(QStringLiteral("Shared"));
 
     const Timestamp now = Timestamp::now();
     a.edit(*a.store->note(note->id()), QStringLiteral("Edited on A"), now.addingSeconds(1));
@@ -78,24 +86,16 @@ TEST(CloudSync, ConcurrentEditsKeepBothTexts)
 }
 
 // A refused save merges what the server holds; a pending edit in a window lands first.
-TEST(CloudSync, RefusedSaveFlushesTheWindowBeforeMerging)
+TEST_F(TwoComputers, RefusedSaveFlushesTheWindowBeforeMerging)
 {
-    auto server = std::make_shared<Server>();
-    Computer a(server), b(server);
-    a.startSync();
-    b.startSync();
-    auto note = a.addNote(QStringLiteral("One"));
-    a.syncNow();
-    b.syncNow();
+    auto note = sharedNote(QStringLiteral("One"));
     b.edit(*b.store->note(note->id()), QStringLiteral("Two"));
     b.syncNow();
 
     QList<QUuid> flushed;
     a.store->setWillApplyExternalChange([&flushed](const QUuid &id) { flushed.append(id); });
     a.edit(*a.store->note(note->id()), QStringLiteral("Three"));
-    bool done = false;
-    a.sync->engine()->sendChanges([&done](std::optional<CloudError>) { done = true; });
-    ASSERT_TRUE(waitUntil([&done] { return done; }));
+    a.run(&CloudSyncEngine::sendChanges);
     EXPECT_EQ(flushed, QList<QUuid> {note->id()});
 }
 
@@ -144,9 +144,7 @@ TEST(CloudSync, DeletedServerDataTurnsSyncOffAndKeepsNotes)
         server->zones.clear();
         if (foundBySave) {
             a.edit(*note, QStringLiteral("Keep me too"));
-            bool done = false;
-            a.sync->engine()->sendChanges([&done](std::optional<CloudError>) { done = true; });
-            ASSERT_TRUE(waitUntil([&done] { return done; }));
+            a.run(&CloudSyncEngine::sendChanges);
         } else {
             a.syncNow();
         }
@@ -178,10 +176,8 @@ TEST(CloudSync, FailedSyncNeverShowsAsSynced)
     EXPECT_EQ(a.sync->status(), SyncStatus::failed(QStringLiteral("The network connection was lost.")));
     EXPECT_EQ(a.sync->lastSyncDate(), syncedAt);
 
-    bool fetched = false;
     server->failEverything.reset();
-    a.sync->engine()->fetchChanges([&fetched](std::optional<CloudError>) { fetched = true; });
-    ASSERT_TRUE(waitUntil([&fetched] { return fetched; }));
+    a.run(&CloudSyncEngine::fetchChanges);
     EXPECT_EQ(a.sync->status().kind, Kind::synced);
     a.syncNow();
     EXPECT_EQ(server->zones.value(NoteRecord::zoneName).size(), 1);
@@ -316,6 +312,7 @@ TEST_P(SyncStatusLabel, ReadsAsOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncStatusLabel,
     ::testing::Values(LabelCase {SyncStatus::synced(), "Synced"},
+        LabelCase {SyncStatus::synced(Timestamp(1700000000 - 0.5)), "Synced now"},
         LabelCase {SyncStatus::synced(Timestamp(1700000000 - 300)), "Synced 5 minutes ago"},
         LabelCase {SyncStatus::synced(Timestamp(1700000000 - 100000)), "Synced yesterday"},
         LabelCase {SyncStatus::failed(QStringLiteral("The network connection was lost.")),

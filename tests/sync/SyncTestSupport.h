@@ -74,6 +74,14 @@ public:
         return *sync;
     }
 
+    // One run of the engine alone, without the account check of "Sync Now".
+    void run(void (CloudSyncEngine::*operation)(CloudSyncEngine::Done))
+    {
+        bool done = false;
+        (sync->engine()->*operation)([&done](std::optional<CloudError>) { done = true; });
+        ASSERT_TRUE(waitUntil([&done] { return done; }));
+    }
+
     void syncNow()
     {
         bool done = false;

@@ -141,15 +141,17 @@ void CloudSyncEngine::addPendingRecordZoneChanges(const QList<PendingRecordZoneC
 
 void CloudSyncEngine::removePendingRecordZoneChanges(const QList<PendingRecordZoneChange> &changes)
 {
-    bool removed = false;
+    QSet<PendingRecordZoneChange> removed;
     for (const auto &change : changes) {
-        if (m_versions.remove(change)) {
-            m_state.pendingRecordZoneChanges.removeOne(change);
-            removed = true;
-        }
+        if (m_versions.remove(change))
+            removed.insert(change);
     }
-    if (removed)
-        stateChanged();
+    if (removed.isEmpty())
+        return;
+    // One pass, however many: a whole batch is settled at once.
+    m_state.pendingRecordZoneChanges.removeIf(
+        [&removed](const PendingRecordZoneChange &change) { return removed.contains(change); });
+    stateChanged();
 }
 
 void CloudSyncEngine::addPendingDatabaseChanges(const QList<PendingDatabaseChange> &changes)
@@ -540,60 +542,79 @@ void CloudSyncEngine::sendDatabaseChanges(const std::shared_ptr<SendRun> &run)
 
 void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
 {
+    if (zonesWaiting(*run))
+        return sendDatabaseChanges(run);
+    const Batch batch = takeBatch(run);
+    if (m_cancelled)
+        return;
+    if (!batch)
+        return endSend(std::nullopt);
+    launchBatch(run, batch);
+}
+
+bool CloudSyncEngine::zonesWaiting(const SendRun &run) const
+{
     for (const auto &change : std::as_const(m_state.pendingDatabaseChanges)) {
-        if (!run->attemptedZones.contains(change.zoneName))
-            return sendDatabaseChanges(run);
+        if (!run.attemptedZones.contains(change.zoneName))
+            return true;
     }
+    return false;
+}
+
+struct CloudSyncEngine::BatchItem {
+    PendingRecordZoneChange change;
+    quint64 version = 0;
+    std::optional<CloudRecord> record;
+};
+
+CloudSyncEngine::Batch CloudSyncEngine::takeBatch(const std::shared_ptr<SendRun> &run)
+{
     QList<PendingRecordZoneChange> offer;
     for (const auto &change : std::as_const(m_state.pendingRecordZoneChanges)) {
         if (!run->attempted.contains(change))
             offer.append(change);
     }
     if (offer.isEmpty())
-        return endSend(std::nullopt);
+        return nullptr;
     const qsizetype pendingBefore = m_state.pendingRecordZoneChanges.size();
     ++m_delivering;
     const auto batch = m_delegate->nextRecordZoneChangeBatch(offer, *this);
     --m_delivering;
     if (m_cancelled)
-        return;
+        return nullptr;
     if (m_stateDirty)
         stateChanged();
     if (!batch || batch->isEmpty()) {
         // The delegate dropped changes it has no record for; others may remain.
         if (m_state.pendingRecordZoneChanges.size() < pendingBefore)
-            return sendNextBatch(run);
-        return endSend(std::nullopt);
+            return takeBatch(run);
+        return nullptr;
     }
 
-    struct Item {
-        PendingRecordZoneChange change;
-        quint64 version = 0;
-        std::optional<CloudRecord> record;
-    };
-    QList<Item> items;
+    auto items = std::make_shared<QList<BatchItem>>();
     for (const auto &record : batch->recordsToSave) {
         const auto change = PendingRecordZoneChange::save(record.recordID());
-        items.append(Item {change, m_versions.value(change), record});
+        items->append(BatchItem {change, m_versions.value(change), record});
     }
     for (const auto &id : batch->recordIDsToDelete) {
         const auto change = PendingRecordZoneChange::remove(id);
-        items.append(Item {change, m_versions.value(change), std::nullopt});
+        items->append(BatchItem {change, m_versions.value(change), std::nullopt});
     }
     bool anythingNew = false;
-    for (const auto &item : std::as_const(items)) {
+    for (const auto &item : std::as_const(*items)) {
         anythingNew = anythingNew || !run->attempted.contains(item.change);
         run->attempted.insert(item.change);
     }
-    if (!anythingNew)
-        return endSend(std::nullopt);
+    return anythingNew ? items : nullptr;
+}
 
+void CloudSyncEngine::launchBatch(const std::shared_ptr<SendRun> &run, const Batch &batch)
+{
     auto sent = std::make_shared<SentRecordZoneChanges>();
-    auto sharedItems = std::make_shared<QList<Item>>(items);
     runInParallel(
-        items.size(),
-        [this, sharedItems, sent](qsizetype i, std::function<void()> answered) {
-            const Item &item = sharedItems->at(i);
+        batch->size(),
+        [this, batch, sent](qsizetype i, std::function<void()> answered) {
+            const BatchItem &item = batch->at(i);
             if (item.record) {
                 const CloudRecord record = *item.record;
                 m_database->saveRecord(
@@ -619,19 +640,19 @@ void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
                 answered();
             }));
         },
-        guarded([this, run, sent, sharedItems] {
-            std::optional<CloudError> retry;
-            const auto versionOf = [sharedItems](const PendingRecordZoneChange &change) {
-                for (const auto &item : std::as_const(*sharedItems)) {
+        guarded([this, run, sent, batch] {
+            const auto versionOf = [batch](const PendingRecordZoneChange &change) {
+                for (const auto &item : std::as_const(*batch)) {
                     if (item.change == change)
                         return item.version;
                 }
                 return quint64(0);
             };
             // Clears a change unless it was added again while it was on its way.
-            const auto settle = [this, versionOf](const PendingRecordZoneChange &change) {
+            auto settled = std::make_shared<QList<PendingRecordZoneChange>>();
+            const auto settle = [this, versionOf, settled](const PendingRecordZoneChange &change) {
                 if (m_versions.value(change) == versionOf(change))
-                    removePendingRecordZoneChanges({change});
+                    settled->append(change);
             };
             // A zone that was there before and is gone now was deleted on purpose.
             for (auto &[record, error] : sent->failedRecordSaves) {
@@ -639,7 +660,17 @@ void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
                     && m_state.zones.contains(record.recordID().zoneName))
                     error.code = CloudErrorCode::userDeletedZone;
             }
-            const auto commit = [this, sent, settle, &retry] {
+            // A failure that may clear up ends this send; its change stays pending.
+            std::optional<CloudError> retry;
+            for (const auto &failure : std::as_const(sent->failedRecordSaves)) {
+                if (!retry && isRetryable(failure.second))
+                    retry = failure.second;
+            }
+            for (const auto &failure : std::as_const(sent->failedRecordDeletes)) {
+                if (!retry && isRetryable(failure.second))
+                    retry = failure.second;
+            }
+            const auto commit = [this, sent, settle, settled] {
                 for (const auto &record : std::as_const(sent->savedRecords)) {
                     settle(PendingRecordZoneChange::save(record.recordID()));
                     m_state.zones[record.recordID().zoneName].insert(record.recordID().recordName,
@@ -648,10 +679,8 @@ void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
                 }
                 for (const auto &[record, error] : std::as_const(sent->failedRecordSaves)) {
                     const CloudRecordID &id = record.recordID();
-                    if (isRetryable(error)) {
-                        retry = retry ? retry : error;
+                    if (isRetryable(error))
                         continue;
-                    }
                     settle(PendingRecordZoneChange::save(id));
                     if (error.code == CloudErrorCode::userDeletedZone)
                         m_state.zones.remove(id.zoneName);
@@ -668,23 +697,34 @@ void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
                         m_state.zones[id.zoneName].remove(id.recordName);
                 }
                 for (const auto &[id, error] : std::as_const(sent->failedRecordDeletes)) {
-                    if (isRetryable(error)) {
-                        retry = retry ? retry : error;
+                    if (isRetryable(error))
                         continue;
-                    }
                     settle(PendingRecordZoneChange::remove(id));
                     // Gone already, or changed by someone else: either way the next fetch
                     // tells the truth, so the tag is forgotten.
                     if (m_state.zones.contains(id.zoneName))
                         m_state.zones[id.zoneName].remove(id.recordName);
                 }
+                removePendingRecordZoneChanges(*settled);
                 stateChanged();
             };
+            // Recording the answers waits for the disk (the delegate stores what the server
+            // confirmed), so the next batch goes out first. It holds other changes, and the
+            // state as saved still lists every one of them as pending.
+            Batch next;
+            if (!retry && !zonesWaiting(*run)) {
+                next = takeBatch(run);
+                if (m_cancelled)
+                    return;
+                if (next)
+                    launchBatch(run, next);
+            }
             if (!deliver(*sent, commit))
                 return;
             if (retry)
                 return endSend(retry);
-            sendNextBatch(run);
+            if (!next)
+                sendNextBatch(run);
         }));
 }
 

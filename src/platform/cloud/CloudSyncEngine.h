@@ -29,7 +29,9 @@ class CloudSyncEngine final : public QObject {
 public:
     using Done = std::function<void(std::optional<CloudError>)>;
 
-    static constexpr qsizetype maximumRequestsInFlight = 6;
+    // More than the six connections Qt keeps to one server, so that no connection waits for
+    // this thread to hand it the next request; few enough that none waits out its timeout.
+    static constexpr qsizetype maximumRequestsInFlight = 16;
 
     struct Timing {
         std::chrono::milliseconds fetchInterval = std::chrono::minutes(5);
@@ -76,6 +78,8 @@ private:
     };
     struct FetchRun;
     struct SendRun;
+    struct BatchItem;
+    using Batch = std::shared_ptr<QList<BatchItem>>;
 
     void begin();
     void enqueue(Operation operation, Done done);
@@ -99,6 +103,10 @@ private:
     void runSend();
     void sendDatabaseChanges(const std::shared_ptr<SendRun> &run);
     void sendNextBatch(const std::shared_ptr<SendRun> &run);
+    bool zonesWaiting(const SendRun &run) const;
+    // The delegate's next batch of what this send has not tried yet; null when none is left.
+    Batch takeBatch(const std::shared_ptr<SendRun> &run);
+    void launchBatch(const std::shared_ptr<SendRun> &run, const Batch &batch);
     void endSend(std::optional<CloudError> error);
 
     CloudDatabase *m_database;

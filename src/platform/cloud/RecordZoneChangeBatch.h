@@ -10,7 +10,9 @@
 // The records the engine sends next: built from pending changes, asking a provider for the
 // record of each save. A provider that gives nothing leaves that save out.
 struct RecordZoneChangeBatch {
-    static constexpr qsizetype maximumSize = 100;
+    // What the server confirmed is stored once per batch; a crash in between costs only a
+    // harmless second send of that batch.
+    static constexpr qsizetype maximumSize = 400;
 
     QList<CloudRecord> recordsToSave;
     QList<CloudRecordID> recordIDsToDelete;
