@@ -183,6 +183,33 @@ TEST(CloudSync, FailedSyncNeverShowsAsSynced)
     EXPECT_EQ(server->zones.value(NoteRecord::zoneName).size(), 1);
 }
 
+// More notes than one batch holds: a failure that may clear up stops the send after the batch
+// that met it; the next send takes up every note still waiting.
+TEST(CloudSync, LargeSendsStopAtAFailureThatMayClear)
+{
+    auto server = std::make_shared<Server>();
+    Computer a(server);
+    a.startSync();
+    a.syncNow();
+    for (int i = 0; i < RecordZoneChangeBatch::maximumSize + 10; ++i)
+        a.addNote(QStringLiteral("Note %1").arg(i));
+
+    server->failSaves = CloudError {CloudErrorCode::quotaExceeded, nullptr};
+    const int before = server->requests;
+    a.syncNow();
+    EXPECT_EQ(a.sync->status().label(), QStringLiteral("Sync problem: Your cloud storage is full."));
+    // The account check, the listing and one batch.
+    EXPECT_EQ(server->requests - before, 2 + RecordZoneChangeBatch::maximumSize);
+    EXPECT_EQ(a.store->notesNeedingUpload().size(), RecordZoneChangeBatch::maximumSize + 10);
+
+    server->failSaves.reset();
+    a.syncNow();
+    EXPECT_EQ(server->zones.value(NoteRecord::zoneName).size(), RecordZoneChangeBatch::maximumSize + 10);
+    EXPECT_TRUE(a.store->notesNeedingUpload().isEmpty());
+    EXPECT_TRUE(a.sync->engine()->state().pendingRecordZoneChanges.isEmpty());
+    EXPECT_EQ(a.sync->status().kind, Kind::synced);
+}
+
 // Every case of the status rule that does not need a server to misbehave.
 TEST(CloudSync, StatusFollowsSettingAccountAndNetwork)
 {
