@@ -217,7 +217,7 @@ std::optional<QUrl> AppController::diagnosticsLogURL() const
 
 void AppController::purgeExpiredTrash()
 {
-    m_store->purgeTrash(Timestamp::now(), trashRetention);
+    m_store->purgeTrash(m_options.now(), trashRetention);
 }
 
 void AppController::bringInRemindersList(const QString &listID)
@@ -297,6 +297,18 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
     if (!m_settingsWindow)
         m_settingsWindow = std::make_unique<SettingsWindowController>(*this);
     m_settingsWindow->show(tab);
+}
+
+void AppController::applySharingType()
+{
+    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
+    // setting from here once they do.
+}
+
+std::optional<QString> AppController::toggleNotesShortcutText() const
+{
+    // No global hotkey is registered yet, so none can hide the notes.
+    return std::nullopt;
 }
 
 void AppController::showOnboarding()

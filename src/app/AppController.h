@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Timestamp.h"
+#include "privacy/PrivacyHost.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +37,7 @@ struct NoteDocument;
 // The service container: builds every service in a fixed order, owns them for the life of
 // the process, starts them in a fixed order, and carries the application-level actions.
 // The services are handed the store and the settings directly. Main thread only.
-class AppController final : public QObject, public TrayHost, public SettingsHost {
+class AppController final : public QObject, public TrayHost, public SettingsHost, public PrivacyHost {
     Q_OBJECT
 public:
     static constexpr double trashRetention = 2592000; // 30 days, in seconds
@@ -49,6 +52,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // What the purges take as the current time.
+        std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
     };
@@ -64,7 +69,11 @@ public:
     UpdateController &updates() const override { return *m_updates; }
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
-    PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    PrivacyHost &privacyHost() override { return *this; }
+    void applySharingType() override;
+    std::optional<QString> toggleNotesShortcutText() const override;
+    void openSettings() override { showSettings(); }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const override { return *m_remindersSync; }

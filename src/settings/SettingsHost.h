@@ -6,6 +6,7 @@
 
 class AppSettings;
 class CloudSync;
+class PrivacyHost;
 class UpdateController;
 class RemindersSync;
 
@@ -20,6 +21,7 @@ public:
     // Diagnostics.log, once the log has been started.
     virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
     virtual UpdateController &updates() const = 0;
+    virtual PrivacyHost &privacyHost() = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

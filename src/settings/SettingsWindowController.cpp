@@ -1,5 +1,6 @@
 #include "settings/SettingsWindowController.h"
 
+#include "privacy/PrivacySettingsView.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "settings/SyncSettingsView.h"
@@ -7,6 +8,29 @@
 
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+QWidget *makePane(SettingsTab tab, SettingsHost &controller)
+{
+    switch (tab) {
+    case SettingsTab::sync: {
+        auto *view = new SyncSettingsView(
+            controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL());
+        view->integrationsLayout()->addWidget(
+            new RemindersSettingsSection(controller, controller.settings(), view));
+        return view;
+    }
+    case SettingsTab::privacy:
+        return new PrivacySettingsView(controller.privacyHost());
+    case SettingsTab::updates:
+        return new UpdateSettingsView(controller.updates());
+    default:
+        return new QWidget;
+    }
+}
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
     : QObject(parent)
@@ -16,28 +40,11 @@ SettingsWindowController::SettingsWindowController(SettingsHost &controller, QOb
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_window->setWindowTitle(tr("Lumivane Settings"));
     for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(pane(tab), title(tab));
+        m_window->addTab(makePane(tab, controller), title(tab));
     m_window->setCurrentIndex(0);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
-
-QWidget *SettingsWindowController::pane(SettingsTab tab) const
-{
-    switch (tab) {
-    case SettingsTab::sync: {
-        auto *view = new SyncSettingsView(
-            m_controller.cloudSync(), m_controller.settings(), m_controller.diagnosticsLogURL());
-        view->integrationsLayout()->addWidget(
-            new RemindersSettingsSection(m_controller, m_controller.settings(), view));
-        return view;
-    }
-    case SettingsTab::updates:
-        return new UpdateSettingsView(m_controller.updates());
-    default:
-        return new QWidget;
-    }
-}
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab)
 {

@@ -7,7 +7,6 @@
 #include <optional>
 
 class QTabWidget;
-class QWidget;
 class SettingsHost;
 
 // Owns the settings window: one tab per pane, the general tab first. The panes themselves
@@ -26,9 +25,6 @@ public:
     QTabWidget *window() const { return m_window.get(); }
 
 private:
-    // The pane of a tab; tabs whose pane is still to come are empty.
-    QWidget *pane(SettingsTab tab) const;
-
     SettingsHost &m_controller;
     std::unique_ptr<QTabWidget> m_window;
 };
