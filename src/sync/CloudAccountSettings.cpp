@@ -17,6 +17,10 @@ void CloudAccountSettings::load(
     std::function<void(CloudAccount, std::optional<SecretStore::Failure>)> done) const
 {
     const CloudAccount stored = account();
+    // Asking the keyring wakes it, and a locked one asks the user to unlock it: not for a
+    // user who never signed in.
+    if (!stored.isComplete())
+        return done(stored, SecretStore::Failure::notFound);
     m_secrets.read(stored.identifier(), [stored, done](SecretStore::Result result) {
         CloudAccount account = stored;
         account.password = result.secret.value_or(QString());

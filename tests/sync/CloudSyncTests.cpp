@@ -226,6 +226,7 @@ TEST(CloudSync, StatusFollowsSettingAccountAndNetwork)
         Computer a(server, false);
         a.startSync();
         EXPECT_EQ(a.sync->status().label(), QStringLiteral("Not signed in to the cloud"));
+        EXPECT_EQ(a.secrets->reads, 0) << "the keyring is left alone without an account";
     }
     {
         Computer a(server);

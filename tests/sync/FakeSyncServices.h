@@ -11,9 +11,11 @@ class FakeSecretStore final : public SecretStore {
 public:
     QHash<QString, QString> secrets;
     bool available = true;
+    int reads = 0;
 
     void read(const QString &key, std::function<void(Result)> done) override
     {
+        ++reads;
         Result result;
         if (!available)
             result.failure = Failure::unavailable;
