@@ -6,10 +6,22 @@
 #include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+// Taller than a small screen: the pane scrolls rather than squeezing its fields.
+QWidget *scrolling(QWidget *pane)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(pane);
+    return area;
+}
 
 QWidget *makePane(SettingsTab tab, SettingsHost &controller)
 {
@@ -19,7 +31,7 @@ QWidget *makePane(SettingsTab tab, SettingsHost &controller)
             controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL());
         view->integrationsLayout()->addWidget(
             new RemindersSettingsSection(controller, controller.settings(), view));
-        return view;
+        return scrolling(view);
     }
     case SettingsTab::privacy:
         return new PrivacySettingsView(controller.privacyHost());
