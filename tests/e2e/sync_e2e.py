@@ -243,9 +243,10 @@ def setup(session, front=False, other_password=PASSWORD):
 
 
 def teardown(session):
-    for index, _ in enumerate(getattr(session, "other", Session("")).processes):
+    other = getattr(session, "other", None)
+    for index, _ in enumerate(other.processes if other else []):
         print("--- log of the other computer's launch %d ---\n%s"
-              % (index, read(os.path.join(session.other.root, "lumivane-%d.log" % index))), file=sys.stderr)
+              % (index, read(os.path.join(other.root, "lumivane-%d.log" % index))), file=sys.stderr)
     for step in reversed(getattr(session, "cleanup", [])):
         step()
 
