@@ -1,6 +1,7 @@
 #include "settings/SettingsWindowController.h"
 
 #include "privacy/PrivacySettingsView.h"
+#include "settings/NotesAppSettingsSection.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "settings/SyncSettingsView.h"
@@ -31,6 +32,8 @@ QWidget *makePane(SettingsTab tab, SettingsHost &controller)
             controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL());
         view->integrationsLayout()->addWidget(
             new RemindersSettingsSection(controller, controller.settings(), view));
+        view->integrationsLayout()->addWidget(
+            new NotesAppSettingsSection(controller, controller.settings(), view));
         return scrolling(view);
     }
     case SettingsTab::privacy:

@@ -1,5 +1,7 @@
 #include "RemindersSyncFixture.h"
 #include "foundation/UuidText.h"
+#include "notesapp/GnoteBridge.h"
+#include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
@@ -26,6 +28,8 @@ protected:
     std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
+    void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
@@ -53,6 +57,10 @@ protected:
     // Never started: the section under test does not reach it.
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, RemindersSyncTest::settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
+    // Not used here: a bridge on no bus.
+    std::unique_ptr<NotesAppSync> m_notesApp
+        = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,
+            std::make_unique<GnoteBridge>(QDBusConnection(QString()), 8, 12.0), &alerts);
 };
 
 TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)
