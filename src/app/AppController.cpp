@@ -211,6 +211,12 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
     return items;
 }
 
+std::optional<QUrl> AppController::diagnosticsLogURL() const
+{
+    const QUrl url = m_options.diagnostics->logURL();
+    return url.isEmpty() ? std::nullopt : std::optional(url);
+}
+
 void AppController::purgeExpiredTrash()
 {
     m_store->purgeTrash(m_options.now(), trashRetention);

@@ -74,7 +74,8 @@ public:
     void applySharingType() override;
     std::optional<QString> toggleNotesShortcutText() const override;
     void openSettings() override { showSettings(); }
-    CloudSync &cloudSync() const { return *m_cloudSync; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }

@@ -5,6 +5,7 @@
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppSync.h"
 #include "reminders/RemindersSync.h"
+#include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -292,6 +295,20 @@ TEST(AppDelegateTest, WithoutAHomeFolderTheLaunchSaysWhyAndBuildsNothing)
     EXPECT_TRUE(alert.informativeText.contains(u"Set HOME to your home folder"))
         << alert.informativeText.toStdString();
     EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("Quit")}));
+}
+
+// A settings window on a small screen is shorter than the Sync pane: the pane scrolls, and
+// its fields keep the height their text needs.
+TEST_F(AppControllerTest, SyncPaneKeepsItsFieldsWholeInAShortWindow)
+{
+    AppController &app = makeController();
+    app.showSettings(SettingsTab::sync);
+    QTabWidget *window = app.settingsWindow()->window();
+    window->resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));
+    ASSERT_TRUE(password);
+    EXPECT_GE(password->height(), password->minimumSizeHint().height());
 }
 
 } // namespace
