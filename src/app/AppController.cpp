@@ -313,6 +313,12 @@ void AppController::showOnboarding()
 
 void AppController::showPopover()
 {
+    // Launching the application again is a way to get hidden notes back in view.
+    if (m_settings->notesHidden()) {
+        m_windowManager->setNotesHidden(false);
+        if (m_statusItem)
+            m_statusItem->updateIcon();
+    }
     if (m_statusItem)
         m_statusItem->showPopover();
 }
