@@ -8,6 +8,7 @@
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
 #include <cmath>
@@ -45,6 +46,21 @@ QAction *addItem(QMenu &menu, const QString &title, std::optional<bool> checked 
     return action;
 }
 
+// A submenu of choices of which one (or none) is current, shown as such.
+QMenu *addChoices(QMenu &menu, const QString &title)
+{
+    QMenu *choices = menu.addMenu(title);
+    new QActionGroup(choices);
+    return choices;
+}
+
+QAction *addChoice(QMenu &choices, const QString &title, bool current)
+{
+    QAction *choice = addItem(choices, title, current);
+    choices.findChild<QActionGroup *>()->addAction(choice);
+    return choice;
+}
+
 } // namespace
 
 QMenu *NoteWindowController::makeNoteMenu()
@@ -60,19 +76,19 @@ QMenu *NoteWindowController::makeNoteMenu()
         });
     };
 
-    QMenu *colors = menu->addMenu(tr("Color"));
+    QMenu *colors = addChoices(*menu, tr("Color"));
     const NoteColor current = m_note->color();
     for (const NoteColor color : allNoteColors) {
-        QAction *item = addItem(*colors, displayName(color), color == current);
+        QAction *item = addChoice(*colors, displayName(color), color == current);
         item->setIcon(swatch(color));
         item->setData(rawValue(color));
         connectAction(item, [](NoteWindowController &c, QAction &a) { c.pickColor(a.data()); });
     }
 
-    QMenu *opacities = menu->addMenu(tr("Opacity"));
+    QMenu *opacities = addChoices(*menu, tr("Opacity"));
     const long shownPercent = std::lround(m_note->opacity() * 100);
     for (const int percent : opacityPercentages) {
-        QAction *item = addItem(*opacities, QStringLiteral("%1%").arg(percent), percent == shownPercent);
+        QAction *item = addChoice(*opacities, QStringLiteral("%1%").arg(percent), percent == shownPercent);
         item->setData(percent);
         connectAction(item, [](NoteWindowController &c, QAction &a) { c.pickOpacity(a.data().toInt()); });
     }

@@ -40,8 +40,10 @@ def note_windows(session):
     for window in ids:
         name = run(["xprop", "-id", window, "_NET_WM_NAME"], session.env).stdout
         match = re.search(r'= "(.*)"$', name.strip())
-        if match and (match.group(1).startswith("Note: ") or match.group(1) == "Empty note"):
-            windows[window] = match.group(1)
+        # Qt names the application after a title that does not already hold its name.
+        title = re.sub(" — Lumivane$", "", match.group(1)) if match else ""
+        if title.startswith("Note: ") or title == "Empty note":
+            windows[window] = title
     return windows
 
 
@@ -104,7 +106,7 @@ def integrity(session):
 
 def welcome_note_opens_in_the_default_place(session):
     run(["xdotool", "mousemove", "200", "400"], session.env)
-    _, window = first_launch(session)
+    process, window = first_launch(session)
     x, y, width, height = wait_until(lambda: (lambda g: g if g[2:] == (WIDTH, HEIGHT) else None)(
         geometry(session, window)), "the window's size")
     area = work_area(session)
@@ -112,6 +114,8 @@ def welcome_note_opens_in_the_default_place(session):
           "24 points in from the top-right corner of the work area %r: %r" % (area, (x, y, width, height)))
     state = run(["xprop", "-id", window, "_NET_WM_STATE"], session.env).stdout
     check("_NET_WM_STATE_ABOVE" in state, "above other windows: " + state)
+    # Quitting runs every pending save: there must be none for a window nobody moved.
+    session.stop(process)
     check(stored(session, "placementsData") is None, "nothing is remembered for a note nobody moved")
 
 
@@ -125,6 +129,7 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     typed = time.monotonic()
     wait_until(lambda: "milk" in (stored(session, "plainText") or ""), "the typed text in the store")
     elapsed = time.monotonic() - typed
+    print("saved %.2f s after the last key" % elapsed)
     check(elapsed <= SAVE_DELAY + SAVE_MARGIN, "saved %.2f s after the last key" % elapsed)
     check(process.poll() is None, "the application runs on")
 
@@ -175,28 +180,30 @@ def notes_on_a_removed_display_come_back_fully_visible(session):
     add_notes(session, ["Unmoved one", "Unmoved two"])
 
     start_window_manager(session)
-    # The pointer on the right display: the notes open in its corner.
-    run(["xdotool", "mousemove", "1600", "400"], session.env)
-    session.launch_and_wait()
+    # The pointer on the left display: the notes open in its corner, one cascade step apart.
+    run(["xdotool", "mousemove", "300", "400"], session.env)
+    process, _ = session.launch_and_wait()
     windows = {title: wait_for_note_window(session, title)
                for title in ("Note: Welcome to Lumivane", "Note: Unmoved one", "Note: Unmoved two")}
-    for title, window in windows.items():
-        check(geometry(session, window)[0] >= 1280, "%s opened on the right display" % title)
-    welcome = windows["Note: Welcome to Lumivane"]
+    welcome = windows.pop("Note: Welcome to Lumivane")
+    unmoved = {title: geometry(session, window) for title, window in windows.items()}
+    for title, frame in unmoved.items():
+        check(frame[0] + frame[2] <= 1280, "%s opened on the left display: %r" % (title, frame))
     x, y, width, _ = geometry(session, welcome)
     start = (x + width // 2, y + 13)
-    drag(session, start, [(start[0] - 50, start[1] + 100), (start[0] - 100, start[1] + 200)], alt_at=0)
+    end = (1280 + 600, y + 300 + 13)
+    drag(session, start, [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end], alt_at=0)
+    wait_until(lambda: geometry(session, welcome)[0] > 1280, "the welcome note on the right display")
     wait_until(lambda: stored(session, "placementsData"), "the moved note's place in the store")
 
     detach_right(session)
+    wait_until(lambda: (lambda g: g if g[0] >= 0 and g[0] + g[2] <= 1280 and g[1] >= 0 and g[1] + g[3] <= 800
+                        else None)(geometry(session, welcome)), "the welcome note fully on the left display")
+    # The notes nobody moved stay where they were rather than gathering in the corner.
     for title, window in windows.items():
-        wait_until(lambda: (lambda g: g if g[0] >= 0 and g[0] + g[2] <= 1280 and g[1] >= 0 and g[1] + g[3] <= 800
-                            else None)(geometry(session, window)), "%s fully on the left display" % title)
-    check(process_alive(session), "the application runs on")
-
-
-def process_alive(session):
-    return all(p.poll() is None for p in session.processes[-1:])
+        check(geometry(session, window) == unmoved[title], "%s stays at %r: %r" % (
+            title, unmoved[title], geometry(session, window)))
+    check(process.poll() is None, "the application runs on")
 
 
 def five_hundred_notes_open_five_hundred_windows(session):
