@@ -16,6 +16,7 @@
 #include "windows/PlacementBook.h"
 #include "windows/ScreenCoordinates.h"
 #include "windows/ScreenGeometry.h"
+#include "windows/WeakAction.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -75,10 +76,7 @@ NoteWindowController::NoteWindowController(
         if (self)
             self->hoverChanged(hovering);
     };
-    m_textView->onDocumentChange = [self] {
-        if (self)
-            self->documentChanged();
-    };
+    m_textView->onDocumentChange = weakAction(this, &NoteWindowController::documentChanged);
 
     m_textView->load(NoteDocument::decode(m_note->documentData()));
 
@@ -143,8 +141,7 @@ void NoteWindowController::applyClickThrough()
     m_background->setClickThrough(on);
     if (!on)
         return;
-    m_saveDebouncer.flush();
-    m_placementDebouncer.flush();
+    flushPendingSaves();
     m_panel->giveBackFocus();
 }
 
@@ -194,13 +191,15 @@ FormatBarView &NoteWindowController::formatBarView()
     return *m_formatBar;
 }
 
+void NoteWindowController::flushPendingSaves()
+{
+    m_saveDebouncer.flush();
+    m_placementDebouncer.flush();
+}
+
 void NoteWindowController::documentChanged()
 {
-    const QPointer<NoteWindowController> self(this);
-    m_saveDebouncer.schedule([self] {
-        if (self)
-            self->saveDocument();
-    });
+    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocument));
 }
 
 void NoteWindowController::saveDocument()
@@ -232,11 +231,7 @@ void NoteWindowController::reloadFromNote()
     if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
         if (hasMarkedText()) {
             // Loading now would throw away what the input method is composing.
-            const QPointer<NoteWindowController> self(this);
-            m_reloadRetry.schedule([self] {
-                if (self)
-                    self->reloadFromNote();
-            });
+            m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));
             return;
         }
         m_textView->load(stored);
@@ -279,11 +274,7 @@ void NoteWindowController::savePlacementForCurrentScreens()
 
 void NoteWindowController::schedulePlacementSave()
 {
-    const QPointer<NoteWindowController> self(this);
-    m_placementDebouncer.schedule([self] {
-        if (self)
-            self->savePlacementForCurrentScreens();
-    });
+    m_placementDebouncer.schedule(weakAction(this, &NoteWindowController::savePlacementForCurrentScreens));
 }
 
 void NoteWindowController::reapplyPlacement(const QList<ScreenInfo> &screens)
@@ -308,8 +299,7 @@ void NoteWindowController::setCollapsed(bool collapsed)
 {
     if (m_note->isCollapsed() == collapsed)
         return;
-    m_saveDebouncer.flush();
-    m_placementDebouncer.flush();
+    flushPendingSaves();
     if (collapsed)
         m_note->setExpandedHeight(m_panel->frame().height());
     m_note->setCollapsed(collapsed);
@@ -431,10 +421,8 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
         windowDidResignKey();
         break;
     case QEvent::Move:
-        windowDidMove();
-        break;
     case QEvent::Resize:
-        windowDidResize();
+        windowDidMoveOrResize();
         break;
     default:
         break;
@@ -455,19 +443,13 @@ void NoteWindowController::windowDidResignKey()
         m_formatBar->hide();
     applyControlsVisibility();
     // Leaving a note saves it at once.
-    m_saveDebouncer.flush();
-    m_placementDebouncer.flush();
+    flushPendingSaves();
 }
 
-void NoteWindowController::windowDidMove()
+void NoteWindowController::windowDidMoveOrResize()
 {
     // Qt also reports the frame it gives a window that is not on screen yet.
     if (m_isApplyingFrame || !m_panel->isVisible())
         return;
     schedulePlacementSave();
-}
-
-void NoteWindowController::windowDidResize()
-{
-    windowDidMove();
 }

@@ -87,6 +87,8 @@ public:
     void applyLayoutState(bool animated);
     FormatBarView &formatBarView();
 
+    // Runs the text and placement saves that are waiting, now.
+    void flushPendingSaves();
     // The editor's change callback: saves 0.2 s after the last change.
     void documentChanged();
     void saveDocument();
@@ -139,8 +141,7 @@ protected:
 private:
     void windowDidBecomeKey();
     void windowDidResignKey();
-    void windowDidMove();
-    void windowDidResize();
+    void windowDidMoveOrResize();
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
     void refreshTitle();

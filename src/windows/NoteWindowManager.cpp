@@ -12,6 +12,7 @@
 #include "windows/PlacementBook.h"
 #include "windows/ScreenGeometry.h"
 #include "windows/Screens.h"
+#include "windows/WeakAction.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -181,8 +182,7 @@ void NoteWindowManager::setNotesHidden(bool hidden)
     m_settings.setNotesHidden(hidden);
     for (const auto &[id, window] : m_controllers) {
         if (hidden) {
-            window->saveDebouncer().flush();
-            window->placementDebouncer().flush();
+            window->flushPendingSaves();
             window->panel().hide();
         } else {
             window->show(false);
@@ -228,19 +228,15 @@ void NoteWindowManager::orderFrontRegardless(const QUuid &noteID)
 
 void NoteWindowManager::flushPendingSaves()
 {
-    for (const auto &[id, window] : m_controllers) {
-        window->saveDebouncer().flush();
-        window->placementDebouncer().flush();
-    }
+    for (const auto &[id, window] : m_controllers)
+        window->flushPendingSaves();
     m_store.save();
 }
 
 void NoteWindowManager::flushPendingEdits(const QUuid &noteID)
 {
-    if (NoteWindowController *window = controller(noteID)) {
-        window->saveDebouncer().flush();
-        window->placementDebouncer().flush();
-    }
+    if (NoteWindowController *window = controller(noteID))
+        window->flushPendingSaves();
 }
 
 QList<QRectF> NoteWindowManager::visibleNoteFrames(const QUuid &excluding) const
@@ -265,11 +261,7 @@ void NoteWindowManager::setIntegrationMenuProvider(IntegrationMenuProvider provi
 
 void NoteWindowManager::scheduleScreensDidChange()
 {
-    const QPointer<NoteWindowManager> self(this);
-    m_screenDebouncer.schedule([self] {
-        if (self)
-            self->screensDidChange();
-    });
+    m_screenDebouncer.schedule(weakAction(this, &NoteWindowManager::screensDidChange));
 }
 
 void NoteWindowManager::screensDidChange()
