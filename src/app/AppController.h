@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Timestamp.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // What the purges take as the current time.
+        std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
     };
