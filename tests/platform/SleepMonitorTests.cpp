@@ -1,4 +1,5 @@
 #include "platform/power/SleepMonitor.h"
+#include "support/Waits.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -59,7 +60,7 @@ protected:
     {
         daemon.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        EXPECT_TRUE(daemon.waitForReadyRead(60000));
+        EXPECT_TRUE(daemon.waitForReadyRead(generousWaitMs));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
 
@@ -100,7 +101,7 @@ TEST_F(SleepMonitorTest, HoldsADelayLockWhileAwakeAndLetsGoOnceSleepIsHandled)
     startLogind();
     SleepMonitor monitor(connect(QStringLiteral("monitor")));
     EXPECT_TRUE(monitor.isWatching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.holdsDelayLock(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.holdsDelayLock(); }, generousWaitMs));
     EXPECT_EQ(logind.requests, QStringList {QStringLiteral("sleep|Lumivane|Saving notes|delay")});
     EXPECT_TRUE(logind.lockHeld());
 
@@ -109,14 +110,14 @@ TEST_F(SleepMonitorTest, HoldsADelayLockWhileAwakeAndLetsGoOnceSleepIsHandled)
     QSignalSpy sleeping(&monitor, &SleepMonitor::willSleep);
     QSignalSpy woken(&monitor, &SleepMonitor::didWake);
     announce(QDBusConnection(QStringLiteral("logind")), true);
-    ASSERT_TRUE(sleeping.wait(60000));
+    ASSERT_TRUE(sleeping.wait(generousWaitMs));
     EXPECT_TRUE(heldWhileHandled);
     EXPECT_FALSE(monitor.holdsDelayLock());
     EXPECT_FALSE(logind.lockHeld());
 
     announce(QDBusConnection(QStringLiteral("logind")), false);
-    ASSERT_TRUE(woken.wait(60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.holdsDelayLock(); }, 60000));
+    ASSERT_TRUE(woken.wait(generousWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.holdsDelayLock(); }, generousWaitMs));
     EXPECT_EQ(logind.requests.size(), 2);
     EXPECT_EQ(sleeping.size(), 1);
 }
@@ -134,7 +135,7 @@ TEST_F(SleepMonitorTest, ListensOnlyToLogindItself)
     stranger.interface()->registeredServiceNames();
     QSignalSpy woken(&monitor, &SleepMonitor::didWake);
     announce(QDBusConnection(QStringLiteral("logind")), false);
-    ASSERT_TRUE(woken.wait(60000));
+    ASSERT_TRUE(woken.wait(generousWaitMs));
     EXPECT_TRUE(sleeping.isEmpty());
 }
 

@@ -29,7 +29,7 @@ protected:
     void makeKey(NoteWindowController &controller)
     {
         controller.panel().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.panel(), 60000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.panel(), generousWaitMs));
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)
     EXPECT_TRUE(controller.saveDebouncer().isPending());
     EXPECT_TRUE(spy->isEmpty());
 
-    ASSERT_TRUE(spy->wait(60000));
+    ASSERT_TRUE(spy->wait(generousWaitMs));
     const Note &note = controller.note();
     EXPECT_EQ(
         events(*spy), (QList<StoreEvent> {{note.id(), StoreEvent::Kind::content, ChangeOrigin::editor}}));
@@ -175,7 +175,7 @@ TEST_F(ControllerTest, AReloadWaitsWhileAnInputMethodIsComposing)
 
     // The input method lets go of the text; the next try loads the change.
     text.textCursor().block().layout()->setPreeditArea(-1, QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.reloadRetry().isPending(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.reloadRetry().isPending(); }, generousWaitMs));
     EXPECT_EQ(text.toPlainText(), QStringLiteral("changed elsewhere"));
 }
 
@@ -320,7 +320,7 @@ TEST_F(ControllerTest, TheFormatBarComesWithTheKeyboardAndLeavesWithItSavingTheN
     elsewhere->setAttribute(Qt::WA_DeleteOnClose);
     elsewhere->show();
     elsewhere->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.panel().isActiveWindow(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.panel().isActiveWindow(); }, generousWaitMs));
     EXPECT_FALSE(controller.formatBar()->isVisible());
     EXPECT_FALSE(controller.header().controlsVisible());
     EXPECT_EQ(controller.note().plainText(), QStringLiteral("leaving"));

@@ -266,7 +266,7 @@ protected:
     // Waits for the re-placement that follows the last change.
     void waitForReplacement(qsizetype lines)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return s_lines.size() >= lines; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s_lines.size() >= lines; }, generousWaitMs));
     }
 
     // A note moved to a frame by the user, and remembered there.

@@ -7,6 +7,7 @@
 #include "platform/power/SleepMonitor.h"
 #include "shell/AppSettings.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/Waits.h"
 #include "windows/NoteBackgroundView.h"
 #include "windows/NoteHeaderView.h"
 #include "windows/NotePanel.h"
