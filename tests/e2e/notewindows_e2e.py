@@ -47,6 +47,15 @@ def note_windows(session):
     return windows
 
 
+def note_window_count(session):
+    """How many note windows are visible, asking the X server twice rather than once per window."""
+    visible = {int(w) for w in run(["xdotool", "search", "--onlyvisible", "--classname", "^lumivane$"],
+                                   session.env).stdout.split()}
+    named = re.findall(r'^\s*(0x[0-9a-f]+) "(?:Note: .*|Empty note)":', run(["xwininfo", "-root", "-tree"],
+                                                                           session.env).stdout, re.M)
+    return sum(1 for window in named if int(window, 16) in visible)
+
+
 def wait_for_note_window(session, title):
     return wait_until(lambda: next((w for w, t in note_windows(session).items() if t == title), None),
                       "the window of " + title)
@@ -215,8 +224,8 @@ def five_hundred_notes_open_five_hundred_windows(session):
     add_notes(session, ["Note number %d" % n for n in range(499)])
 
     process, log = session.launch_and_wait()
-    wait_until(lambda: len(note_windows(session)) >= 500, "500 note windows", timeout=4 * WAIT)
-    check(len(note_windows(session)) == 500, "one window per note")
+    wait_until(lambda: note_window_count(session) >= 500, "500 note windows", timeout=4 * WAIT)
+    check(note_window_count(session) == 500, "one window per note")
     check(process.poll() is None, "the application runs on")
     problems = [line for line in read(log).splitlines() if re.search(r"(?i)error|warning|critical", line)]
     check(not problems, "nothing went wrong: %r" % problems[:5])
