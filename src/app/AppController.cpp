@@ -249,7 +249,7 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_settings->setNotesHidden(false);
+            m_windowManager->setNotesHidden(false);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);
@@ -295,8 +295,7 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 
 void AppController::applySharingType()
 {
-    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
-    // setting from here once they do.
+    m_windowManager->applySharingType();
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
