@@ -223,10 +223,13 @@ def five_hundred_notes_open_five_hundred_windows(session):
     session.stop(process)
     add_notes(session, ["Note number %d" % n for n in range(499)])
 
-    process, log = session.launch_and_wait()
-    wait_until(lambda: note_window_count(session) >= 500, "500 note windows", timeout=4 * WAIT)
-    check(note_window_count(session) == 500, "one window per note")
+    # The launch ends once every window is open, which takes the sanitizer build minutes on a
+    # loaded machine: the windows themselves are what is waited for.
+    process, log = session.launch()
+    wait_until(lambda: note_window_count(session) >= 500 or process.poll() is not None, "500 note windows",
+               timeout=8 * WAIT)
     check(process.poll() is None, "the application runs on")
+    check(note_window_count(session) == 500, "one window per note")
     problems = [line for line in read(log).splitlines() if re.search(r"(?i)error|warning|critical", line)]
     check(not problems, "nothing went wrong: %r" % problems[:5])
     check(session.stop(process) == 0, "and quits cleanly")
