@@ -257,7 +257,7 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_settings->setNotesHidden(false);
+            m_windowManager->setNotesHidden(false);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);
@@ -310,8 +310,7 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 
 void AppController::applySharingType()
 {
-    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
-    // setting from here once they do.
+    m_windowManager->applySharingType();
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
@@ -340,6 +339,12 @@ void AppController::showOnboarding()
 
 void AppController::showPopover()
 {
+    // Launching the application again is a way to get hidden notes back in view.
+    if (m_settings->notesHidden()) {
+        m_windowManager->setNotesHidden(false);
+        if (m_statusItem)
+            m_statusItem->updateIcon();
+    }
     if (m_statusItem)
         m_statusItem->showPopover();
 }

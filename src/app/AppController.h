@@ -119,7 +119,8 @@ public:
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
-    // What a second launch asks for: the popover, so the notes are one click away.
+    // What a second launch asks for: the notes in view and the popover, so that every note is
+    // one click away.
     void showPopover();
 
 private:

@@ -4,6 +4,7 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppSync.h"
+#include "platform/capture/WindowSharingGuard.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
@@ -13,6 +14,8 @@
 #include "support/TemporaryEnvironment.h"
 #include "support/Waits.h"
 #include "sync/CloudSync.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QAction>
@@ -254,6 +257,29 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     EXPECT_EQ(items[3]->text(), QStringLiteral("Keep Gnote Copy Updated"));
     for (const QAction *item : items)
         EXPECT_EQ(item->parent(), &owner);
+}
+
+TEST_F(AppControllerTest, SharingTypeAndHiddenNotesReachTheNoteWindows)
+{
+    AppController &app = makeController();
+    app.start();
+    NoteWindowController *welcome = app.windowManager().controller(AppController::welcomeNoteID());
+    ASSERT_TRUE(welcome);
+
+    // What the Privacy pane does after its switch.
+    for (const bool hide : {false, true}) {
+        app.settings().setHideFromScreenSharing(hide);
+        app.applySharingType();
+        EXPECT_EQ(WindowSharingGuard::sharingType(welcome->panel()),
+            hide ? SharingType::none : SharingType::readOnly);
+    }
+
+    // Launching again brings hidden notes back on screen, not only in the settings.
+    app.windowManager().setNotesHidden(true);
+    ASSERT_FALSE(welcome->panel().isVisible());
+    app.showPopover();
+    EXPECT_FALSE(app.settings().notesHidden());
+    EXPECT_TRUE(welcome->panel().isVisible());
 }
 
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)
