@@ -1,5 +1,7 @@
 #include "app/AppController.h"
 
+#include "app/HotkeyController.h"
+#include "app/SelectionCapture.h"
 #include "foundation/Log.h"
 #include "foundation/UuidText.h"
 #include "model/Note.h"
@@ -8,6 +10,12 @@
 #include "notesapp/NotesAppBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/hotkeys/CopyKeystroke.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/hotkeys/HotkeyPreferences.h"
+#include "platform/hotkeys/KeyGrabber.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
@@ -68,6 +76,7 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         makeRemindersGateway(m_options.usesDefaultLocation), *m_options.diagnostics, *m_options.alerts);
     m_notesApp = std::make_unique<NotesAppSync>(
         *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
+    setUpHotkeysAndCapture();
 }
 
 AppController::~AppController() = default;
@@ -80,6 +89,7 @@ void AppController::start()
 
     m_statusItem = std::make_unique<StatusItemController>(*this);
     m_statusItem->install();
+    startHotkeysAndServices();
 
     m_purgeTimer = new QTimer(this);
     m_purgeTimer->setInterval(m_options.purgeInterval);
@@ -249,7 +259,9 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_settings->setNotesHidden(false);
+            if (m_settings->notesHidden())
+                m_windowManager->setNotesHidden(false);
+            m_windowManager->orderFrontRegardless(result.noteID);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);

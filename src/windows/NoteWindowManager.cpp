@@ -49,6 +49,32 @@ void NoteWindowManager::flushPendingEdits(const QUuid &)
     // No window holds unsaved text yet.
 }
 
+void NoteWindowManager::setNotesHidden(bool hidden)
+{
+    m_settings.setNotesHidden(hidden);
+    if (hidden)
+        flushPendingSaves();
+}
+
+void NoteWindowManager::setClickThroughAll(bool on)
+{
+    m_settings.setClickThroughAll(on);
+    if (on)
+        return;
+    const auto notes = m_store.notes();
+    for (const auto &note : notes) {
+        if (!note->isClickThrough())
+            continue;
+        note->setClickThrough(false);
+        m_store.save();
+    }
+}
+
+void NoteWindowManager::orderFrontRegardless(const QUuid &)
+{
+    // No note has a window yet.
+}
+
 bool NoteWindowManager::isAnyClickThrough() const
 {
     if (m_settings.clickThroughAll())

@@ -46,8 +46,15 @@ public:
     // Runs one note's pending saves; the store's hook before an outside change.
     void flushPendingEdits(const QUuid &noteID);
 
+    // Hides every note window (after saving what is pending) or shows them all again.
+    void setNotesHidden(bool hidden);
+    // The click-through switch for all notes; turning it off also clears each note's own.
+    void setClickThroughAll(bool on);
     // The click-through switch for all notes is on, or a live note lets clicks through.
     bool isAnyClickThrough() const;
+    // Brings a note's window to the front without taking the keyboard; nothing when the
+    // note has no window.
+    void orderFrontRegardless(const QUuid &noteID);
 
     const IntegrationMenuProvider &integrationMenuProvider() const { return m_integrationMenuProvider; }
     void setIntegrationMenuProvider(IntegrationMenuProvider provider);
