@@ -19,12 +19,12 @@
 #include "sync/CloudSync.h"
 #include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
+#include "windows/ScreenCoordinates.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 void AppController::setUpHotkeysAndCapture()
@@ -121,11 +121,7 @@ QPointF AppController::mouseLocation() const
 {
     if (m_options.mouseLocation)
         return m_options.mouseLocation();
-    // Global coordinates grow upwards from the bottom edge of the primary display.
-    const QPoint cursor = QCursor::pos();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const int primaryBottom = primary ? primary->geometry().y() + primary->geometry().height() : 0;
-    return QPointF(cursor.x(), primaryBottom - cursor.y());
+    return ScreenCoordinates::current().fromQt(QPointF(QCursor::pos()));
 }
 
 void AppController::beep() const

@@ -164,6 +164,13 @@ void JsonWriter::writeKey(const char *key, size_t length)
     m_needsComma = false;
 }
 
+void JsonWriter::key(QStringView text)
+{
+    string(text);
+    m_out.push_back(':');
+    m_needsComma = false;
+}
+
 void JsonWriter::integer(qint64 value)
 {
     separate();

@@ -20,6 +20,8 @@ public:
 
     // Keys are literals of this program's formats, written as they stand.
     template <size_t N> void key(const char (&latin1Key)[N]) { writeKey(latin1Key, N - 1); }
+    // A key that comes from data (the keys of a map), escaped like a string.
+    void key(QStringView text);
     void string(QStringView text);
     void string(QByteArrayView utf8);
     void integer(qint64 value);

@@ -2,6 +2,7 @@
 #include "app/MainMenu.h"
 #include "shell/AppVersion.h"
 #include "support/FakeAlertPresenter.h"
+#include "windows/NotePanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr int patience = 10000;
-
-// Stands in for the note panel, which the Window menu leaves out.
-class NotePanel : public QWidget {
-    Q_OBJECT
-};
 
 class MainMenuTest : public ::testing::Test {
 protected:
@@ -65,7 +61,7 @@ TEST_F(MainMenuTest, MenusStandInOrderAndTheirShortcutsWorkInTheApplicationsWind
     EXPECT_EQ(menu->menuBar()->parent(), nullptr);
 
     QWidget window;
-    QWidget note(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    NotePanel note(QRectF(100, 100, 250, 230));
     QDialog dialog;
     QWidget popup(nullptr, Qt::Popup);
     for (QWidget *shown : std::initializer_list<QWidget *> {&window, &note, &dialog, &popup})
@@ -111,7 +107,7 @@ TEST_F(MainMenuTest, WindowMenuListsTheOpenWindowsThatAreNotNotes)
 {
     QWidget settings;
     settings.setWindowTitle(QStringLiteral("Lumivane Settings"));
-    NotePanel note;
+    NotePanel note(QRectF(100, 100, 250, 230));
     note.setWindowTitle(QStringLiteral("a note"));
     QWidget hidden;
     hidden.setWindowTitle(QStringLiteral("hidden"));
@@ -148,5 +144,3 @@ TEST(AboutTest, AboutShowsTheVersionInOneWindowThatLetsTheNotesBeUsed)
 }
 
 } // namespace
-
-#include "MainMenuTests.moc"

@@ -53,14 +53,6 @@ def helper_output(session, *args):
     return result.returncode, result.stdout.splitlines()
 
 
-def start_window_manager(session):
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
-    session.processes.append(wm)
-    wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], session.env).stdout,
-               "openbox")
-
-
 def launch(session, **settings):
     """Starts the application past its onboarding, with the given settings."""
     os.makedirs(os.path.dirname(session.settings_file), exist_ok=True)
@@ -111,7 +103,7 @@ def tray_icon_image(session):
 # Cases ------------------------------------------------------------------------------------
 
 def hotkeys_create_notes_and_hide_them(session):
-    start_window_manager(session)
+    session.start_window_manager()
     launch(session)
     before = len(session.notes())
     key(session, "ctrl+alt+n")
@@ -127,7 +119,7 @@ def hotkeys_create_notes_and_hide_them(session):
 
 
 def capture_copies_the_selection_and_restores_the_clipboard(session):
-    start_window_manager(session)
+    session.start_window_manager()
     launch(session, captureUsesAccessibility="true")
     window = Helper(session, "selection-window", "selected words")
     window.wait_for("ready")
@@ -140,7 +132,7 @@ def capture_copies_the_selection_and_restores_the_clipboard(session):
 
 
 def capture_without_a_selection_changes_nothing(session):
-    start_window_manager(session)
+    session.start_window_manager()
     process, log = launch(session, captureUsesAccessibility="true")
     before = session.notes()
     window = Helper(session, "selection-window", "nothing selected here", "--no-selection")
@@ -176,7 +168,7 @@ def dbus_entry_makes_notes_of_text_only(session):
 
 
 def hotkey_held_by_another_program_is_reported(session):
-    start_window_manager(session)
+    session.start_window_manager()
     holder = Helper(session, "grab-ctrl-alt-n")
     holder.wait_for("grabbed")
     process, log = launch(session)

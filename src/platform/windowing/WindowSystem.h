@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <optional>
+
+class QWindow;
+
+// What floating note windows need of the window system beyond what Qt offers: whether a
+// compositing manager draws translucent windows, window states that Qt has no API for, and
+// handing the keyboard back to the window outside this application that had it before.
+// Main thread only.
+class WindowSystem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The one for the platform the application runs on (X11, or one that leaves everything to
+    // Qt elsewhere). It belongs to the application object.
+    static WindowSystem &current();
+
+    // Without a compositing manager a translucent window shows its transparent parts as black:
+    // such windows are drawn opaque and cut to shape instead.
+    virtual bool isCompositing() const = 0;
+    // Keeps the window above normal windows, on every virtual desktop, out of task bars, pagers
+    // and window lists. Call before each time it is shown: window managers forget these states
+    // when a window is hidden.
+    virtual void makeFloating(QWindow &window) = 0;
+    // Gives the keyboard back to the last window of another application that had it, when there
+    // is one and it still exists.
+    virtual void giveBackFocus() = 0;
+    // Where the window really is on the screen (its top-left corner in Qt's coordinates), asked
+    // of the window system; none where it cannot tell. Qt's own idea can be stale right after a
+    // window manager has taken the window in.
+    virtual std::optional<QPoint> framePosition(QWindow &window) = 0;
+
+Q_SIGNALS:
+    void compositingChanged(bool compositing);
+};

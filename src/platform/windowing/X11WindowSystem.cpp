@@ -1,0 +1,266 @@
+#include "platform/windowing/X11WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+// _NET_WM_STATE client messages.
+constexpr quint32 addState = 1;
+// _NET_ACTIVE_WINDOW from a pager: the user asked for it, so the window manager does not
+// second-guess it as focus stealing.
+constexpr quint32 sourcePager = 2;
+
+xcb_atom_t intern(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A request to the window manager about one window (EWMH client message).
+void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window,
+    xcb_atom_t type, std::array<quint32, 5> data)
+{
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(connection, 0, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&message));
+}
+
+} // namespace
+
+struct X11WindowSystem::Atoms {
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t above = XCB_ATOM_NONE;
+    xcb_atom_t sticky = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t skipPager = XCB_ATOM_NONE;
+    xcb_atom_t wmDesktop = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t compositingManager = XCB_ATOM_NONE;
+
+    Atoms(xcb_connection_t *connection, int screenNumber)
+    {
+        const QByteArray cm = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+        const std::pair<xcb_atom_t *, QByteArray> names[] = {
+            {&wmState, "_NET_WM_STATE"},
+            {&above, "_NET_WM_STATE_ABOVE"},
+            {&sticky, "_NET_WM_STATE_STICKY"},
+            {&skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+            {&skipPager, "_NET_WM_STATE_SKIP_PAGER"},
+            {&wmDesktop, "_NET_WM_DESKTOP"},
+            {&activeWindow, "_NET_ACTIVE_WINDOW"},
+            {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
+            {&compositingManager, cm},
+        };
+        // All requests first, then all replies: one round trip.
+        std::vector<xcb_intern_atom_cookie_t> cookies;
+        for (const auto &[atom, name] : names)
+            cookies.push_back(
+                xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()));
+        for (size_t i = 0; i < cookies.size(); ++i)
+            *names[i].first = intern(connection, cookies[i]);
+    }
+
+    std::array<xcb_atom_t, 4> floatingStates() const { return {above, sticky, skipTaskbar, skipPager}; }
+};
+
+X11WindowSystem *X11WindowSystem::create(QObject *parent)
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    int screenNumber = 0;
+    char *host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0)
+        screenNumber = 0;
+    std::free(host);
+    return new X11WindowSystem(x11->connection(), screenNumber, parent);
+}
+
+X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, int screenNumber, QObject *parent)
+    : WindowSystem(parent)
+    , m_connection(connection)
+    , m_atoms(std::make_unique<Atoms>(connection, screenNumber))
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+
+    // Follow the active window; Qt already listens to other root properties, so add to its mask.
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, m_root), nullptr));
+    const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, m_root, XCB_CW_EVENT_MASK, &mask);
+
+    // Follow the compositing manager coming and going.
+    const Reply<xcb_xfixes_query_version_reply_t> xfixes(
+        xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (xfixes && extension && extension->present) {
+        m_xfixesFirstEvent = extension->first_event;
+        xcb_xfixes_select_selection_input(connection, m_root, m_atoms->compositingManager,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
+    xcb_flush(connection);
+
+    m_compositing = readCompositing();
+    noteActiveWindow();
+    qApp->installNativeEventFilter(this);
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const quint8 type = event->response_type & ~0x80;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (property->window == m_root && property->atom == m_atoms->activeWindow)
+            noteActiveWindow();
+    } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const bool compositing = readCompositing();
+        if (compositing != m_compositing) {
+            m_compositing = compositing;
+            Q_EMIT compositingChanged(compositing);
+        }
+    }
+    return false;
+}
+
+bool X11WindowSystem::readCompositing() const
+{
+    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_atoms->compositingManager), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void X11WindowSystem::noteActiveWindow()
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, m_root, m_atoms->activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return;
+    const auto active = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    if (active != XCB_NONE && !isOwnWindow(active))
+        m_lastForeignActive = active;
+}
+
+bool X11WindowSystem::isOwnWindow(quint32 window) const
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(),
+        [window](const QWindow *own) { return own->handle() && own->winId() == window; });
+}
+
+bool X11WindowSystem::exists(quint32 window) const
+{
+    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return bool(attributes);
+}
+
+bool X11WindowSystem::hasWindowManager() const
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return false;
+    return exists(*static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get())));
+}
+
+void X11WindowSystem::makeFloating(QWindow &window)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto floating = m_atoms->floatingStates();
+
+    // An unmapped window announces its states in its own properties, which the window manager
+    // reads when it maps the window; Qt merges its own states into the same list.
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
+        xcb_get_property(m_connection, 0, id, m_atoms->wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    std::vector<xcb_atom_t> states;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        states.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    for (const xcb_atom_t state : floating) {
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmState, XCB_ATOM_ATOM, 32,
+        static_cast<uint32_t>(states.size()), states.data());
+    xcb_change_property(
+        m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+
+    // A mapped window asks the window manager instead.
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr));
+    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        const auto send = [&](xcb_atom_t type, std::array<quint32, 5> data) {
+            sendToWindowManager(m_connection, m_root, id, type, data);
+        };
+        send(m_atoms->wmState, {addState, floating[0], floating[1], sourcePager, 0});
+        send(m_atoms->wmState, {addState, floating[2], floating[3], sourcePager, 0});
+        send(m_atoms->wmDesktop, {allDesktops, sourcePager, 0, 0, 0});
+    }
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::giveBackFocus()
+{
+    if (m_lastForeignActive == 0 || !exists(m_lastForeignActive)) {
+        m_lastForeignActive = 0;
+        return;
+    }
+    if (hasWindowManager()) {
+        sendToWindowManager(m_connection, m_root, m_lastForeignActive, m_atoms->activeWindow,
+            {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
+    } else {
+        xcb_set_input_focus(
+            m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_lastForeignActive, XCB_CURRENT_TIME);
+    }
+    xcb_flush(m_connection);
+}
+
+std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
+{
+    const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,
+        xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0),
+        nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/windowing/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <memory>
+
+struct xcb_connection_t;
+
+// The window system on X11, through the EWMH conventions: window states and desktops are
+// properties read by the window manager, the compositing manager owns the selection
+// _NET_WM_CM_S<screen>, and the active window is the root property _NET_ACTIVE_WINDOW, whose
+// changes this class follows to know which window of another application had the keyboard.
+class X11WindowSystem final : public WindowSystem, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // None when the application does not run on X11.
+    static X11WindowSystem *create(QObject *parent);
+    ~X11WindowSystem() override;
+
+    bool isCompositing() const override { return m_compositing; }
+    void makeFloating(QWindow &window) override;
+    void giveBackFocus() override;
+    std::optional<QPoint> framePosition(QWindow &window) override;
+
+private:
+    struct Atoms;
+    X11WindowSystem(xcb_connection_t *connection, int screenNumber, QObject *parent);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    bool readCompositing() const;
+    void noteActiveWindow();
+    bool isOwnWindow(quint32 window) const;
+    bool exists(quint32 window) const;
+    bool hasWindowManager() const;
+
+    xcb_connection_t *m_connection;
+    quint32 m_root = 0;
+    std::unique_ptr<Atoms> m_atoms;
+    quint8 m_xfixesFirstEvent = 0;
+    bool m_compositing = false;
+    // The last active window that belongs to another application; 0 when none is known.
+    quint32 m_lastForeignActive = 0;
+};

@@ -1,0 +1,193 @@
+#include "windows/NotePanel.h"
+
+#include "platform/windowing/WindowSystem.h"
+#include "windows/NoteBackgroundView.h"
+#include "windows/ScreenCoordinates.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace {
+
+// Near a corner, a band this long on each edge resizes both edges, so corners are easy to grab.
+constexpr int cornerReach = 12;
+
+Qt::CursorShape cursorFor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling
+            = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+} // namespace
+
+NotePanel::NotePanel(const QRectF &contentRect)
+    : NotePanel(contentRect, WindowSystem::current())
+{ }
+
+NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_windowSystem(windowSystem)
+{
+    // Translucent from the start: the visual of a native window cannot change later, and a
+    // compositing manager may start while the panel is open.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setGeometry(ScreenCoordinates::current().toQtRect(contentRect));
+    create();
+    windowHandle()->installEventFilter(this);
+    connect(&m_windowSystem, &WindowSystem::compositingChanged, this, [this] {
+        updateShape();
+        update();
+    });
+    updateShape();
+}
+
+QRectF NotePanel::frame() const
+{
+    return ScreenCoordinates::current().fromQt(geometry());
+}
+
+void NotePanel::setFrame(const QRectF &frame)
+{
+    setGeometry(ScreenCoordinates::current().toQtRect(frame));
+}
+
+void NotePanel::setFrameOrigin(QPointF origin)
+{
+    move(ScreenCoordinates::current().toQtTopLeft(origin, height()));
+}
+
+bool NotePanel::ignoresMouseEvents() const
+{
+    return windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
+}
+
+void NotePanel::setIgnoresMouseEvents(bool ignores)
+{
+    windowHandle()->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void NotePanel::giveBackFocus()
+{
+    if (!isKeyWindow())
+        return;
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    m_windowSystem.giveBackFocus();
+}
+
+void NotePanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancelOperation();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NotePanel::showEvent(QShowEvent *event)
+{
+    // Sent before the window is mapped, so the window manager sees the states as it maps it.
+    m_windowSystem.makeFloating(*windowHandle());
+    QWidget::showEvent(event);
+}
+
+void NotePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void NotePanel::updateShape()
+{
+    if (m_windowSystem.isCompositing()) {
+        clearMask();
+        return;
+    }
+    const QPainterPath body = NoteBackgroundView::bodyPath(QRectF(rect()));
+    setMask(QRegion(body.toFillPolygon().toPolygon()));
+}
+
+Qt::Edges NotePanel::resizeEdges(QPoint position) const
+{
+    const int x = position.x();
+    const int y = position.y();
+    if (!rect().contains(position))
+        return {};
+    Qt::Edges edges;
+    const bool nearLeft = x < resizeBand;
+    const bool nearRight = x >= width() - resizeBand;
+    const bool nearTop = y < resizeBand;
+    const bool nearBottom = y >= height() - resizeBand;
+    if (nearLeft || (x < cornerReach && (nearTop || nearBottom)))
+        edges |= Qt::LeftEdge;
+    if (nearRight || (x >= width() - cornerReach && (nearTop || nearBottom)))
+        edges |= Qt::RightEdge;
+    if (nearTop || (y < cornerReach && (nearLeft || nearRight)))
+        edges |= Qt::TopEdge;
+    if (nearBottom || (y >= height() - cornerReach && (nearLeft || nearRight)))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+bool NotePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Mouse events reach the window before any widget in it: the edges resize the panel
+    // whatever lies under them, as the frame of a decorated window would.
+    if (watched != windowHandle())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->buttons() == Qt::NoButton)
+            showResizeCursor(resizeEdges(mouse->position().toPoint()), mouse->position().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::Edges edges = resizeEdges(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && edges && windowHandle()->startSystemResize(edges))
+            return true;
+        break;
+    }
+    case QEvent::Leave:
+        showResizeCursor({}, QPoint(-1, -1));
+        break;
+    case QEvent::Expose:
+        if (windowHandle()->isExposed())
+            syncPosition();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotePanel::syncPosition()
+{
+    // A window manager that takes the window in may leave Qt believing it sits at the corner of
+    // its frame; the frame, the placements and the drags read the position from Qt.
+    const std::optional<QPoint> actual = m_windowSystem.framePosition(*windowHandle());
+    if (actual && *actual != pos())
+        move(*actual);
+}
+
+void NotePanel::showResizeCursor(Qt::Edges edges, QPoint position)
+{
+    if (edges == m_cursorEdges)
+        return;
+    m_cursorEdges = edges;
+    if (edges) {
+        windowHandle()->setCursor(cursorFor(edges));
+        return;
+    }
+    // Back to the cursor of the widget under the pointer, which Qt sets only on entering it.
+    const QWidget *under = childAt(position);
+    windowHandle()->setCursor(under ? under->cursor() : cursor());
+}
