@@ -140,7 +140,7 @@ void AppDelegate::buildMainMenu()
     MainMenu::Targets targets;
     targets.showAbout = [this] { showAbout(); };
     targets.showSettings = [this] { showSettings(); };
-    targets.hide = [this] { hide(); };
+    targets.hide = [this] { hideApplication(); };
     targets.quit = [this] { terminate(); };
     targets.newNote = [this] { newNote(); };
     m_mainMenu = std::make_unique<MainMenu>(std::move(targets));
@@ -158,7 +158,7 @@ void AppDelegate::showSettings()
         m_controller->showSettings();
 }
 
-void AppDelegate::hide()
+void AppDelegate::hideApplication()
 {
     if (m_controller)
         m_controller->hideApplication();

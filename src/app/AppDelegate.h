@@ -47,7 +47,7 @@ public:
     void newNote();
     void showSettings();
     void showAbout();
-    void hide();
+    void hideApplication();
 
     static bool isRunningTests();
     // Logs the time since the kernel started the process, when it is known.

@@ -26,8 +26,8 @@ public:
 
     HotkeyController(AppController &controller, GlobalHotkeys &hotkeys, QObject *parent = nullptr);
 
-    // Takes the four shortcuts; the capture answers the release of its key, so the keys the
-    // user still holds are mostly up before the copy is pressed. Called once.
+    // Takes the four shortcuts. The capture answers the release of its key, so the Copy it
+    // presses does not meet that key still held down. Called once.
     void registerHotkeys();
 
     void handleNewNote();

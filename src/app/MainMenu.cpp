@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QWidget>
 
 namespace {
@@ -33,6 +32,8 @@ MainMenu::MainMenu(Targets targets, QObject *parent)
     buildEditMenu();
     buildFormatMenu();
     buildWindowMenu();
+    updateCommands();
+    connect(qApp, &QApplication::focusChanged, this, &MainMenu::updateCommands);
     qApp->installEventFilter(this);
 }
 
@@ -61,8 +62,17 @@ QAction *MainMenu::addItem(
 QAction *MainMenu::addCommand(
     QMenu *menu, const QString &title, const char *command, const QKeySequence &shortcut)
 {
-    return addItem(
+    QAction *item = addItem(
         menu, title, [command] { sendToFocus(command); }, shortcut);
+    m_commands.append({item, command});
+    return item;
+}
+
+void MainMenu::updateCommands()
+{
+    // An item nobody would answer is off, so its keys reach the focused widget unused.
+    for (const auto &[item, command] : std::as_const(m_commands))
+        item->setEnabled(receiverOf(command) != nullptr);
 }
 
 void MainMenu::buildApplicationMenu()
@@ -189,18 +199,23 @@ bool MainMenu::isListedWindow(const QWidget &window)
     return (type == Qt::Window || type == Qt::Dialog) && !(window.windowFlags() & Qt::FramelessWindowHint);
 }
 
-bool MainMenu::sendToFocus(const char *command)
+QObject *MainMenu::receiverOf(const char *command)
 {
     const QByteArray signature = QByteArray(command) + "()";
     QObject *receiver = QApplication::focusWidget();
     if (!receiver)
         receiver = QApplication::activeWindow();
     for (; receiver; receiver = receiver->parent()) {
-        const int index = receiver->metaObject()->indexOfMethod(signature.constData());
-        if (index >= 0)
-            return receiver->metaObject()->method(index).invoke(receiver);
+        if (receiver->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            return receiver;
     }
-    return false;
+    return nullptr;
+}
+
+bool MainMenu::sendToFocus(const char *command)
+{
+    QObject *receiver = receiverOf(command);
+    return receiver && QMetaObject::invokeMethod(receiver, command);
 }
 
 bool MainMenu::eventFilter(QObject *watched, QEvent *event)

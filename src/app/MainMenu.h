@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,7 @@ class QWidget;
 // its own (desktops with a global menu show it), so its actions are also added to every
 // window the application opens for the user, where their shortcuts then work. The editing
 // and formatting items go to the widget with the keyboard focus, or the nearest of its
-// parents that knows the command. Main thread only.
+// parents that knows the command, and are off while none does. Main thread only.
 class MainMenu final : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
     // Sends a command (a slot without arguments, like "copy") to the focused widget or the
     // nearest parent that has it; false when none has.
     static bool sendToFocus(const char *command);
+    static QObject *receiverOf(const char *command);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,9 +59,11 @@ private:
     void buildFormatMenu();
     void buildWindowMenu();
     void listWindows();
+    void updateCommands();
 
     Targets m_targets;
     std::unique_ptr<QMenuBar> m_menuBar;
     QMenu *m_windowMenu = nullptr;
     QList<QAction *> m_listedWindows;
+    QList<QPair<QAction *, const char *>> m_commands;
 };

@@ -20,6 +20,7 @@ void SelectionCapture::captureSelectionByCopying(Done done)
     const PasteboardSnapshot before = m_pasteboard.snapshot();
     const int changeCount = m_pasteboard.changeCount();
     if (!m_keystroke.postCopyKeystroke()) {
+        Log::selectionCaptureCouldNotCopy();
         done(std::nullopt);
         return;
     }

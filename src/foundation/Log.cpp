@@ -50,6 +50,11 @@ void selectionCaptureFoundNothing()
     qCInfo(app, "Selection capture: nothing was copied");
 }
 
+void selectionCaptureCouldNotCopy()
+{
+    qCWarning(app, "Selection capture: Copy could not be pressed");
+}
+
 void couldNotOpenStore(const QString &error)
 {
     qCCritical(store, "Could not open the note store: %s", qUtf8Printable(error));

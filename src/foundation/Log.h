@@ -25,6 +25,7 @@ void updateFailed(const QString &error);
 void hotkeyNotRegistered(const QString &name, const QString &combination, const QString &reason);
 void servicesNotOffered(const QString &reason);
 void selectionCaptureFoundNothing();
+void selectionCaptureCouldNotCopy();
 
 // "store"
 void couldNotOpenStore(const QString &error);

@@ -13,11 +13,37 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int patience = 10000;
+
+// A text field that records the keys it gets (modifiers alone aside) and, as BoldField,
+// knows the Bold command.
+class Field : public QLineEdit {
+    Q_OBJECT
+public:
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Control)
+            keys << event->keyCombination();
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+class BoldField : public Field {
+    Q_OBJECT
+public:
+    int bold = 0;
+
+public Q_SLOTS:
+    void formatBold() { ++bold; }
+};
 
 class MainMenuTest : public ::testing::Test {
 protected:
@@ -103,6 +129,29 @@ TEST_F(MainMenuTest, EditingCommandsReachTheFocusedWidget)
     EXPECT_FALSE(MainMenu::sendToFocus("formatBold"));
 }
 
+TEST_F(MainMenuTest, FormattingReachesAWidgetThatKnowsItAndLeavesOthersTheirKeys)
+{
+    const QKeyCombination ctrlB(Qt::ControlModifier, Qt::Key_B);
+    QWidget window;
+    auto *plain = new Field;
+    auto *bold = new BoldField;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(plain);
+    layout->addWidget(bold);
+    activate(window);
+
+    plain->setFocus();
+    EXPECT_FALSE(item(QStringLiteral("Bold"))->isEnabled());
+    QTest::keyClick(plain, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(plain->keys, QList<QKeyCombination> {ctrlB}) << "the key goes on to the field";
+
+    bold->setFocus();
+    EXPECT_TRUE(item(QStringLiteral("Bold"))->isEnabled());
+    QTest::keyClick(bold, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(bold->bold, 1);
+    EXPECT_TRUE(bold->keys.isEmpty());
+}
+
 TEST_F(MainMenuTest, WindowMenuListsTheOpenWindowsThatAreNotNotes)
 {
     QWidget settings;
@@ -144,3 +193,5 @@ TEST(AboutTest, AboutShowsTheVersionInOneWindowThatLetsTheNotesBeUsed)
 }
 
 } // namespace
+
+#include "MainMenuTests.moc"

@@ -71,6 +71,14 @@ def texts(session):
     return session.notes("plainText")
 
 
+def wait_for_notes(session, text, count):
+    """Waits until `count` notes hold `text`; a timeout names the notes there are."""
+    try:
+        wait_until(lambda: texts(session).count(text) == count, "%d note(s) of %r" % (count, text))
+    except Failure as failure:
+        raise Failure("%s; the notes: %r" % (failure, texts(session)))
+
+
 def clipboard(session):
     code, lines = helper_output(session, "clipboard-dump")
     check(code == 0, "the clipboard can be read")
@@ -126,9 +134,16 @@ def capture_copies_the_selection_and_restores_the_clipboard(session):
     check(clipboard(session) == CLIPBOARD_BEFORE, "the helper offers two formats: %r" % clipboard(session))
     focus_window(session, "selection window")
     key(session, "ctrl+alt+c")
-    wait_until(lambda: "selected words" in texts(session), "a note of the selected words")
+    wait_for_notes(session, "selected words", 1)
     after = clipboard(session)
     check(after == CLIPBOARD_BEFORE, "the clipboard offers both formats again, got %r" % after)
+
+    # Now the application itself serves the clipboard it put back; the next copy takes it over.
+    focus_window(session, "selection window")
+    key(session, "ctrl+alt+c")
+    wait_for_notes(session, "selected words", 2)
+    after = clipboard(session)
+    check(after == CLIPBOARD_BEFORE, "the clipboard offers both formats once more, got %r" % after)
 
 
 def capture_without_a_selection_changes_nothing(session):
