@@ -12,6 +12,7 @@ bool XTestCopyKeystroke::isTrusted() const
 std::optional<quint8> XTestCopyKeystroke::keyCode(char16_t character)
 {
     // The user may have switched layouts since the last copy.
+    m_keyboard.discardEvents();
     m_keyboard.refreshMapping();
     // Latin-1 characters are their own keysyms.
     const QList<quint8> codes = character <= 0xff ? m_keyboard.keycodes(character) : QList<quint8>();

@@ -37,6 +37,36 @@ constexpr NamedKey namedKeys[] = {
     {Qt::Key_Pause, XK_Pause},
 };
 
+// The key events and mapping changes of one read from the server.
+struct Batch {
+    QList<KeyRepeatFilter::KeyEvent> keys;
+    QHash<quint8, quint16> pressState;
+    bool mappingChanged = false;
+};
+
+void collect(const xcb_generic_event_t &event, Batch &batch)
+{
+    using Kind = KeyRepeatFilter::KeyEvent::Kind;
+    switch (event.response_type & 0x7f) {
+    case XCB_KEY_PRESS: {
+        const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
+        batch.keys.append({Kind::press, press.detail, press.time});
+        batch.pressState.insert(press.detail, press.state);
+        break;
+    }
+    case XCB_KEY_RELEASE: {
+        const auto &release = reinterpret_cast<const xcb_key_release_event_t &>(event);
+        batch.keys.append({Kind::release, release.detail, release.time});
+        break;
+    }
+    case XCB_MAPPING_NOTIFY:
+        batch.mappingChanged = true;
+        break;
+    default:
+        break;
+    }
+}
+
 // Every combination of the lock masks, none included.
 QList<quint16> lockVariants(const QList<quint16> &masks)
 {
@@ -108,7 +138,10 @@ std::optional<HotkeyError> XcbKeyGrabber::grab(int id, QKeyCombination combinati
     Grab grab;
     grab.combination = combination;
     grab.modifiers = modifierMask(combination.keyboardModifiers());
-    if (const auto error = hold(grab))
+    const auto error = hold(grab);
+    // The grab's round trips may have queued events that the socket no longer announces.
+    QMetaObject::invokeMethod(this, &XcbKeyGrabber::readEvents, Qt::QueuedConnection);
+    if (error)
         return error;
     m_grabs.insert(id, grab);
     return std::nullopt;
@@ -186,40 +219,35 @@ std::optional<int> XcbKeyGrabber::idFor(quint8 keycode, quint16 state) const
 
 void XcbKeyGrabber::readEvents()
 {
-    using KeyEvent = KeyRepeatFilter::KeyEvent;
-    xcb_connection_t *connection = m_keyboard.connection();
-    QList<KeyEvent> keys;
-    QHash<quint8, quint16> pressState;
-    bool mappingChanged = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
-        switch (event->response_type & 0x7f) {
-        case XCB_KEY_PRESS: {
-            const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-            keys.append({KeyEvent::Kind::press, press->detail, press->time});
-            pressState.insert(press->detail, press->state);
-            break;
+    // A round trip (a grab, a new mapping) reads whatever the server sent meanwhile into the
+    // connection's queue, where no socket notification announces it: read on until both the
+    // queue and the socket are empty.
+    for (;;) {
+        Batch batch;
+        bool any = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_keyboard.connection())) {
+            any = true;
+            collect(*event, batch);
+            std::free(event);
         }
-        case XCB_KEY_RELEASE: {
-            const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
-            keys.append({KeyEvent::Kind::release, release->detail, release->time});
-            break;
+        if (xcb_connection_has_error(m_keyboard.connection())) {
+            // The server went away: nothing more will come.
+            m_notifier->setEnabled(false);
+            return;
         }
-        case XCB_MAPPING_NOTIFY:
-            mappingChanged = true;
-            break;
-        default:
-            break;
-        }
-        std::free(event);
+        if (!any)
+            return;
+        deliver(batch.keys, batch.pressState);
+        if (batch.mappingChanged)
+            remap();
     }
-    if (xcb_connection_has_error(connection)) {
-        // The server went away: nothing more will come.
-        m_notifier->setEnabled(false);
-        return;
-    }
+}
 
-    for (const KeyEvent &key : m_repeatFilter.filter(keys)) {
-        if (key.kind == KeyEvent::Kind::press) {
+void XcbKeyGrabber::deliver(
+    const QList<KeyRepeatFilter::KeyEvent> &keys, const QHash<quint8, quint16> &pressState)
+{
+    for (const KeyRepeatFilter::KeyEvent &key : m_repeatFilter.filter(keys)) {
+        if (key.kind == KeyRepeatFilter::KeyEvent::Kind::press) {
             if (const auto id = idFor(key.keycode, pressState.value(key.keycode))) {
                 m_pressed.insert(key.keycode, *id);
                 Q_EMIT keyDown(*id);
@@ -228,8 +256,6 @@ void XcbKeyGrabber::readEvents()
             Q_EMIT keyUp(m_pressed.take(key.keycode));
         }
     }
-    if (mappingChanged)
-        remap();
 }
 
 void XcbKeyGrabber::remap()

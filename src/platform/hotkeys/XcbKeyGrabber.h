@@ -41,6 +41,9 @@ private:
     std::optional<HotkeyError> hold(Grab &grab);
     void release(Grab &grab);
     void readEvents();
+    // Turns the key events of one read into hotkey presses and releases; `pressState` holds
+    // the modifier state of each key's press.
+    void deliver(const QList<KeyRepeatFilter::KeyEvent> &keys, const QHash<quint8, quint16> &pressState);
     void remap();
     std::optional<int> idFor(quint8 keycode, quint16 state) const;
 

@@ -148,3 +148,11 @@ void XcbKeyboard::refreshMapping()
     xcb_key_symbols_free(m_symbols);
     m_symbols = xcb_key_symbols_alloc(m_connection);
 }
+
+void XcbKeyboard::discardEvents()
+{
+    if (!m_connection)
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+        std::free(event);
+}

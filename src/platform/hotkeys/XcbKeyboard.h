@@ -34,6 +34,9 @@ public:
 
     // Reads the mapping again after the server announced a change of it.
     void refreshMapping();
+    // Drops the events that arrived, for a connection that reads none (the server sends every
+    // client its mapping changes).
+    void discardEvents();
 
 private:
     struct ModifierMap {

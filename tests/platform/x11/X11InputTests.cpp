@@ -55,6 +55,13 @@ TEST(X11KeyGrabTest, ACombinationIsHeardWithAnyLockOnAndRefusedToASecondClient)
     // Given up, the combination is free for the other client.
     grabber.ungrab(7);
     EXPECT_EQ(other.grab(1, ctrlAltN), std::nullopt);
+
+    // Keys that arrive while a new grab waits for the server are not lost on the way.
+    QSignalSpy down(&other, &KeyGrabber::keyDown);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+n")});
+    EXPECT_EQ(other.grab(4, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T)), std::nullopt);
+    ASSERT_TRUE(down.count() > 0 || down.wait(patience));
+    EXPECT_EQ(down.front().front().toInt(), 1);
 }
 
 TEST(X11KeyGrabTest, AKeyHeldWhileTheMappingChangesStillEndsItsHotkeyAndTheGrabFollowsTheLayout)
