@@ -1,5 +1,7 @@
-// Editor costs on a 1,000-paragraph note: loading it into the view, and one keystroke
-// (the edit, its normalisation and the commit to a NoteDocument).
+// Editor costs: loading a 1,000-paragraph note into the view, and one keystroke (type and
+// delete a character in the middle paragraph, normalise, commit to a NoteDocument) beside the
+// same keystroke in a bare QTextEdit holding the same document. The ratios the editor is held
+// to are printed at the end of the run, so they always come from one run.
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -7,12 +9,14 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
-constexpr int paragraphCount = 1000;
+constexpr int largeNoteSize = 1000;
+constexpr int smallNoteSize = 10;
 
-NoteDocument largeNote()
+NoteDocument note(int paragraphCount)
 {
     NoteDocument document;
     for (int i = 0; i < paragraphCount; ++i) {
@@ -32,39 +36,59 @@ NoteDocument largeNote()
     return document;
 }
 
+void send(QWidget *widget, QEvent::Type type, int key, const QString &text)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &event);
+}
+
+// One keystroke as the window system delivers it: press and release.
+void press(QWidget *widget, int key, const QString &text = {})
+{
+    send(widget, QEvent::KeyPress, key, text);
+    send(widget, QEvent::KeyRelease, key, text);
+}
+
+void placeCaretInMiddle(QTextEdit &edit, int paragraphCount)
+{
+    QTextCursor cursor(edit.document()->findBlockByNumber(paragraphCount / 2));
+    cursor.movePosition(QTextCursor::EndOfWord);
+    edit.setTextCursor(cursor);
+}
+
+// How the owner takes each committed change: it reads the document and saves it (the note
+// window's save encodes it and lets it go), or it keeps every document until the next one.
+enum class Commit { read, keep };
+
 struct Editor {
     NoteTextView *view = NoteTextView::makeEditor();
     NoteDocument committed;
 
-    Editor()
+    explicit Editor(int paragraphCount, Commit commit = Commit::read)
     {
         view->resize(320, 480);
         view->show();
-        view->onDocumentChange = [this] { committed = view->currentDocument(); };
+        if (commit == Commit::keep) {
+            view->onDocumentChange = [this] { committed = view->currentDocument(); };
+        } else {
+            view->onDocumentChange = [this] {
+                const NoteDocument document = view->currentDocument();
+                benchmark::DoNotOptimize(document.blocks.constData());
+            };
+        }
+        view->load(note(paragraphCount));
+        QApplication::processEvents();
+        placeCaretInMiddle(*view, paragraphCount);
     }
     ~Editor() { delete view; }
-
-    void placeCaretInMiddle()
-    {
-        QTextCursor cursor(view->document()->findBlockByNumber(paragraphCount / 2));
-        cursor.movePosition(QTextCursor::EndOfWord);
-        view->setTextCursor(cursor);
-    }
-    void press(int key, const QString &text = {})
-    {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(view, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(view, &up);
-    }
 };
 
 void BM_LoadNote(benchmark::State &state)
 {
-    const NoteDocument note = largeNote();
-    Editor editor;
+    const NoteDocument document = note(largeNoteSize);
+    Editor editor(1);
     for (auto _ : state) {
-        editor.view->load(note);
+        editor.view->load(document);
         QApplication::processEvents();
     }
 }
@@ -73,10 +97,10 @@ BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
 // Loading lays out what is visible at once and the rest in the background; this forces it all.
 void BM_LoadNoteAndLayOutAll(benchmark::State &state)
 {
-    const NoteDocument note = largeNote();
-    Editor editor;
+    const NoteDocument document = note(largeNoteSize);
+    Editor editor(1);
     for (auto _ : state) {
-        editor.view->load(note);
+        editor.view->load(document);
         QApplication::processEvents();
         QTextDocument *text = editor.view->document();
         benchmark::DoNotOptimize(text->documentLayout()->blockBoundingRect(text->lastBlock()));
@@ -84,55 +108,105 @@ void BM_LoadNoteAndLayOutAll(benchmark::State &state)
 }
 BENCHMARK(BM_LoadNoteAndLayOutAll)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeTyping(benchmark::State &state)
+void BM_Keystroke(benchmark::State &state)
 {
-    Editor editor;
-    editor.view->load(largeNote());
-    editor.placeCaretInMiddle();
+    Editor editor(int(state.range(0)));
     for (auto _ : state) {
-        editor.press(Qt::Key_A, QStringLiteral("a"));
-        editor.press(Qt::Key_Backspace);
+        press(editor.view, Qt::Key_A, QStringLiteral("a"));
+        press(editor.view, Qt::Key_Backspace);
     }
-    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_Keystroke)->Arg(smallNoteSize)->Arg(largeNoteSize)->Unit(benchmark::kMicrosecond);
+
+// The document is a value that shares its block list: an owner that keeps the previous one makes
+// the next change copy the list.
+void BM_KeystrokeKeepingEachCommit(benchmark::State &state)
+{
+    Editor editor(int(state.range(0)), Commit::keep);
+    for (auto _ : state) {
+        press(editor.view, Qt::Key_A, QStringLiteral("a"));
+        press(editor.view, Qt::Key_Backspace);
+    }
     benchmark::DoNotOptimize(editor.committed.blocks.size());
 }
-BENCHMARK(BM_KeystrokeTyping)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeKeepingEachCommit)->Arg(largeNoteSize)->Unit(benchmark::kMicrosecond);
+
+// The same keystroke in a bare QTextEdit holding the same text: what Qt itself costs.
+void BM_KeystrokeBareTextEdit(benchmark::State &state)
+{
+    const int paragraphCount = int(state.range(0));
+    Editor editor(paragraphCount);
+    QTextEdit bare;
+    bare.resize(320, 480);
+    bare.setDocument(editor.view->document()->clone(&bare));
+    bare.show();
+    QApplication::processEvents();
+    placeCaretInMiddle(bare, paragraphCount);
+    for (auto _ : state) {
+        press(&bare, Qt::Key_A, QStringLiteral("a"));
+        press(&bare, Qt::Key_Backspace);
+    }
+}
+BENCHMARK(BM_KeystrokeBareTextEdit)->Arg(smallNoteSize)->Arg(largeNoteSize)->Unit(benchmark::kMicrosecond);
 
 // Return splits a paragraph, so the normaliser writes a new attribute; Backspace joins it again.
 void BM_KeystrokeSplitAndJoin(benchmark::State &state)
 {
-    Editor editor;
-    editor.view->load(largeNote());
-    editor.placeCaretInMiddle();
+    Editor editor(largeNoteSize);
     for (auto _ : state) {
-        editor.press(Qt::Key_Return, QStringLiteral("\r"));
-        editor.press(Qt::Key_Backspace);
+        press(editor.view, Qt::Key_Return, QStringLiteral("\r"));
+        press(editor.view, Qt::Key_Backspace);
     }
-    state.SetItemsProcessed(state.iterations() * 2);
-    benchmark::DoNotOptimize(editor.committed.blocks.size());
 }
 BENCHMARK(BM_KeystrokeSplitAndJoin)->Unit(benchmark::kMicrosecond);
 
-// The same note and keystrokes in a bare QTextEdit: what Qt itself costs per keystroke.
-void BM_BaselinePlainTextEdit(benchmark::State &state)
-{
-    Editor editor;
-    editor.view->load(largeNote());
-    QTextEdit plain;
-    plain.resize(320, 480);
-    plain.show();
-    plain.setDocument(editor.view->document()->clone(&plain));
-    QTextCursor cursor(plain.document()->findBlockByNumber(paragraphCount / 2));
-    plain.setTextCursor(cursor);
-    for (auto _ : state) {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-        QApplication::sendEvent(&plain, &down);
-        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(&plain, &back);
+// Keeps the console output and remembers each result, so the ratios can be printed after it.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
-    state.SetItemsProcessed(state.iterations() * 2);
-}
-BENCHMARK(BM_BaselinePlainTextEdit)->Unit(benchmark::kMicrosecond);
+
+    void printRatios() const
+    {
+        const std::string large = "/" + std::to_string(largeNoteSize);
+        const std::string small = "/" + std::to_string(smallNoteSize);
+        const struct {
+            const char *label;
+            std::string over;
+            std::string under;
+        } ratios[] = {
+            {"keystroke, 1,000 paragraphs / bare QTextEdit", "BM_Keystroke" + large,
+                "BM_KeystrokeBareTextEdit" + large},
+            {"keystroke, 1,000 paragraphs / 10 paragraphs", "BM_Keystroke" + large, "BM_Keystroke" + small},
+            {"keystroke keeping each commit, 1,000 / 10 paragraphs", "BM_KeystrokeKeepingEachCommit" + large,
+                "BM_Keystroke" + small},
+            {"bare QTextEdit keystroke, 1,000 / 10 paragraphs", "BM_KeystrokeBareTextEdit" + large,
+                "BM_KeystrokeBareTextEdit" + small},
+        };
+        for (const auto &[label, over, under] : ratios) {
+            if (time(over) > 0 && time(under) > 0)
+                std::printf("%-56s %.2fx\n", label, time(over) / time(under));
+        }
+    }
+
+private:
+    // With --benchmark_repetitions the medians are compared, otherwise the single runs.
+    double time(const std::string &name) const
+    {
+        for (const std::string &key : {name + "_median", name}) {
+            const auto it = m_cpuTimes.find(key);
+            if (it != m_cpuTimes.end())
+                return it->second;
+        }
+        return 0;
+    }
+
+    std::map<std::string, double> m_cpuTimes;
+};
 
 } // namespace
 
@@ -141,7 +215,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

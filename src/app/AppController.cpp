@@ -221,7 +221,7 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
 
 void AppController::purgeExpiredTrash()
 {
-    m_store->purgeTrash(Timestamp::now(), trashRetention);
+    m_store->purgeTrash(m_options.now(), trashRetention);
 }
 
 void AppController::bringInRemindersList(const QString &listID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Timestamp.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
@@ -59,6 +60,8 @@ public:
         std::chrono::milliseconds purgeInterval = standardPurgeInterval;
         // The process-wide diagnostics log when none is given.
         Diagnostics *diagnostics = nullptr;
+        // What the purges take as the current time.
+        std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
         // The desktop's key grabs, clipboard and synthetic Copy when none is given.

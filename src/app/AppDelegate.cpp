@@ -7,9 +7,11 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/instance/DataDirectoryLock.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/process/ProcessStartTime.h"
 #include "platform/session/DisplayPlatform.h"
+#include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
@@ -18,8 +20,10 @@
 #include "windows/NoteWindowManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent)
@@ -35,6 +39,22 @@ AppDelegate::~AppDelegate()
 void AppDelegate::prepareProcess()
 {
     DisplayPlatform::applyBeforeApplication();
+    UserFolders::applyBeforeApplication();
+}
+
+QString AppDelegate::message(StartFailure failure)
+{
+    switch (failure) {
+    case StartFailure::noHomeFolder:
+        return QStringLiteral("No home folder: HOME is unset, not absolute or not a folder");
+    case StartFailure::otherCopyNotAnswering:
+        return QStringLiteral("Another copy of Lumivane runs in this session but does not answer");
+    case StartFailure::otherCopyUsesTheNotes:
+        return QStringLiteral("Another copy of Lumivane is using the data folder");
+    case StartFailure::dataFolderNotLockable:
+        return QStringLiteral("The data folder cannot be locked");
+    }
+    return {};
 }
 
 int AppDelegate::run(QApplication &application)
@@ -68,10 +88,22 @@ void AppDelegate::applicationDidFinishLaunching()
     if (isRunningTests())
         return;
 
-    // A second copy hands over to the first before it touches any file.
+    if (!UserFolders::homeFolder(QProcessEnvironment::systemEnvironment())) {
+        refuseToStart(StartFailure::noHomeFolder, qEnvironmentVariable("HOME"));
+        return;
+    }
+
+    // A second copy in this session hands over to the first before it touches any file.
     m_instance = std::make_unique<SingleInstance>();
-    if (m_instance->claimBusName() == SingleInstance::Claim::anotherIsRunning) {
+    switch (m_instance->claimBusName()) {
+    case SingleInstance::Claim::primary:
+        break;
+    case SingleInstance::Claim::anotherShown:
+        qCInfo(Log::app, "Lumivane is already running in this session: asked it to show itself");
         QCoreApplication::exit(0);
+        return;
+    case SingleInstance::Claim::anotherNotAnswering:
+        refuseToStart(StartFailure::otherCopyNotAnswering);
         return;
     }
 
@@ -90,11 +122,8 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
     const QString dataDirectory = QFileInfo(*storePath).path();
-    if (!m_instance->ownsBusName()
-        && m_instance->lockDataDirectory(dataDirectory) == SingleInstance::Claim::anotherIsRunning) {
-        QCoreApplication::exit(0);
+    if (!lockDataDirectory(dataDirectory))
         return;
-    }
     std::unique_ptr<NoteStore> store = NoteStore::open(*storePath, &error);
     if (!store) {
         storeOpenFailed(error.description());
@@ -121,8 +150,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_controller->syncingIsPaused()) {
         const bool turnOn = m_controller->launchGuard().askTurnSyncingOn();
         // An alert closed by a quit request is no answer.
-        if (turnOn && !m_terminating)
+        if (turnOn && !m_terminating) {
+            qCInfo(Log::app, "Syncing turned on from the safe-mode question");
             m_controller->resumeSyncing();
+        } else {
+            qCInfo(Log::app, "Syncing stays paused for this launch");
+        }
     }
 }
 
@@ -178,6 +211,59 @@ void AppDelegate::showAbout()
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+bool AppDelegate::lockDataDirectory(const QString &dataDirectory)
+{
+    m_dataDirectoryLock = std::make_unique<DataDirectoryLock>();
+    const auto error = m_dataDirectoryLock->lock(dataDirectory);
+    if (!error)
+        return true;
+    const QString details
+        = QStringLiteral("%1: %2 (%3)")
+              .arg(DataDirectoryLock::message(*error), QDir::toNativeSeparators(m_dataDirectoryLock->path()),
+                  m_dataDirectoryLock->systemErrorText());
+    refuseToStart(*error == DataDirectoryLock::Error::heldByAnotherProcess
+            ? StartFailure::otherCopyUsesTheNotes
+            : StartFailure::dataFolderNotLockable,
+        details);
+    return false;
+}
+
+void AppDelegate::refuseToStart(StartFailure failure, const QString &details)
+{
+    qCCritical(Log::app, "Not starting: %s%s", qUtf8Printable(message(failure)),
+        qUtf8Printable(details.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(details)));
+
+    Alert alert;
+    alert.style = Alert::Style::critical;
+    alert.buttons = {tr("Quit")};
+    switch (failure) {
+    case StartFailure::noHomeFolder:
+        alert.messageText = tr("Lumivane cannot start");
+        alert.informativeText
+            = tr("No home folder was found, so there is no place to keep your notes. Set HOME "
+                 "to your home folder, then open Lumivane again.");
+        break;
+    case StartFailure::otherCopyNotAnswering:
+        alert.messageText = tr("Lumivane is already running");
+        alert.informativeText = tr(
+            "Another copy of Lumivane is running but does not answer. Quit it, then open Lumivane again.");
+        break;
+    case StartFailure::otherCopyUsesTheNotes:
+        alert.messageText = tr("Lumivane is already running");
+        alert.informativeText = tr("Another copy of Lumivane, perhaps in another login on this computer, is "
+                                   "using your notes. Quit that copy, then open Lumivane again.");
+        break;
+    case StartFailure::dataFolderNotLockable:
+        alert.messageText = tr("Lumivane cannot start");
+        alert.informativeText = tr("Lumivane could not make sure that no other copy is using your notes. "
+                                   "Details: ")
+            + details;
+        break;
+    }
+    m_alerts->present(alert);
+    QCoreApplication::exit(cannotStartExitCode);
 }
 
 void AppDelegate::installTerminationHandler()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppController;
+class DataDirectoryLock;
 class MainMenu;
 class QApplication;
 class QMessageBox;
@@ -15,13 +16,25 @@ class SingleInstance;
 class TerminationSignal;
 
 // Carries out the launch once the event loop runs, and the one way out: the Quit button,
-// SIGTERM and the end of the session all end in applicationWillTerminate(), which saves
-// what is pending and marks this launch as finished. Main thread only.
+// SIGTERM, SIGINT, SIGHUP and the end of the session all end in applicationWillTerminate(),
+// which saves what is pending and marks this launch as finished. Main thread only.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
     // Set by a unit-test host; the launch then builds nothing.
     static constexpr const char *testHarnessMarker = "XCTestConfigurationFilePath";
+    // The exit code of a launch that could not start (the store's failure alert quits
+    // normally, as its Quit button says).
+    static constexpr int cannotStartExitCode = 1;
+
+    // Why a launch stops before it opens the notes. Each is logged and told in an alert.
+    enum class StartFailure {
+        noHomeFolder,
+        otherCopyNotAnswering,
+        otherCopyUsesTheNotes,
+        dataFolderNotLockable
+    };
+    static QString message(StartFailure failure);
 
     explicit AppDelegate(std::unique_ptr<AlertPresenter> alerts = nullptr, QObject *parent = nullptr);
     ~AppDelegate() override;
@@ -29,7 +42,7 @@ public:
     // Settles what must be decided before the application object exists.
     static void prepareProcess();
     // Makes the application a tray application, runs the launch from its event loop and
-    // returns the loop's exit code.
+    // returns the loop's exit code: 0 after a quit, cannotStartExitCode when it refused to start.
     int run(QApplication &application);
 
     void applicationDidFinishLaunching();
@@ -54,6 +67,8 @@ public:
     static void logLaunchDuration();
 
 private:
+    bool lockDataDirectory(const QString &dataDirectory);
+    void refuseToStart(StartFailure failure, const QString &details = {});
     void installTerminationHandler();
     void storeOpenFailed(const QString &description);
     void presentStoreOpenFailure(const QString &description);
@@ -64,6 +79,7 @@ private:
     std::unique_ptr<MainMenu> m_mainMenu;
     QPointer<QMessageBox> m_about;
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<DataDirectoryLock> m_dataDirectoryLock;
     std::unique_ptr<TerminationSignal> m_terminationSignal;
     std::unique_ptr<AppController> m_controller;
     bool m_terminating = false;

@@ -18,7 +18,7 @@ BlockAttribute BlockNormalizer::resolve(const std::optional<BlockAttribute> &car
 }
 
 BlockNormalizer::Result BlockNormalizer::normalize(
-    QTextDocument &document, int from, int to, int previousParagraphCount, Writes writes)
+    QTextDocument &document, int from, int to, int previousParagraphCount, Writes writes, int stamp)
 {
     Result result;
     result.paragraphCount = document.blockCount();
@@ -34,10 +34,12 @@ BlockNormalizer::Result BlockNormalizer::normalize(
         BlockAttribute attribute = resolve(EditorStyle::blockAttribute(current), used);
         if (isEmptyText && previousParagraphCount >= 2 && attribute.kind() != BlockKind::paragraph)
             attribute = attribute.with(BlockKind::paragraph);
-        QTextBlockFormat wanted = EditorStyle::blockFormat(attribute);
-        // List membership (from rich text dropped in) is dropped: the view paints its own markers.
-        if (current != wanted || block.textList())
-            changes.append({block.position(), std::move(wanted)});
+        // A paragraph that already carries its attribute keeps the stamp it was written with.
+        const bool isNormal
+            = current == EditorStyle::blockFormat(attribute, EditorStyle::blockStamp(current));
+        // List membership (from foreign rich text) is dropped: the view paints its own markers.
+        if (!isNormal || block.textList())
+            changes.append({block.position(), EditorStyle::blockFormat(attribute, stamp)});
         if (block == last)
             break;
         block = block.next();

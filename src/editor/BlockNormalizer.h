@@ -19,16 +19,16 @@ public:
     };
 
     enum class Writes {
-        none, // only look: after an undo or redo the text is already as it was
+        none, // only look
         joinPrevious, // part of the edit that was just made, so one undo reverts both
         standalone, // no undo history to join (loading)
     };
 
     // Normalises the paragraphs that hold the positions from..to. `previousParagraphCount` is the
     // count after the last normalisation: a text cleared from two or more paragraphs is left with a
-    // plain paragraph.
+    // plain paragraph. What it writes carries `stamp` (see ExternalPatches).
     static Result normalize(
-        QTextDocument &document, int from, int to, int previousParagraphCount, Writes writes);
+        QTextDocument &document, int from, int to, int previousParagraphCount, Writes writes, int stamp = 0);
 
     // The attribute a paragraph keeps, given the one it carries (if any) and the ids already taken
     // by earlier paragraphs of the span; records the chosen id in `used`.

@@ -1,6 +1,5 @@
 #include "editor/DocumentTextBridge.h"
 
-#include "editor/EditorBlockData.h"
 #include "editor/EditorStyle.h"
 
 #include <QTextBlock>
@@ -16,24 +15,68 @@ bool isNewline(QChar c)
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-// Runs of the fragments of `block` that lie in [from, to) of the block's text.
-QList<TextRun> runsOf(const QTextBlock &block, int from, int to)
+// The characters of a fragment as the note keeps them: stand-ins read back as what they replace.
+QString keptText(const QTextFragment &fragment)
 {
-    QList<TextRun> runs;
+    const QTextCharFormat format = fragment.charFormat();
+    if (!format.hasProperty(EditorStyle::standInProperty))
+        return fragment.text();
+    return QString(fragment.length(), QChar(char16_t(format.intProperty(EditorStyle::standInProperty))));
+}
+
+// Calls `use` with the kept text of each part of a fragment of `block` within [from, to) of the
+// block's text, and its character format.
+template <typename Use> void forEachPart(const QTextBlock &block, int from, int to, Use use)
+{
     const int blockStart = block.position();
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
-        const int start = std::max(fragment.position() - blockStart, from);
-        const int end = std::min(fragment.position() - blockStart + fragment.length(), to);
+        const int fragmentStart = fragment.position() - blockStart;
+        const int start = std::max(fragmentStart, from);
+        const int end = std::min(fragmentStart + fragment.length(), to);
         if (start >= end)
             continue;
-        const QString text = fragment.text();
-        DocumentTextBridge::appendRun(fragment.charFormat(),
-            QStringView(text).mid(start - (fragment.position() - blockStart), end - start), runs);
+        const QString text = keptText(fragment);
+        use(QStringView(text).mid(start - fragmentStart, end - start), fragment.charFormat());
     }
+}
+
+// Runs of the fragments of `block` that lie in [from, to) of the block's text.
+QList<TextRun> runsOf(const QTextBlock &block, int from, int to)
+{
+    QList<TextRun> runs;
+    forEachPart(block, from, to, [&](QStringView text, const QTextCharFormat &format) {
+        DocumentTextBridge::appendRun(format, text, runs);
+    });
     return runs;
+}
+
+// Text of one paragraph. U+FDD0 and U+FDD1 go in as stand-ins: Qt would end the paragraph there.
+void insertRunText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format)
+{
+    qsizetype start = 0;
+    const auto insertUpTo = [&](qsizetype end) {
+        if (end > start)
+            cursor.insertText(text.mid(start, end - start).toString(), format);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != 0xFDD0 && c != 0xFDD1)
+            continue;
+        insertUpTo(i);
+        QTextCharFormat standIn = format;
+        standIn.setProperty(EditorStyle::standInProperty, int(c));
+        cursor.insertText(QString(QChar(EditorStyle::standInCharacter)), standIn);
+        start = i + 1;
+    }
+    insertUpTo(text.size());
+}
+
+bool isParagraphBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
 }
 
 bool isBlank(const Block &block)
@@ -86,30 +129,51 @@ QString DocumentTextBridge::singleLine(QStringView text)
     return result;
 }
 
-BlockAttribute DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
+void DocumentTextBridge::fill(QTextDocument &text, const QList<Block> &blocks)
+{
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    const BlockAttribute first
+        = blocks.isEmpty() ? BlockAttribute::freshParagraph() : BlockAttribute::of(blocks.first());
+    cursor.setBlockFormat(EditorStyle::blockFormat(first));
+    cursor.setBlockCharFormat(EditorStyle::attributes(InlineStyle {}));
+    insert(cursor, blocks);
+    cursor.endEditBlock();
+}
+
+void DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
 {
     const QTextCharFormat separatorFormat = EditorStyle::attributes(InlineStyle {});
-    if (blocks.isEmpty()) {
-        const BlockAttribute fresh = BlockAttribute::freshParagraph();
-        cursor.setBlockFormat(EditorStyle::blockFormat(fresh));
-        cursor.setBlockCharFormat(separatorFormat);
-        return fresh;
-    }
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const Block &block = blocks[i];
-        const QTextBlockFormat format = EditorStyle::blockFormat(BlockAttribute::of(block));
-        if (i == 0) {
-            cursor.setBlockFormat(format);
-            cursor.setBlockCharFormat(separatorFormat);
-        } else {
-            cursor.insertBlock(format, separatorFormat);
-        }
+        if (i > 0)
+            cursor.insertBlock(EditorStyle::blockFormat(BlockAttribute::of(block)), separatorFormat);
         for (const TextRun &run : block.runs) {
             if (!run.text.isEmpty())
-                cursor.insertText(singleLine(run.text), EditorStyle::attributes(run.style, run.link));
+                insertRunText(cursor, singleLine(run.text), EditorStyle::attributes(run.style, run.link));
         }
     }
-    return BlockAttribute::of(blocks.last());
+}
+
+bool DocumentTextBridge::insertPlainText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format)
+{
+    qsizetype start = 0;
+    const auto insertLineUpTo = [&](qsizetype end) {
+        QString line = singleLine(text.mid(start, end - start));
+        line.remove(QChar::ObjectReplacementCharacter);
+        insertRunText(cursor, line, format);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isParagraphBreak(text[i]))
+            continue;
+        insertLineUpTo(i);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        cursor.insertBlock(cursor.blockFormat(), format);
+        start = i + 1;
+    }
+    insertLineUpTo(text.size());
+    return !text.isEmpty() && isParagraphBreak(text.back());
 }
 
 std::unique_ptr<QTextDocument> DocumentTextBridge::makeEditorDocument()
@@ -123,22 +187,15 @@ std::unique_ptr<QTextDocument> DocumentTextBridge::attributedString(const QList<
 {
     std::unique_ptr<QTextDocument> document = makeEditorDocument();
     document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    insert(cursor, blocks);
-    cursor.endEditBlock();
+    fill(*document, blocks);
     return document;
 }
 
 BlockAttribute DocumentTextBridge::attribute(const QTextBlock &block)
 {
-    const std::optional<BlockAttribute> stored = EditorStyle::blockAttribute(block.blockFormat());
-    if (!stored)
-        return BlockAttribute::freshParagraph();
-    const EditorBlockData *data = EditorBlockData::of(block);
-    if (data && data->overlay && data->overlay->base == *stored)
-        return data->overlay->patched;
-    return *stored;
+    if (std::optional<BlockAttribute> stored = EditorStyle::blockAttribute(block.blockFormat()))
+        return *stored;
+    return BlockAttribute::freshParagraph();
 }
 
 Block DocumentTextBridge::block(const QTextBlock &block)
@@ -153,6 +210,20 @@ NoteDocument DocumentTextBridge::blocksFromEditorText(const QTextDocument &text)
     for (QTextBlock it = text.begin(); it.isValid(); it = it.next())
         document.blocks.append(block(it));
     return document;
+}
+
+QString DocumentTextBridge::plainText(const QTextDocument &text, int from, int to)
+{
+    QString result;
+    for (QTextBlock it = text.findBlock(from); it.isValid() && it.position() <= to; it = it.next()) {
+        const int start = it.position();
+        forEachPart(
+            it, from - start, to - start, [&](QStringView part, const QTextCharFormat &) { result += part; });
+        const int separator = start + it.length() - 1;
+        if (from <= separator && separator < to && it.next().isValid())
+            result += u'\n';
+    }
+    return result;
 }
 
 NoteDocument DocumentTextBridge::blocksFromImported(const QTextDocument &text)

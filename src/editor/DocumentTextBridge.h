@@ -18,9 +18,16 @@ public:
     // Each line break (LF, CR, CRLF, VT, FF, NEL, LS, PS) becomes one space.
     static QString singleLine(QStringView text);
 
-    // Writes the blocks at the cursor, the first one into the cursor's block. Returns the
-    // attribute of the last line (a fresh paragraph when there are no blocks).
-    static BlockAttribute insert(QTextCursor &cursor, const QList<Block> &blocks);
+    // Fills an empty editor text with the blocks, one paragraph each; the last one carries the
+    // trailing attribute (a fresh paragraph when there are no blocks).
+    static void fill(QTextDocument &text, const QList<Block> &blocks);
+    // Writes blocks at the cursor: the runs of the first one into the cursor's paragraph, whose
+    // attribute the caller decides, then one new paragraph with its attribute for each further one.
+    static void insert(QTextCursor &cursor, const QList<Block> &blocks);
+    // Writes a plain string at the cursor as the editor keeps text: LF, CR, CRLF and U+2029 end a
+    // paragraph (the new one takes the cursor's paragraph format), any other line break becomes a
+    // space and object replacement characters are dropped. True when the text ended a paragraph.
+    static bool insertPlainText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format);
     // A new editor text of the blocks; its last block carries the trailing attribute.
     static std::unique_ptr<QTextDocument> attributedString(const QList<Block> &blocks);
     // An empty document with the editor's default font.
@@ -32,6 +39,8 @@ public:
     static Block block(const QTextBlock &block);
     // The editor text as a document: one block per paragraph, trailing line included.
     static NoteDocument blocksFromEditorText(const QTextDocument &text);
+    // The characters of a span of editor text as they are kept, paragraphs ended by LF.
+    static QString plainText(const QTextDocument &text, int from, int to);
     // Foreign rich text as a document: new ids, kinds from lists and typed prefixes, no trailing
     // blank blocks (possibly no blocks at all).
     static NoteDocument blocksFromImported(const QTextDocument &text);

@@ -73,7 +73,7 @@ const QTextBlockFormat &EditorStyle::paragraphStyle(const BlockAttribute &block)
     return *cache.insert(key, format);
 }
 
-QTextBlockFormat EditorStyle::blockFormat(const BlockAttribute &block)
+QTextBlockFormat EditorStyle::blockFormat(const BlockAttribute &block, int stamp)
 {
     QTextBlockFormat format = paragraphStyle(block);
     format.setProperty(blockIDProperty, block.id().toString(QUuid::WithoutBraces));
@@ -83,6 +83,8 @@ QTextBlockFormat EditorStyle::blockFormat(const BlockAttribute &block)
         format.setProperty(blockDueDateProperty, block.dueDate()->seconds);
     if (block.reminderID())
         format.setProperty(blockReminderProperty, *block.reminderID());
+    if (stamp != 0)
+        format.setProperty(blockStampProperty, stamp);
     return format;
 }
 
@@ -128,12 +130,17 @@ std::optional<QString> EditorStyle::link(const QTextCharFormat &format)
     return href;
 }
 
-std::optional<BlockAttribute> EditorStyle::blockAttribute(const QTextFormat &format)
+QUuid EditorStyle::blockID(const QTextFormat &format)
 {
     const QVariant idValue = format.property(blockIDProperty);
     if (idValue.metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(idValue.toString());
+        return {};
+    return QUuid::fromString(idValue.toString());
+}
+
+std::optional<BlockAttribute> EditorStyle::blockAttribute(const QTextFormat &format)
+{
+    const QUuid id = blockID(format);
     if (id.isNull())
         return std::nullopt;
     const int kindIndex = format.intProperty(blockKindProperty);

@@ -31,7 +31,14 @@ public:
         blockCheckedProperty, // bool
         blockDueDateProperty, // double seconds since 1970, absent when none
         blockReminderProperty, // QString, absent when none
+        // int: the outside-patch revision the editor wrote the attribute at (see ExternalPatches);
+        // absent for attributes loaded from the document.
+        blockStampProperty,
     };
+    // In a character format: the character that each U+FFFD of the run stands in for. Qt ends a
+    // paragraph at U+FDD0 and U+FDD1 (its frame markers), so the editor keeps them this way.
+    static constexpr int standInProperty = QTextFormat::UserProperty + 16;
+    static constexpr char16_t standInCharacter = u'\uFFFD';
 
     static constexpr qreal fontPixelSize = 14;
     static constexpr qreal lineSpacing = 2;
@@ -51,7 +58,7 @@ public:
     // The indents and spacing of a paragraph; one shared format per kind and due-date state.
     static const QTextBlockFormat &paragraphStyle(const BlockAttribute &block);
     // The paragraph style with the attribute stored in it: the whole format of a normalised paragraph.
-    static QTextBlockFormat blockFormat(const BlockAttribute &block);
+    static QTextBlockFormat blockFormat(const BlockAttribute &block, int stamp = 0);
     static const DynamicColor &foregroundColor(const BlockAttribute &block);
 
     // The character format of one run. Style bits above strikethrough have no effect.
@@ -63,6 +70,9 @@ public:
 
     // The attribute stored in a block format; none when the format holds no attribute.
     static std::optional<BlockAttribute> blockAttribute(const QTextFormat &format);
+    // The id alone, without reading the rest; null when the format holds no attribute.
+    static QUuid blockID(const QTextFormat &format);
+    static int blockStamp(const QTextFormat &format) { return format.intProperty(blockStampProperty); }
 
     EditorStyle() = delete;
 };

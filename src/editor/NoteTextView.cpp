@@ -2,13 +2,21 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
-#include "editor/EditorBlockData.h"
 #include "editor/EditorStyle.h"
+#include "editor/NoteTextLayout.h"
+#include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -18,6 +26,58 @@ namespace {
 // Text inset of the note: 7 around the text container plus its 5 of line padding; 6 above and below.
 constexpr qreal horizontalTextMargin = 12;
 constexpr qreal verticalTextMargin = 6;
+
+// Return and Enter break the paragraph, on the keypad too, and so do the keys for a line break
+// within it (Shift+Return), where Qt would insert U+2028: the note has no such breaks to keep.
+bool breaksParagraph(QKeyEvent *event)
+{
+    return event->matches(QKeySequence::InsertParagraphSeparator)
+        || event->matches(QKeySequence::InsertLineSeparator);
+}
+
+// Qt's own test for a key whose text its text control inserts, so that such text takes the
+// view's insertion path instead.
+bool insertsText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || c == u'\t';
+}
+
+// Decorations are layout formats in the coordinates of the block's layout, which holds the
+// input method's preedit text as well: ranges after it move along, a range across it is split.
+QList<QTextLayout::FormatRange> aroundPreedit(
+    const QList<QTextLayout::FormatRange> &ranges, int preeditStart, int preeditLength)
+{
+    if (preeditLength == 0)
+        return ranges;
+    QList<QTextLayout::FormatRange> result;
+    for (QTextLayout::FormatRange range : ranges) {
+        const int end = range.start + range.length;
+        if (end <= preeditStart) {
+            result.append(range);
+        } else if (range.start >= preeditStart) {
+            range.start += preeditLength;
+            result.append(range);
+        } else {
+            QTextLayout::FormatRange after = range;
+            range.length = preeditStart - range.start;
+            result.append(range);
+            after.start = preeditStart + preeditLength;
+            after.length = end - preeditStart;
+            result.append(after);
+        }
+    }
+    return result;
+}
 
 } // namespace
 
@@ -60,6 +120,8 @@ int NoteTextView::textLength() const
     return document()->characterCount() - 1;
 }
 
+// Loading ------------------------------------------------------------------------------------
+
 void NoteTextView::load(const NoteDocument &noteDocument)
 {
     const int location = textCursor().selectionStart();
@@ -71,16 +133,20 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     auto *text = new QTextDocument(this);
     prepareDocument(*text);
     text->setUndoRedoEnabled(false);
-    QTextCursor cursor(text);
-    cursor.beginEditBlock();
-    DocumentTextBridge::insert(cursor, noteDocument.blocks);
-    cursor.endEditBlock();
+    DocumentTextBridge::fill(*text, noteDocument.blocks);
     // Stored documents may repeat ids; the editor needs them unique from the start.
     BlockNormalizer::normalize(*text, 0, text->characterCount(), 1, BlockNormalizer::Writes::standalone);
     text->setUndoRedoEnabled(true);
     const Appearance appearance = appearanceOf(palette());
     for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
         decorate(block, appearance);
+    // Setting a block's layout formats leaves a change pending in the document, which the first
+    // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
+    // nothing out.
+    QTextCursor flush(text);
+    flush.beginEditBlock();
+    flush.endEditBlock();
+    text->setDocumentLayout(new NoteTextLayout(text));
 
     QTextDocument *old = document();
     disconnect(old, nullptr, this, nullptr);
@@ -91,8 +157,11 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     connect(text, &QTextDocument::contentsChange, this, &NoteTextView::noteContentsChange);
     connect(text, &QTextDocument::contentsChanged, this, &NoteTextView::handleContentsChanged);
     m_previousParagraphCount = text->blockCount();
-    m_lastUndoSteps = 0;
+    m_document = DocumentTextBridge::blocksFromEditorText(*text);
+    m_patches = ExternalPatches();
+    m_lastEdit.reset();
     m_dirty.reset();
+    ++m_changeCount;
 
     QTextCursor caret(text);
     caret.setPosition(std::min(location, textLength()));
@@ -112,119 +181,347 @@ void NoteTextView::prepareDocument(QTextDocument &text) const
     text.rootFrame()->setFrameFormat(frame);
 }
 
+// Outside patches ----------------------------------------------------------------------------
+
 bool NoteTextView::applyExternalDocument(const NoteDocument &noteDocument)
 {
     const NoteDocument current = currentDocument();
     if (current.blocks.size() != noteDocument.blocks.size())
         return false;
-    QTextBlock block = document()->firstBlock();
-    for (qsizetype i = 0; i < current.blocks.size(); ++i, block = block.next()) {
+    QList<std::pair<BlockAttribute, BlockAttribute>> changes;
+    for (qsizetype i = 0; i < current.blocks.size(); ++i) {
         const Block &mine = current.blocks[i];
         const Block &theirs = noteDocument.blocks[i];
         if (mine.id != theirs.id || mine.kind != theirs.kind || mine.runs != theirs.runs)
             return false;
-        if (!EditorStyle::blockAttribute(block.blockFormat()))
-            return false;
+        if (mine != theirs)
+            changes.append({BlockAttribute::of(mine), BlockAttribute::of(theirs)});
     }
+    if (changes.isEmpty())
+        return true;
 
-    // The patch lives beside the block formats, so it adds nothing to the undo history.
-    m_isLoading = true;
-    block = document()->firstBlock();
-    for (const Block &theirs : noteDocument.blocks) {
-        const BlockAttribute wanted = BlockAttribute::of(theirs);
-        if (DocumentTextBridge::attribute(block) != wanted) {
-            const BlockAttribute stored = *EditorStyle::blockAttribute(block.blockFormat());
-            EditorBlockData &data = EditorBlockData::ensure(block);
-            if (stored == wanted)
-                data.overlay.reset();
-            else
-                data.overlay = EditorBlockData::Overlay {stored, wanted};
-            data.cachedBlock.reset();
-            if (decorate(block, appearanceOf(palette())))
-                document()->markContentsDirty(block.position(), block.length());
+    m_patches.record(changes);
+    QTextBlock block = document()->firstBlock();
+    for (qsizetype i = 0; i < current.blocks.size(); ++i, block = block.next()) {
+        if (current.blocks[i] != noteDocument.blocks[i]) {
+            const QTextBlockFormat format = block.blockFormat();
+            writeQuietly([&] {
+                UndoFreeBlockFormat::set(block,
+                    EditorStyle::blockFormat(
+                        BlockAttribute::of(noteDocument.blocks[i]), EditorStyle::blockStamp(format)));
+            });
         }
-        block = block.next();
     }
-    m_isLoading = false;
     viewport()->update();
     return true;
 }
 
+// An undo or redo may bring back paragraph states written before an outside patch; they are
+// given the patched values again, outside the undo history.
+void NoteTextView::reapplyPatches(int from, int to)
+{
+    if (m_patches.isEmpty())
+        return;
+    const QTextBlock last = document()->findBlock(std::min(to, textLength()));
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (const std::optional<BlockAttribute> stored = EditorStyle::blockAttribute(format)) {
+            const int stamp = EditorStyle::blockStamp(format);
+            const BlockAttribute shown = m_patches.resolved(*stored, stamp);
+            if (shown != *stored)
+                writeQuietly(
+                    [&] { UndoFreeBlockFormat::set(block, EditorStyle::blockFormat(shown, stamp)); });
+        }
+        if (block == last)
+            break;
+    }
+}
+
+template <typename Write> void NoteTextView::writeQuietly(Write write)
+{
+    ++m_quietDepth;
+    write();
+    --m_quietDepth;
+}
+
+// Reading ------------------------------------------------------------------------------------
+
 NoteDocument NoteTextView::currentDocument() const
 {
-    NoteDocument result;
-    result.blocks.reserve(document()->blockCount());
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        EditorBlockData &data = EditorBlockData::ensure(block);
-        if (!data.cachedBlock)
-            data.cachedBlock = DocumentTextBridge::block(block);
-        result.blocks.append(*data.cachedBlock);
+    return m_document;
+}
+
+// Brings the document up to date with a change of the text: the paragraphs that hold the change
+// are read again, the rest were read before.
+void NoteTextView::readChangedBlocks(int position, int added)
+{
+    QList<Block> &blocks = m_document.blocks;
+    const QTextBlock first = document()->findBlock(position);
+    const QTextBlock last = document()->findBlock(std::min(position + added, textLength()));
+    const int from = first.blockNumber();
+    const int changed = last.blockNumber() - from + 1;
+    const int replaced = changed - (document()->blockCount() - int(blocks.size()));
+    if (replaced < 0 || from + replaced > blocks.size()) {
+        m_document = DocumentTextBridge::blocksFromEditorText(*document());
+        return;
     }
-    return result;
+    const int common = std::min(changed, replaced);
+    QTextBlock block = first;
+    for (int i = 0; i < common; ++i, block = block.next())
+        blocks[from + i] = DocumentTextBridge::block(block);
+    if (replaced > common)
+        blocks.remove(from + common, replaced - common);
+    for (int i = common; i < changed; ++i, block = block.next())
+        blocks.insert(from + i, DocumentTextBridge::block(block));
+}
+
+ParagraphInfo NoteTextView::paragraph(const QTextBlock &block) const
+{
+    const int start = block.position();
+    const int contentLength = block.length() - 1;
+    const BlockAttribute attribute = DocumentTextBridge::attribute(block);
+    if (block.next().isValid())
+        return {{start, contentLength + 1}, {start, contentLength}, attribute, true, false};
+    if (contentLength > 0)
+        return {{start, contentLength}, {start, contentLength}, attribute, false, false};
+    return {{start, 0}, {start, 0}, attribute, false, true};
 }
 
 QList<ParagraphInfo> NoteTextView::allParagraphs() const
 {
     QList<ParagraphInfo> result;
-    const int length = textLength();
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
-        const int start = block.position();
-        const int contentLength = block.length() - 1;
-        const BlockAttribute attribute = DocumentTextBridge::attribute(block);
-        if (block.next().isValid()) {
-            result.append({{start, contentLength + 1}, {start, contentLength}, attribute, true, false});
-        } else if (contentLength > 0) {
-            result.append({{start, contentLength}, {start, contentLength}, attribute, false, false});
-        } else {
-            result.append({{length, 0}, {length, 0}, attribute, false, true});
-        }
-    }
+    result.reserve(document()->blockCount());
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        result.append(paragraph(block));
     return result;
 }
 
 QList<ParagraphInfo> NoteTextView::paragraphs(TextRange range) const
 {
-    return ParagraphInfo::touchedBy(allParagraphs(), range, textLength());
+    const int length = textLength();
+    const QTextBlock last = document()->findBlock(std::clamp(range.end(), 0, length));
+    QList<ParagraphInfo> candidates;
+    for (QTextBlock block = document()->findBlock(std::clamp(range.location, 0, length)); block.isValid();
+         block = block.next()) {
+        candidates.append(paragraph(block));
+        if (block == last)
+            break;
+    }
+    return ParagraphInfo::touchedBy(candidates, range, length);
+}
+
+QList<ParagraphInfo> NoteTextView::paragraphs(const QRect &viewportArea) const
+{
+    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF area = QRectF(viewportArea).translated(scroll);
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const int top = std::max(0, layout->hitTest(area.topLeft(), Qt::FuzzyHit));
+    QList<ParagraphInfo> result;
+    for (QTextBlock block = document()->findBlock(top); block.isValid(); block = block.next()) {
+        const QRectF bounds = layout->blockBoundingRect(block);
+        if (bounds.top() >= area.bottom())
+            break;
+        if (bounds.bottom() > area.top())
+            result.append(paragraph(block));
+    }
+    return result;
 }
 
 std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
 {
-    for (const ParagraphInfo &info : allParagraphs()) {
-        if (info.block.id() == blockID)
-            return info;
+    if (m_indexedChangeCount != m_changeCount) {
+        m_blocksByID.clear();
+        for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous())
+            m_blocksByID.insert(EditorStyle::blockID(block.blockFormat()), block);
+        m_indexedChangeCount = m_changeCount;
     }
-    return std::nullopt;
+    const auto it = m_blocksByID.constFind(blockID);
+    if (it == m_blocksByID.constEnd() || blockID.isNull())
+        return std::nullopt;
+    return paragraph(*it);
 }
+
+// Edits --------------------------------------------------------------------------------------
+
+// One user action: the change and the normaliser's fixes make one undo step (or continue the
+// typing step before it), then the owner hears of it once. Nested calls are part of the outer edit.
+template <typename Change> void NoteTextView::edit(EditKind kind, Change &&change)
+{
+    if (m_editDepth > 0 || m_isLoading) {
+        change();
+        return;
+    }
+    ++m_editDepth;
+    m_step = QTextCursor(document());
+    if (continuesLastEdit(kind))
+        m_step.joinPreviousEditBlock();
+    else
+        m_step.beginEditBlock();
+    change();
+    closeStep();
+    --m_editDepth;
+    m_lastEdit.reset();
+    if (kind != EditKind::other && !textCursor().hasSelection()) {
+        m_lastEdit = LastEdit {
+            kind, textCursor().position(), document()->revision(), document()->availableUndoSteps()};
+    }
+    finishEdit();
+}
+
+bool NoteTextView::continuesLastEdit(EditKind kind) const
+{
+    return m_lastEdit && kind != EditKind::other && m_lastEdit->kind == kind && !textCursor().hasSelection()
+        && m_lastEdit->position == textCursor().position() && m_lastEdit->revision == document()->revision()
+        && m_lastEdit->undoSteps == document()->availableUndoSteps();
+}
+
+// Ends the current undo step: the change reports itself when its edit block closes, and the
+// normaliser's fixes of what it touched join the step.
+void NoteTextView::closeStep()
+{
+    m_step.endEditBlock();
+    if (!m_dirty)
+        return;
+    normalizeSpan(m_dirty->first, m_dirty->second);
+    m_hasUnreportedChange = true;
+}
+
+void NoteTextView::finishEdit()
+{
+    if (!m_hasUnreportedChange)
+        return;
+    m_hasUnreportedChange = false;
+    viewport()->update();
+    if (!m_isLoading && onDocumentChange)
+        onDocumentChange();
+}
+
+void NoteTextView::breakUndoGroup()
+{
+    m_lastEdit.reset();
+    if (m_editDepth > 0) {
+        closeStep();
+        m_step.beginEditBlock();
+    }
+}
+
+void NoteTextView::insertText(const QString &text, InsertionSource source)
+{
+    insert(Insertion {source, text, {}});
+}
+
+void NoteTextView::insertBlocks(const QList<Block> &blocks)
+{
+    QList<Block> copies = NoteDocument {1, blocks}.withFreshBlockIDs().blocks;
+    // Text comes in as text only: an object replacement character would stand for nothing.
+    for (Block &block : copies) {
+        for (TextRun &run : block.runs)
+            run.text.remove(QChar::ObjectReplacementCharacter);
+    }
+    insert(Insertion {InsertionSource::command, {}, copies});
+}
+
+// Everything inserted ends up here: typed and committed text, pasted and dropped text, blocks.
+// This is where editing behaviour and typing shortcuts act on what comes in.
+void NoteTextView::insert(const Insertion &insertion)
+{
+    QList<Block> blocks = insertion.blocks;
+    // The editor text of blocks ends with the last block's runs: an empty last block means that
+    // it ends with a break, and a single empty block is no text at all.
+    const bool blocksEndWithBreak = blocks.size() > 1 && blocks.last().plainText().isEmpty();
+    if (blocksEndWithBreak)
+        blocks.removeLast();
+    if (insertion.text.isEmpty()
+        && (blocks.isEmpty() || (!blocksEndWithBreak && blocks.first().plainText().isEmpty())))
+        return;
+
+    const EditKind kind = insertion.source == InsertionSource::typing ? EditKind::typing : EditKind::other;
+    edit(kind, [&] {
+        QTextCursor cursor = textCursor();
+        const bool intoText = cursor.document()->findBlock(cursor.selectionStart()).length() > 1;
+        // What follows the selection keeps its attribute, also as the start of a paragraph of its
+        // own when the insertion ends with a break.
+        const QTextBlockFormat following = document()->findBlock(cursor.selectionEnd()).blockFormat();
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        bool endsWithBreak = blocksEndWithBreak;
+        if (blocks.isEmpty()) {
+            // Typing goes on in the style at the caret; pasted and dropped text comes in plain.
+            const bool typed = insertion.source == InsertionSource::typing
+                || insertion.source == InsertionSource::inputMethod;
+            endsWithBreak = DocumentTextBridge::insertPlainText(
+                cursor, insertion.text, typed ? typingFormat() : EditorStyle::attributes(InlineStyle {}));
+        } else {
+            // A paragraph with text keeps its attribute for the first inserted line; an empty line
+            // takes the first block's.
+            if (!intoText) {
+                cursor.setBlockFormat(
+                    EditorStyle::blockFormat(BlockAttribute::of(blocks.first()), m_patches.revision()));
+            }
+            DocumentTextBridge::insert(cursor, blocks);
+            if (endsWithBreak)
+                cursor.insertBlock(following, EditorStyle::attributes(InlineStyle {}));
+        }
+        if (endsWithBreak && cursor.blockFormat() != following)
+            cursor.setBlockFormat(following);
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    });
+}
+
+void NoteTextView::insertNewline()
+{
+    insertText(QStringLiteral("\n"), InsertionSource::typing);
+}
+
+void NoteTextView::setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes)
+{
+    edit(EditKind::other, [&] {
+        QTextCursor cursor(document());
+        for (const auto &[paragraph, attribute] : changes) {
+            cursor.setPosition(std::min(paragraph.range.location, textLength()));
+            cursor.setBlockFormat(EditorStyle::blockFormat(attribute, m_patches.revision()));
+        }
+    });
+}
+
+QTextCharFormat NoteTextView::typingFormat() const
+{
+    QTextCharFormat format = textCursor().charFormat();
+    format.clearProperty(EditorStyle::standInProperty);
+    format.clearProperty(QTextFormat::ObjectType);
+    return format;
+}
+
+// Normalising and committing -----------------------------------------------------------------
 
 void NoteTextView::normalizeBlocks()
 {
     normalizeSpan(0, textLength());
+    m_dirty.reset();
 }
 
 void NoteTextView::commitChange()
 {
-    if (m_dirty)
+    if (m_dirty) {
+        reapplyPatches(m_dirty->first, m_dirty->second);
         normalizeSpan(m_dirty->first, m_dirty->second);
-    viewport()->update();
-    if (!m_isLoading && onDocumentChange)
-        onDocumentChange();
+        m_hasUnreportedChange = true;
+    }
+    finishEdit();
 }
 
 void NoteTextView::normalizeSpan(int from, int to)
 {
     if (m_isNormalizing)
         return;
-    // After an undo or redo the text is a state that was normalised before; writing to it
-    // would add an undo step and throw the redo history away.
-    const bool isUndoOrRedo = m_undoRedoDepth > 0 || document()->availableUndoSteps() < m_lastUndoSteps;
     m_isNormalizing = true;
-    const BlockNormalizer::Result result
-        = BlockNormalizer::normalize(*document(), from, to, m_previousParagraphCount,
-            isUndoOrRedo ? BlockNormalizer::Writes::none : BlockNormalizer::Writes::joinPrevious);
+    const BlockNormalizer::Result result = BlockNormalizer::normalize(*document(), from, to,
+        m_previousParagraphCount, BlockNormalizer::Writes::joinPrevious, m_patches.revision());
     m_previousParagraphCount = result.paragraphCount;
     m_isNormalizing = false;
     m_dirty.reset();
-    m_lastUndoSteps = document()->availableUndoSteps();
     applyTrailingTypingAttributes();
 }
 
@@ -237,9 +534,7 @@ void NoteTextView::setTrailingBlock(const BlockAttribute &block)
 {
     if (!hasTrailingLine() || trailingBlock() == block)
         return;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.setBlockFormat(EditorStyle::blockFormat(block));
+    setBlockAttributes({{paragraph(document()->lastBlock()), block}});
     const QTextCursor caret = textCursor();
     if (!caret.hasSelection() && caret.position() == textLength())
         setCurrentCharFormat(EditorStyle::attributes(InlineStyle {}));
@@ -261,44 +556,160 @@ bool NoteTextView::hasTrailingLine() const
     return document()->lastBlock().length() == 1;
 }
 
-void NoteTextView::breakUndoGroup()
-{
-    m_breakUndoGroup = true;
-}
+// Undo and redo ------------------------------------------------------------------------------
 
-template <typename Action> void NoteTextView::asUndoRedo(Action action)
+template <typename Action> void NoteTextView::undoOrRedo(Action action)
 {
+    if (m_editDepth > 0)
+        return;
+    m_lastEdit.reset();
     ++m_undoRedoDepth;
     action();
     --m_undoRedoDepth;
+    if (!m_dirty)
+        return;
+    // The text is a state that was normalised when it was made; writing to it would add an undo
+    // step and throw the redo history away. Only outside patches are put back, outside history.
+    reapplyPatches(m_dirty->first, m_dirty->second);
+    m_dirty.reset();
+    m_previousParagraphCount = document()->blockCount();
+    applyTrailingTypingAttributes();
+    m_hasUnreportedChange = true;
+    finishEdit();
 }
 
 void NoteTextView::undo()
 {
-    asUndoRedo([this] { QTextEdit::undo(); });
+    undoOrRedo([this] { QTextEdit::undo(); });
 }
 
 void NoteTextView::redo()
 {
-    asUndoRedo([this] { QTextEdit::redo(); });
+    undoOrRedo([this] { QTextEdit::redo(); });
 }
+
+void NoteTextView::cut()
+{
+    edit(EditKind::other, [this] { QTextEdit::cut(); });
+}
+
+void NoteTextView::paste()
+{
+    edit(EditKind::other, [this] { QTextEdit::paste(); });
+}
+
+void NoteTextView::deleteSelection()
+{
+    edit(EditKind::other, [this] {
+        QTextCursor cursor = textCursor();
+        cursor.removeSelectedText();
+    });
+}
+
+// Events -------------------------------------------------------------------------------------
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
-    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
-        asUndoRedo([&] { QTextEdit::keyPressEvent(event); });
+    if (event == QKeySequence::Undo) {
+        undo();
+    } else if (event == QKeySequence::Redo) {
+        redo();
+    } else if (breaksParagraph(event)) {
+        insertNewline();
+    } else if (insertsText(event)) {
+        insertText(event->text(), InsertionSource::typing);
+    } else {
+        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const EditKind kind = plain && event->key() == Qt::Key_Backspace ? EditKind::deletingBackward
+            : plain && event->key() == Qt::Key_Delete                    ? EditKind::deletingForward
+                                                                         : EditKind::other;
+        edit(kind, [&] { QTextEdit::keyPressEvent(event); });
         return;
     }
-    if (m_breakUndoGroup) {
-        // Changes made inside an edit block never merge with the typing before them.
-        m_breakUndoGroup = false;
-        QTextCursor group(document());
-        group.beginEditBlock();
-        QTextEdit::keyPressEvent(event);
-        group.endEditBlock();
-        return;
+    event->accept();
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    // A composition that starts over a selection replaces it, as a commit does.
+    const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
+    if (commits || replacesSelection) {
+        edit(EditKind::other, [&] {
+            deleteSelection();
+            if (!commits)
+                return;
+            QTextCursor range = textCursor();
+            const int start = std::clamp(range.position() + event->replacementStart(), 0, textLength());
+            range.setPosition(start);
+            range.setPosition(
+                std::min(start + event->replacementLength(), textLength()), QTextCursor::KeepAnchor);
+            setTextCursor(range);
+            insertText(event->commitString(), InsertionSource::inputMethod);
+        });
     }
-    QTextEdit::keyPressEvent(event);
+    // What is left is the composition itself, which Qt shows in the block's layout, outside the
+    // text; the block's decorations then make room for it.
+    QInputMethodEvent composition(event->preeditString(), event->attributes());
+    writeQuietly([&] { QTextEdit::inputMethodEvent(&composition); });
+    const QTextBlock block = textCursor().block();
+    if (decorate(block, appearanceOf(palette())))
+        writeQuietly([&] { document()->markContentsDirty(block.position(), block.length()); });
+    event->accept();
+}
+
+void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu *NoteTextView::createContextMenu(const QPoint &position)
+{
+    QMenu *menu = createStandardContextMenu(position);
+    const std::pair<const char *, void (NoteTextView::*)()> reroutes[] = {
+        {"edit-undo", &NoteTextView::undo},
+        {"edit-redo", &NoteTextView::redo},
+        {"edit-cut", &NoteTextView::cut},
+        {"edit-paste", &NoteTextView::paste},
+        {"edit-delete", &NoteTextView::deleteSelection},
+    };
+    for (const auto &[name, slot] : reroutes) {
+        if (QAction *action = menu->findChild<QAction *>(QLatin1String(name))) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, slot);
+        }
+    }
+    return menu;
+}
+
+void NoteTextView::dropEvent(QDropEvent *event)
+{
+    m_isDropping = true;
+    edit(EditKind::other, [&] { QTextEdit::dropEvent(event); });
+    m_isDropping = false;
+}
+
+// Until the note's own clipboard formats exist, only plain text comes in: rich text could bring
+// images and lists that the note cannot hold.
+bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+void NoteTextView::insertFromMimeData(const QMimeData *source)
+{
+    if (canInsertFromMimeData(source))
+        insertText(source->text(), m_isDropping ? InsertionSource::drop : InsertionSource::paste);
+}
+
+QMimeData *NoteTextView::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    const QTextCursor cursor = textCursor();
+    data->setText(DocumentTextBridge::plainText(*document(), cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
 }
 
 void NoteTextView::changeEvent(QEvent *event)
@@ -318,27 +729,34 @@ void NoteTextView::mouseMoveEvent(QMouseEvent *event)
         anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
 }
 
+// Document signals ---------------------------------------------------------------------------
+
 void NoteTextView::noteContentsChange(int position, int, int added)
 {
+    ++m_changeCount;
     const int end = position + added;
-    m_dirty = m_dirty ? std::pair {std::min(m_dirty->first, position), std::max(m_dirty->second, end)}
-                      : std::pair {position, end};
+    if (m_quietDepth == 0) {
+        m_dirty = m_dirty ? std::pair {std::min(m_dirty->first, position), std::max(m_dirty->second, end)}
+                          : std::pair {position, end};
+    }
     // Qt lays out the changed blocks right after this signal, so their decorations are set here.
+    readChangedBlocks(position, added);
     const Appearance appearance = appearanceOf(palette());
     for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= end;
-         block = block.next()) {
-        if (EditorBlockData *data = EditorBlockData::of(block))
-            data->cachedBlock.reset();
+         block = block.next())
         decorate(block, appearance);
-    }
 }
 
+// A change that came in by none of the view's own paths (a caller editing the document
+// directly): it is normalised and reported all the same.
 void NoteTextView::handleContentsChanged()
 {
-    if (m_isNormalizing || m_isLoading)
+    if (m_isNormalizing || m_isLoading || m_editDepth > 0 || m_undoRedoDepth > 0 || m_quietDepth > 0)
         return;
     commitChange();
 }
+
+// Decorations ---------------------------------------------------------------------------------
 
 // Dimmed checked items and link colours are layout formats of the block, drawn over the text
 // rather than stored in it: they follow the desktop's appearance and never enter the undo history.
@@ -365,6 +783,16 @@ bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance)
         ranges.append(range);
     }
     QTextLayout *layout = block.layout();
+    const int preeditStart = layout->preeditAreaPosition();
+    const int preeditLength = int(layout->preeditAreaText().size());
+    ranges = aroundPreedit(ranges, preeditStart, preeditLength);
+    // The input method's own formats for its preedit text stay as it set them.
+    for (const QTextLayout::FormatRange &range : layout->formats()) {
+        if (preeditLength > 0 && range.start >= preeditStart
+            && range.start + range.length <= preeditStart + preeditLength)
+            ranges.append(range);
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
     if (layout->formats() == ranges)
         return false;
     layout->setFormats(ranges);
@@ -378,18 +806,15 @@ void NoteTextView::decorateAll()
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         changed = decorate(block, appearance) || changed;
     if (changed)
-        document()->markContentsDirty(0, document()->characterCount());
+        writeQuietly([&] { document()->markContentsDirty(0, document()->characterCount()); });
 }
 
 void NoteTextView::applyAppearance()
 {
     const Appearance appearance = appearanceOf(palette());
     QPalette colours = palette();
-    const QColor text = EditorStyle::textColor().resolved(appearance);
-    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::Text, EditorStyle::textColor().resolved(appearance));
     colours.setColor(QPalette::Base, Qt::transparent);
-    // A selection only gets a background; the text keeps its colours.
-    colours.setColor(QPalette::HighlightedText, text);
     m_isApplyingAppearance = true;
     setPalette(colours);
     m_isApplyingAppearance = false;

@@ -24,4 +24,6 @@ struct ParagraphInfo {
     // The paragraphs of `all` (in text order, trailing line last) that a selection or caret at
     // `range` touches, in a text of `textLength` characters.
     static QList<ParagraphInfo> touchedBy(const QList<ParagraphInfo> &all, TextRange range, int textLength);
+
+    friend bool operator==(const ParagraphInfo &, const ParagraphInfo &) = default;
 };

@@ -1,11 +1,11 @@
 #include "shell/Debouncer.h"
 
+#include <utility>
+
 Debouncer::Debouncer(std::chrono::milliseconds delay)
     : m_delay(delay)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { runPending(); });
+    QObject::connect(&m_timer, &ContinuousClockTimer::timeout, &m_timer, [this] { runPending(); });
 }
 
 void Debouncer::schedule(Action action)

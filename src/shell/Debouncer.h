@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QTimer>
+#include "platform/clock/ContinuousClockTimer.h"
+
 #include <chrono>
 #include <functional>
 
 // Turns a burst of requests into one run of the latest action, a fixed delay after the
-// last request. Main thread only. The timer belongs to the debouncer, so a debouncer that
+// last request, measured on the continuous clock (a wait whose end passes while the
+// computer sleeps ends at wake). Main thread only. The timer belongs to the debouncer, so a debouncer that
 // is destroyed while waiting runs nothing; owners that must not lose the action flush first.
 class Debouncer final {
 public:
@@ -31,6 +33,6 @@ private:
     void runPending();
 
     std::chrono::milliseconds m_delay;
-    QTimer m_timer;
+    ContinuousClockTimer m_timer;
     Action m_pending;
 };

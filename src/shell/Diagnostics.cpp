@@ -1,23 +1,12 @@
 #include "shell/Diagnostics.h"
 
+#include "foundation/Log.h"
 #include "shell/AppVersion.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace {
-
-bool writeAtomically(const QString &path, const QByteArray &content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
-}
 
 QString operatingSystemDescription()
 {
@@ -57,22 +46,30 @@ void Diagnostics::record(const QString &category, const QString &message)
     const QByteArray line
         = QStringLiteral("%1 [%2] %3\n").arg(timestamp(m_clock(), *m_zone), category, message).toUtf8();
 
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-        // Only a missing file is created; one that exists but cannot be opened keeps its
-        // earlier lines and this line is dropped.
-        const QFileInfo info(m_path);
-        if (!info.exists() && !info.isSymLink())
-            writeAtomically(m_path, line);
+    // A log that exists but cannot be opened keeps its earlier lines; this line is dropped.
+    PrivateFile file;
+    if (!openLog(file, PrivateFile::Access::append, PrivateFile::Creation::createIfMissing))
         return;
-    }
-    if (file.size() > trimThreshold) {
+    if (file.size().value_or(0) > trimThreshold) {
         file.close();
         trimLog();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+        if (!openLog(file, PrivateFile::Access::append, PrivateFile::Creation::existingOnly))
             return;
     }
     file.write(line);
+}
+
+bool Diagnostics::openLog(PrivateFile &file, PrivateFile::Access access, PrivateFile::Creation creation)
+{
+    const std::optional<PrivateFile::Error> error = file.open(m_path, access, creation);
+    const bool planted
+        = error == PrivateFile::Error::symbolicLink || error == PrivateFile::Error::notARegularFile;
+    if (planted && !m_refusalLogged) {
+        m_refusalLogged = true;
+        qCWarning(Log::app, "Not writing the diagnostics log %s: %s", qUtf8Printable(m_path),
+            qUtf8Printable(PrivateFile::message(*error)));
+    }
+    return !error;
 }
 
 QString Diagnostics::timestamp(const QDateTime &instant, const QTimeZone &zone)
@@ -97,12 +94,13 @@ QByteArray Diagnostics::trimmed(const QByteArray &content)
     return lineFeed < 0 ? tail : tail.mid(lineFeed + 1);
 }
 
-void Diagnostics::trimLog() const
+void Diagnostics::trimLog()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    PrivateFile file;
+    if (!openLog(file, PrivateFile::Access::read, PrivateFile::Creation::existingOnly))
         return;
-    const QByteArray content = file.readAll();
+    const std::optional<QByteArray> content = file.readAll();
     file.close();
-    writeAtomically(m_path, trimmed(content));
+    if (content)
+        PrivateFile::replace(m_path, trimmed(*content));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/PrivateFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -9,7 +11,9 @@
 
 // "Diagnostics.log" in the data directory: a few events a user can hand over when
 // something went wrong, one line each ("<ISO 8601 local time> [<category>] <message>").
-// The file is kept to a little over 256 KiB by cutting it to its newest 128 KiB of lines.
+// The file is kept to a little over 256 KiB by cutting it to its newest 128 KiB of lines,
+// written to a new file that is renamed into place. A link or anything but a plain file in
+// its place is never written through: the line is dropped and that is logged once.
 // Main thread only; the application uses the process-wide instance, tests their own.
 class Diagnostics final {
 public:
@@ -37,10 +41,12 @@ public:
     static QByteArray trimmed(const QByteArray &content);
 
 private:
-    void trimLog() const;
+    bool openLog(PrivateFile &file, PrivateFile::Access access, PrivateFile::Creation creation);
+    void trimLog();
 
     Clock m_clock;
     QString m_path;
     // The zone in force when the first line was written, kept for the whole process.
     std::optional<QTimeZone> m_zone;
+    bool m_refusalLogged = false;
 };

@@ -2,8 +2,10 @@
 
 #include "model/NoteStore.h"
 #include "model/StoreError.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 LaunchEnvironment::LaunchEnvironment(
     std::optional<QString> dataDirectoryOverride, std::shared_ptr<UserDefaults> defaults)
@@ -19,10 +21,15 @@ const LaunchEnvironment &LaunchEnvironment::current()
 
 std::optional<QString> LaunchEnvironment::storeURL(StoreError *error) const
 {
-    if (!m_dataDirectoryOverride)
+    if (!m_dataDirectoryOverride) {
+        // Made owner-only here, before the store finds it missing and makes it as the umask says.
+        const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!dataHome.isEmpty())
+            PrivateFolder::make(QDir(dataHome).filePath(QStringLiteral("Lumivane")));
         return NoteStore::defaultStoreURL(error);
+    }
     const QString &folder = *m_dataDirectoryOverride;
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty() || !PrivateFolder::make(folder)) {
         if (error)
             *error = {StoreError::Kind::locationUnavailable, QDir::toNativeSeparators(folder)};
         return std::nullopt;

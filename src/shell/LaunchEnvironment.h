@@ -22,7 +22,7 @@ public:
     bool usesDefaultLocation() const { return !m_dataDirectoryOverride.has_value(); }
 
     // "Notes.store" in the data directory ($XDG_DATA_HOME/Lumivane, or the override), which
-    // is created with any missing parents. nullopt, with `error` set, when it cannot be.
+    // is created owner-only with any missing parents. nullopt, with `error` set, when it cannot be.
     std::optional<QString> storeURL(StoreError *error = nullptr) const;
 
 private:

@@ -18,6 +18,7 @@ QString counterKeyText()
 LaunchGuard::LaunchGuard(UserDefaults &defaults, AlertPresenter &alerts, std::chrono::milliseconds resetDelay)
     : m_defaults(defaults)
     , m_alerts(alerts)
+    , m_resetDelay(resetDelay)
 {
     // A negative count (a hand-edited file) counts as none; a huge one must not overflow.
     const qint64 unfinished = std::max<qint64>(0, m_defaults.integer(counterKeyText()));
@@ -25,15 +26,14 @@ LaunchGuard::LaunchGuard(UserDefaults &defaults, AlertPresenter &alerts, std::ch
     m_defaults.setInteger(
         counterKeyText(), unfinished == std::numeric_limits<qint64>::max() ? unfinished : unfinished + 1);
 
-    m_resetTimer.setSingleShot(true);
-    m_resetTimer.setInterval(resetDelay);
-    QObject::connect(&m_resetTimer, &QTimer::timeout, &m_resetTimer, [this] { recordNormalQuit(); });
+    QObject::connect(
+        &m_resetTimer, &ContinuousClockTimer::timeout, &m_resetTimer, [this] { recordNormalQuit(); });
 }
 
 void LaunchGuard::scheduleReset()
 {
     if (!m_resetTimer.isActive())
-        m_resetTimer.start();
+        m_resetTimer.start(m_resetDelay);
 }
 
 void LaunchGuard::recordNormalQuit()
@@ -53,5 +53,7 @@ bool LaunchGuard::askTurnSyncingOn()
         "Lumivane.");
     alert.buttons = {QCoreApplication::translate("LaunchGuard", "Keep Syncing Paused"),
         QCoreApplication::translate("LaunchGuard", "Turn Syncing On")};
+    // Only a deliberate choice turns syncing on; Escape and closing the window keep it paused.
+    alert.cancelButton = 0;
     return m_alerts.present(alert) == 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QTimer>
+#include "platform/clock/ContinuousClockTimer.h"
+
 #include <chrono>
 
 class AlertPresenter;
@@ -24,8 +25,9 @@ public:
     bool startsInSafeMode() const { return m_startsInSafeMode; }
     UserDefaults &defaults() const { return m_defaults; }
 
-    // After the reset delay this launch counts as finished. Cannot be cancelled; a guard
-    // destroyed before then writes nothing.
+    // After the reset delay this launch counts as finished. The delay runs on the continuous
+    // clock with no tolerance: never short of it, and over at wake when the computer slept
+    // through it. Cannot be cancelled; a guard destroyed before then writes nothing.
     void scheduleReset();
     // A normal quit: this launch counts as finished.
     void recordNormalQuit();
@@ -36,5 +38,6 @@ private:
     UserDefaults &m_defaults;
     AlertPresenter &m_alerts;
     bool m_startsInSafeMode = false;
-    QTimer m_resetTimer;
+    std::chrono::milliseconds m_resetDelay;
+    ContinuousClockTimer m_resetTimer;
 };

@@ -1,6 +1,10 @@
 #include "shell/UserDefaults.h"
 
+#include "platform/files/PrivateFile.h"
+#include "platform/files/PrivateFolder.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -145,11 +149,25 @@ void UserDefaults::setInteger(const QString &key, qint64 value)
 void UserDefaults::remove(const QString &key)
 {
     m_settings.remove(key);
-    m_settings.sync();
+    sync();
 }
 
 void UserDefaults::write(const QString &key, const QVariant &value)
 {
     m_settings.setValue(key, value);
+    sync();
+}
+
+void UserDefaults::sync()
+{
+    // QSettings makes a missing folder and file with the umask's permissions, and later
+    // saves keep the permissions of the file they replace: so both are made owner-only first.
+    if (!m_filePrepared) {
+        const QString path = filePath();
+        PrivateFolder::make(QFileInfo(path).path());
+        // A link in the file's place (a managed dotfile) is left to QSettings to follow.
+        PrivateFile().open(path, PrivateFile::Access::read, PrivateFile::Creation::createIfMissing);
+        m_filePrepared = true;
+    }
     m_settings.sync();
 }

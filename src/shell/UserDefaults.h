@@ -9,7 +9,7 @@
 // kept in memory and never written. A key reads its stored value when that has the asked
 // type, else its registered default, else the type's empty value; so a hand-edited file
 // with wrong types reads as the defaults. Every write reaches the file at once, so a crash
-// right after it keeps the value.
+// right after it keeps the value. The file and its folder are owner-only.
 class UserDefaults final {
 public:
     // ~/.config/Lumivane/Lumivane.conf (under $XDG_CONFIG_HOME when set).
@@ -41,7 +41,9 @@ private:
     template <typename T>
     std::optional<T> lookup(const QString &key, std::optional<T> (*convert)(const QVariant &)) const;
     void write(const QString &key, const QVariant &value);
+    void sync();
 
     QSettings m_settings;
     QVariantMap m_registered;
+    bool m_filePrepared = false;
 };

@@ -10,6 +10,7 @@
 #include "shell/LaunchGuard.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/Waits.h"
 #include "sync/CloudSync.h"
 #include "windows/NoteWindowManager.h"
 
@@ -44,6 +45,7 @@ protected:
         options.usesDefaultLocation = false;
         options.purgeInterval = purgeInterval;
         options.diagnostics = &diagnostics;
+        options.now = [this] { return now; };
         controller = std::make_unique<AppController>(std::make_unique<AppSettings>(environment.defaults()),
             store ? std::move(store) : openStore(), environment.dataDirectory(),
             std::make_unique<LaunchGuard>(environment.defaults(), alerts, resetDelay), options);
@@ -56,9 +58,9 @@ protected:
         if (!store)
             store = openStore();
         auto note = std::make_shared<Note>(QUuid::createUuid(), NoteDocument::fromPlainText(text),
-            NoteColor::pink, 1.0, Timestamp::now().addingSeconds(-age - 10));
+            NoteColor::pink, 1.0, now.addingSeconds(-age - 10));
         store->create(note);
-        store->trash(*note, ChangeOrigin::app, Timestamp::now().addingSeconds(-age));
+        store->trash(*note, ChangeOrigin::app, now.addingSeconds(-age));
         return note->id();
     }
 
@@ -72,6 +74,8 @@ protected:
     FakeAlertPresenter alerts;
     Diagnostics diagnostics;
     std::chrono::milliseconds purgeInterval = AppController::standardPurgeInterval;
+    // The controller's clock, which the tests move by hand.
+    Timestamp now = Timestamp(1750000000);
     std::unique_ptr<NoteStore> store;
     std::unique_ptr<AppController> controller;
 };
@@ -176,13 +180,14 @@ TEST_F(AppControllerTest, StartPurgesTrashOlderThanThirtyDaysAndWelcomesBackAnEm
 TEST_F(AppControllerTest, PurgeTimerPurgesNotesThatReachThirtyDaysLater)
 {
     purgeInterval = 20ms;
-    addTrashedNote(30 * day - 0.3);
+    addTrashedNote(30 * day - 1);
     AppController &app = makeController();
     app.start();
     ASSERT_TRUE(app.purgeTimer());
     EXPECT_TRUE(app.purgeTimer()->isActive());
     EXPECT_EQ(app.store().deletedNotes().size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(app.store().deletedNotes().isEmpty(), 10000);
+    now = now.addingSeconds(2);
+    QTRY_VERIFY_WITH_TIMEOUT(app.store().deletedNotes().isEmpty(), generousWaitMs);
 }
 
 TEST_F(AppControllerTest, NormalStartRunsTheSyncsAndArmsTheGuard)
@@ -197,7 +202,7 @@ TEST_F(AppControllerTest, NormalStartRunsTheSyncsAndArmsTheGuard)
     EXPECT_TRUE(app.statusItem());
     EXPECT_FALSE(diagnosticsLog().contains("syncing paused"));
     EXPECT_EQ(environment.defaults().integer(counterKey), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(environment.defaults().integer(counterKey), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(environment.defaults().integer(counterKey), 0, generousWaitMs);
 }
 
 TEST_F(AppControllerTest, SafeModeHoldsTheSyncsBackUntilResumed)
@@ -213,7 +218,7 @@ TEST_F(AppControllerTest, SafeModeHoldsTheSyncsBackUntilResumed)
     EXPECT_EQ(
         diagnosticsLog().count("[app] starting with syncing paused after repeated unexpected quits\n"), 1);
     // The guard's reset runs all the same.
-    QTRY_COMPARE_WITH_TIMEOUT(environment.defaults().integer(counterKey), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(environment.defaults().integer(counterKey), 0, generousWaitMs);
 
     app.resumeSyncing();
     EXPECT_FALSE(app.syncingIsPaused());
@@ -264,6 +269,26 @@ TEST(AppDelegateTest, UnderATestHarnessTheLaunchBuildsNothing)
     EXPECT_FALSE(AppDelegate::isRunningTests());
     EXPECT_EQ(delegate.controller(), nullptr);
     EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST(AppDelegateTest, WithoutAHomeFolderTheLaunchSaysWhyAndBuildsNothing)
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    auto alerts = std::make_unique<FakeAlertPresenter>();
+    FakeAlertPresenter &presented = *alerts;
+    AppDelegate delegate(std::move(alerts));
+    delegate.applicationDidFinishLaunching();
+    qputenv("HOME", home);
+
+    EXPECT_EQ(delegate.controller(), nullptr);
+    ASSERT_EQ(presented.presented.size(), 1);
+    const Alert &alert = presented.presented.front();
+    EXPECT_EQ(alert.style, Alert::Style::critical);
+    EXPECT_EQ(alert.messageText, u"Lumivane cannot start");
+    EXPECT_TRUE(alert.informativeText.contains(u"Set HOME to your home folder"))
+        << alert.informativeText.toStdString();
+    EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("Quit")}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 from e2e_session import (LAUNCH_LINE, WAIT, WELCOME_ID, Failure, check, main, press_return_in, read, run,
                          tray_icon_embedded, wait_until)
@@ -31,11 +32,15 @@ def first_start_creates_welcome_note(session):
     check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
 
 
-def sigterm_quits_cleanly(session):
-    process, log = session.launch_and_wait()
-    check(session.setting("unfinishedLaunches") == "1", "a running launch counts as unfinished")
-    check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
-    check(session.setting("unfinishedLaunches") == "0", "a SIGTERM quit counts as finished")
+def termination_signals_quit_cleanly(session):
+    # Ctrl+C in the terminal (SIGINT) and a closed terminal (SIGHUP) quit as SIGTERM does, so
+    # two of them in a row never count as crashes.
+    for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+        process, log = session.launch_and_wait()
+        check(session.setting("unfinishedLaunches") == "1", "a running launch counts as unfinished")
+        check(session.stop(process, sig) == 0, "signal %d ends with exit code 0" % sig)
+        check(session.setting("unfinishedLaunches") == "0", "a quit by signal %d counts as finished" % sig)
+        check("syncing paused" not in read(log), "no launch starts in safe mode")
 
 
 def second_launch_hands_over(session):
@@ -102,12 +107,19 @@ def data_directory_that_cannot_be_made(session):
     expect_open_failure_alert(session, process, log)
 
 
-def repeated_unexpected_quits_start_safe_mode(session):
-    for _ in range(2):
+def kill_two_launches_early(session):
+    """Two launches in a row killed within their first 30 s. A launch that a slow machine
+    only gets to kill after 30 s counts as finished, so the series starts over."""
+    for _ in range(10):
         process, _ = session.launch_and_wait()
         session.stop(process, signal.SIGKILL)
-    check(session.setting("unfinishedLaunches") == "2", "two killed launches stay unfinished")
+        if session.setting("unfinishedLaunches") == "2":
+            return
+    raise Failure("no two launches in a row could be killed within 30 s")
 
+
+def repeated_unexpected_quits_start_safe_mode(session):
+    kill_two_launches_early(session)
     process, log = session.launch_and_wait()
     diagnostics = read(os.path.join(session.data_dir, "Diagnostics.log"))
     check("[app] starting with syncing paused after repeated unexpected quits" in diagnostics,
@@ -119,13 +131,38 @@ def repeated_unexpected_quits_start_safe_mode(session):
     check(session.setting("unfinishedLaunches") == "0", "a SIGTERM quit counts as finished")
 
 
+def escape_keeps_syncing_paused(session):
+    kill_two_launches_early(session)
+    process, log = session.launch_and_wait()
+    question = wait_until(session.modal_windows, "the safe-mode question")[0]
+    run(["xdotool", "windowfocus", "--sync", question], session.env)
+    run(["xdotool", "key", "--clearmodifiers", "Escape"], session.env)
+    wait_until(lambda: not session.modal_windows(), "the question to close on Escape")
+    wait_until(lambda: "Syncing stays paused" in read(log), "the answer in the log")
+    check("Syncing turned on" not in read(log), "Escape does not turn syncing on")
+    check(process.poll() is None, "the application keeps running")
+    check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
+
+
+def launch_running_thirty_seconds_counts_as_finished(session):
+    started = time.monotonic()
+    process, _ = session.launch_and_wait()
+    check(session.setting("unfinishedLaunches") == "1", "a running launch counts as unfinished")
+    wait_until(lambda: session.setting("unfinishedLaunches") == "0", "the 30 s reset", timeout=30 + WAIT)
+    check(time.monotonic() - started >= 30, "the reset waits the full 30 s")
+    session.stop(process, signal.SIGKILL)
+    check(session.setting("unfinishedLaunches") == "0", "a launch killed after 30 s counts as finished")
+
+
 CASES = (
     first_start_creates_welcome_note,
-    sigterm_quits_cleanly,
+    termination_signals_quit_cleanly,
     second_launch_hands_over,
     unreadable_store_is_left_untouched,
     data_directory_that_cannot_be_made,
     repeated_unexpected_quits_start_safe_mode,
+    escape_keeps_syncing_paused,
+    launch_running_thirty_seconds_counts_as_finished,
 )
 
 

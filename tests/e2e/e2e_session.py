@@ -91,26 +91,31 @@ class Session:
         wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout,
                    "openbox")
 
-    def launch(self):
-        """Starts the application; returns (process, path of its log)."""
+    def launch(self, env=None, cwd=None, prefix=()):
+        """Starts the application (with another environment or working folder, or behind a
+        wrapper command such as dbus-run-session); returns (process, path of its log)."""
         log = os.path.join(self.root, "lumivane-%d.log" % len(self.processes))
         with open(log, "w") as out:
-            process = subprocess.Popen([self.binary], env=self.env, stdout=out, stderr=subprocess.STDOUT)
+            process = subprocess.Popen(list(prefix) + [self.binary], env=env or self.env, cwd=cwd, stdout=out,
+                                       stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process, log
 
-    def launch_and_wait(self):
-        process, log = self.launch()
+    def launch_and_wait(self, **kwargs):
+        process, log = self.launch(**kwargs)
         wait_until(lambda: LAUNCH_LINE in read(log) or process.poll() is not None, "the launch line")
         check(process.poll() is None, "the application ended during launch:\n" + read(log))
         return process, log
 
     def stop(self, process, sig=signal.SIGTERM):
         process.send_signal(sig)
+        return self.wait_for_end(process, "signal %d" % sig)
+
+    def wait_for_end(self, process, after):
         try:
             return process.wait(timeout=WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("the application did not end after signal %d" % sig)
+            raise Failure("the application did not end after " + after)
 
     def notes(self, columns="id"):
         result = run(["sqlite3", "-readonly", "-separator", "|", self.store,

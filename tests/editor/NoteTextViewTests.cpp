@@ -1,59 +1,22 @@
-#include "EditorTestSupport.h"
+#include "NoteTextViewFixture.h"
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
 #include "editor/NoteTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
-#include <QTest>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <gtest/gtest.h>
-#include <memory>
+#include <variant>
 
 using namespace editortest;
 
 namespace {
 
 const Timestamp due(1.75e9);
-
-class NoteTextViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        view.reset(NoteTextView::makeEditor());
-        view->resize(300, 200);
-        view->onDocumentChange = [this] { ++changes; };
-    }
-
-    void load(const QList<Block> &blocks)
-    {
-        view->load(documentOf(blocks));
-        changes = 0;
-    }
-    void select(int anchor, int position)
-    {
-        QTextCursor cursor = view->textCursor();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(view.get(), key, modifiers);
-    }
-    NoteDocument document() const { return view->currentDocument(); }
-    QStringList lines() const
-    {
-        QStringList result;
-        for (const Block &block : document().blocks)
-            result.append(block.plainText());
-        return result;
-    }
-
-    std::unique_ptr<NoteTextView> view;
-    int changes = 0;
-};
 
 TEST_F(NoteTextViewTest, DocumentsSurviveLoadingAndReading)
 {
@@ -117,6 +80,65 @@ TEST_F(NoteTextViewTest, ParagraphsAndTheTrailingLine)
     EXPECT_EQ(view->paragraphs({1, 0}).size(), 1);
     EXPECT_EQ(view->paragraph(last.id)->range, (TextRange {4, 0}));
     EXPECT_FALSE(view->paragraph(QUuid::createUuid()));
+}
+
+TEST_F(NoteTextViewTest, RangeLookupsAgreeWithAWalkOverEveryParagraph)
+{
+    for (const QStringList &texts :
+        {QStringList {""}, {"abc"}, {"abc", ""}, {"a", "", "b"}, {"a", "b", ""}, {"", ""}}) {
+        QList<Block> blocks;
+        for (const QString &text : texts)
+            blocks.append(paragraph(text));
+        load(blocks);
+        const int length = view->textLength();
+        const QList<ParagraphInfo> all = view->allParagraphs();
+        for (int location = 0; location <= length; ++location) {
+            for (int end = location; end <= length; ++end) {
+                const TextRange range {location, end - location};
+                EXPECT_EQ(view->paragraphs(range), ParagraphInfo::touchedBy(all, range, length))
+                    << texts.join('|').toStdString() << " " << location << "+" << range.length;
+            }
+        }
+    }
+}
+
+TEST_F(NoteTextViewTest, VisibleParagraphsAreThoseWithLinesInTheArea)
+{
+    QList<Block> blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks.append(paragraph(QStringLiteral("line %1").arg(i)));
+    load(blocks);
+    view->show();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    const QRect area = view->viewport()->rect();
+    const QRectF shown = QRectF(area).translated(0, view->verticalScrollBar()->value());
+    QList<ParagraphInfo> expected;
+    for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QRectF bounds = view->document()->documentLayout()->blockBoundingRect(block);
+        if (bounds.bottom() > shown.top() && bounds.top() < shown.bottom())
+            expected.append(view->paragraph(block));
+    }
+    ASSERT_GT(expected.size(), 3);
+    EXPECT_GT(expected.first().range.location, 0);
+    EXPECT_EQ(view->paragraphs(area), expected);
+}
+
+TEST_F(NoteTextViewTest, BlockLookupFollowsEdits)
+{
+    const Block first = paragraph("ab");
+    const Block second = block(BlockKind::checklist, {run("cd")});
+    load({first, second});
+    EXPECT_EQ(view->paragraph(second.id)->range, (TextRange {3, 2}));
+    select(1, 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(view->paragraph(second.id)->range, (TextRange {4, 2}));
+    EXPECT_EQ(view->paragraph(second.id)->block, BlockAttribute::of(second));
+    select(3, 6);
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(view->paragraph(second.id));
+    view->undo();
+    EXPECT_EQ(view->paragraph(second.id)->range, (TextRange {4, 2}));
+    EXPECT_FALSE(view->paragraph(QUuid()));
 }
 
 TEST_F(NoteTextViewTest, SplitKeepsTheItemInTheFirstHalfAndUndoRedoRestoreIt)
@@ -321,34 +343,164 @@ TEST_F(NoteTextViewTest, CheckedItemsAndLinksAreDecoratedOutsideTheText)
     EXPECT_EQ(view->document()->availableUndoSteps(), 1) << "decorations are not edits";
 }
 
-TEST_F(NoteTextViewTest, RandomEditsKeepIdsUniqueAndUndoRedoReplayThemExactly)
+// The fields of a block that outside patches and the user both change.
+enum class Field { isChecked, dueDate, reminderID };
+using FieldValue = std::variant<bool, std::optional<Timestamp>, std::optional<QString>>;
+
+FieldValue valueOf(const Block &block, Field field)
+{
+    switch (field) {
+    case Field::isChecked:
+        return block.isChecked;
+    case Field::dueDate:
+        return block.dueDate;
+    case Field::reminderID:
+        return block.reminderID;
+    }
+    return {};
+}
+
+// What the rule says a block shows: for each field, the latest outside value, unless a change the
+// user made after that patch is in effect (not undone), in which case the latest such change.
+class PatchRule {
+public:
+    void patched(QUuid id, Field field, FieldValue value)
+    {
+        m_patches[{id, field}] = {std::move(value), ++m_revision};
+    }
+    void userChanged(QUuid id, Field field, FieldValue value, int commandsAfter)
+    {
+        m_userChanges.append({id, field, std::move(value), m_revision, commandsAfter});
+    }
+    // A new edit made at this point of the history drops the changes that were undone before it.
+    void editedAt(int commandsBefore)
+    {
+        m_userChanges.removeIf(
+            [&](const UserChange &change) { return change.commandsAfter > commandsBefore; });
+    }
+    std::optional<FieldValue> expected(QUuid id, Field field, int commands) const
+    {
+        const auto patch = m_patches.constFind({id, field});
+        if (patch == m_patches.constEnd())
+            return std::nullopt;
+        std::optional<FieldValue> result = patch->first;
+        for (const UserChange &change : m_userChanges) {
+            if (change.id == id && change.field == field && change.revision >= patch->second
+                && change.commandsAfter <= commands)
+                result = change.value;
+        }
+        return result;
+    }
+    bool hasPatches() const { return !m_patches.isEmpty(); }
+
+private:
+    struct UserChange {
+        QUuid id;
+        Field field;
+        FieldValue value;
+        int revision;
+        int commandsAfter;
+    };
+    QMap<std::pair<QUuid, Field>, std::pair<FieldValue, int>> m_patches;
+    QList<UserChange> m_userChanges;
+    int m_revision = 0;
+};
+
+TEST_F(NoteTextViewTest, RandomEditsUndosRedosAndOutsidePatchesKeepEveryRule)
 {
     QRandomGenerator random(4242);
-    const auto uniqueIDs = [&] {
-        const QList<QUuid> ids = idsOf(document());
-        return QSet<QUuid>(ids.begin(), ids.end()).size() == ids.size();
-    };
     load({block(BlockKind::checklist, {run("alpha")}, true, due, "R1"),
         block(BlockKind::bullet, {run("beta")}), paragraph("gamma"),
         block(BlockKind::numbered, {run("delta", 1)})});
     const NoteDocument initial = document();
-    const Qt::Key keys[] = {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete};
-    for (int step = 0; step < 150; ++step) {
-        const int length = view->textLength();
-        const int anchor = int(random.bounded(length + 1));
-        const int position = random.bounded(4) == 0 ? int(random.bounded(length + 1)) : anchor;
-        select(anchor, position);
-        if (random.bounded(10) == 0)
-            key(Qt::Key_Z, Qt::ControlModifier);
+    const Field fields[] = {Field::isChecked, Field::dueDate, Field::reminderID};
+    PatchRule rule;
+    const auto commands = [&] { return view->document()->availableUndoSteps(); };
+    const auto someDueDate = [&] { return std::optional(Timestamp(1.7e9 + random.bounded(1000))); };
+
+    // Another device or the task list changes one field of one block.
+    const auto patch = [&](int step) {
+        NoteDocument theirs = document();
+        Block &target = theirs.blocks[random.bounded(int(theirs.blocks.size()))];
+        const Field field = fields[random.bounded(3)];
+        if (field == Field::isChecked)
+            target.isChecked = !target.isChecked;
+        else if (field == Field::dueDate)
+            target.dueDate = target.dueDate ? std::nullopt : someDueDate();
         else
+            target.reminderID = target.reminderID ? std::nullopt : std::optional(QString::number(step));
+        rule.patched(target.id, field, valueOf(target, field));
+        const QTextCursor selection = view->textCursor();
+        const int before = commands();
+        const bool canRedo = view->document()->isRedoAvailable();
+        ASSERT_TRUE(view->applyExternalDocument(theirs)) << "step " << step;
+        EXPECT_EQ(document(), theirs) << "step " << step;
+        EXPECT_EQ(commands(), before) << "step " << step;
+        EXPECT_EQ(view->document()->isRedoAvailable(), canRedo) << "step " << step;
+        EXPECT_EQ(view->textCursor(), selection) << "step " << step;
+    };
+    // The user ticks or unticks an item, or sets or clears its due date.
+    const auto changeField = [&] {
+        const ParagraphInfo target
+            = view->paragraphs({int(random.bounded(view->textLength() + 1)), 0}).first();
+        const bool tick = random.bounded(2) == 0;
+        const BlockAttribute changed = tick
+            ? target.block.withCheckedToggled()
+            : target.block.with(target.block.dueDate() ? std::nullopt : someDueDate());
+        rule.editedAt(commands());
+        view->setBlockAttributes({{target, changed}});
+        const Block written = changed.block();
+        const Field field = tick ? Field::isChecked : Field::dueDate;
+        rule.userChanged(written.id, field, valueOf(written, field), commands());
+    };
+    const auto check = [&](int step) {
+        const NoteDocument shown = document();
+        ASSERT_EQ(shown, DocumentTextBridge::blocksFromEditorText(*view->document())) << "step " << step;
+        const QList<QUuid> ids = idsOf(shown);
+        ASSERT_EQ(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size()) << "step " << step;
+        // Clearing a text of several lines leaves a plain empty paragraph, its fields cleared.
+        const bool cleared = shown.blocks.size() == 1 && shown.blocks[0].kind == BlockKind::paragraph
+            && shown.blocks[0].runs.isEmpty();
+        for (const Block &block : shown.blocks) {
+            for (const Field field : fields) {
+                const std::optional<FieldValue> expected = rule.expected(block.id, field, commands());
+                if (expected && !cleared) {
+                    ASSERT_TRUE(valueOf(block, field) == *expected)
+                        << "step " << step << " field " << int(field);
+                }
+            }
+        }
+    };
+
+    const Qt::Key keys[] = {Qt::Key_A, Qt::Key_B, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete};
+    for (int step = 0; step < 400; ++step) {
+        const int choice = int(random.bounded(14));
+        if (choice <= 1) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+        } else if (choice <= 3) {
+            view->redo();
+        } else if (choice <= 5) {
+            patch(step);
+        } else if (choice <= 7) {
+            changeField();
+        } else {
+            const int length = view->textLength();
+            const int anchor = int(random.bounded(length + 1));
+            select(anchor, random.bounded(4) == 0 ? int(random.bounded(length + 1)) : anchor);
+            const int before = commands();
             key(keys[random.bounded(int(std::size(keys)))]);
-        ASSERT_TRUE(uniqueIDs()) << "step " << step;
+            if (commands() != before)
+                rule.editedAt(before);
+        }
+        check(step);
     }
-    key(Qt::Key_Z);
+    ASSERT_TRUE(rule.hasPatches());
     const NoteDocument final = document();
-    while (view->document()->isUndoAvailable())
+    while (view->document()->isUndoAvailable()) {
         view->undo();
-    EXPECT_EQ(document(), initial);
+        check(-1);
+    }
+    ASSERT_EQ(idsOf(document()), idsOf(initial));
     while (view->document()->isRedoAvailable())
         view->redo();
     EXPECT_EQ(document(), final);

@@ -1,10 +1,9 @@
-#include "platform/instance/SingleInstance.h"
 #include "platform/process/ProcessStartTime.h"
 #include "platform/session/DisplayPlatform.h"
+#include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
+#include "support/Waits.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
@@ -42,6 +41,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayPlatformChoice,
         PlatformCase {"wayland", "wayland-0", "wayland", ""},
         PlatformCase {"offscreen", nullptr, nullptr, ""}));
 
+TEST(UserFolders, RelativeBaseDirectoriesAreIgnored)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("relative/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/home/someone/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("./cache"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("relative/runtime"));
+    EXPECT_EQ(UserFolders::relativeBaseDirectoryVariables(environment),
+        QStringList({QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CACHE_HOME")}));
+
+    qputenv("XDG_STATE_HOME", "relative/state");
+    UserFolders::applyBeforeApplication();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_STATE_HOME"));
+}
+
+TEST(UserFolders, HomeFolderMustBeAnAbsolutePathToAFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const struct {
+        const char *name;
+        std::optional<QString> value;
+        bool found;
+    } cases[] = {
+        {"unset", std::nullopt, false},
+        {"empty", QString(), false},
+        {"relative", QStringLiteral("home/someone"), false},
+        {"missing", home.filePath(QStringLiteral("missing")), false},
+        {"folder", home.path(), true},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment environment;
+        if (c.value)
+            environment.insert(QStringLiteral("HOME"), *c.value);
+        EXPECT_EQ(UserFolders::homeFolder(environment).has_value(), c.found) << c.name;
+    }
+}
+
 TEST(ProcessStartTime, ReadsTheStartFieldAfterAnyCommandName)
 {
     const QByteArray fields = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 123456 19 20";
@@ -57,7 +95,7 @@ TEST(ProcessStartTime, ReadsTheStartFieldAfterAnyCommandName)
     EXPECT_GE(*sinceStart, 0.0);
 }
 
-TEST(TerminationSignal, TurnsSigtermIntoASignalOnTheEventLoop)
+TEST(TerminationSignal, TerminateInterruptAndHangUpAllAskForTheOneQuit)
 {
     TerminationSignal handler;
     ASSERT_FALSE(handler.install());
@@ -65,48 +103,34 @@ TEST(TerminationSignal, TurnsSigtermIntoASignalOnTheEventLoop)
     EXPECT_EQ(second.install(), TerminationSignal::Error::alreadyInstalled);
 
     QSignalSpy received(&handler, &TerminationSignal::received);
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    ::raise(SIGTERM);
-    EXPECT_TRUE(received.wait(5000));
-    // Two signals before the loop ran still make one quit request at least, never a crash.
-    EXPECT_GE(received.size(), 1);
-}
-
-TEST(SingleInstance, LockKeepsASecondCopyOutOfTheDataDirectory)
-{
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    {
-        SingleInstance first;
-        EXPECT_EQ(first.lockDataDirectory(directory.path()), SingleInstance::Claim::primary);
-        SingleInstance second;
-        EXPECT_EQ(second.lockDataDirectory(directory.path()), SingleInstance::Claim::anotherIsRunning);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        received.clear();
+        // Two signals before the loop runs make one quit request at least, never a crash.
+        ASSERT_EQ(::raise(signal), 0);
+        ::raise(signal);
+        EXPECT_TRUE(received.wait(generousWaitMs)) << "signal " << signal;
     }
-    // The first copy is gone: the lock is free again.
-    SingleInstance later;
-    EXPECT_EQ(later.lockDataDirectory(directory.path()), SingleInstance::Claim::primary);
 }
 
-TEST(SingleInstance, LockLeftByADeadProcessIsTakenOver)
+TEST(TerminationSignal, HangUpIgnoredByTheStarterStaysIgnored)
 {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    QFile stale(QDir(directory.path()).filePath(QString::fromLatin1(SingleInstance::lockFileName)));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    // QLockFile's format: pid, application name, host name. No process has this pid.
-    stale.write("2147483646\nlumivane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    stale.close();
-    SingleInstance instance;
-    EXPECT_EQ(instance.lockDataDirectory(directory.path()), SingleInstance::Claim::primary);
-}
-
-TEST(SingleInstance, UnwritableFolderLeavesTheProblemToTheStore)
-{
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    SingleInstance instance;
-    EXPECT_EQ(instance.lockDataDirectory(directory.filePath(QStringLiteral("missing/folder"))),
-        SingleInstance::Claim::primary);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        TerminationSignal handler;
+        ASSERT_FALSE(handler.install());
+        QSignalSpy received(&handler, &TerminationSignal::received);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        // A terminate sent afterwards is the first thing the handler hears.
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(received.wait(generousWaitMs));
+        EXPECT_EQ(received.size(), 1);
+    }
+    struct sigaction after = {};
+    ::sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "the inherited disposition is put back";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/Debouncer.h"
+#include "support/KernelTimers.h"
+#include "support/Waits.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ void waitPast(std::chrono::milliseconds wait)
     bool done = false;
     Debouncer sentinel(wait);
     sentinel.schedule([&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, generousWaitMs));
 }
 
 void waitPastDelay()
@@ -68,14 +69,32 @@ TEST(Debouncer, ReplacingActionWaitsTheFullDelayAgain)
 {
     Debouncer debouncer(100ms);
     QString ran;
+    ContinuousClock::time_point ranAt;
     debouncer.schedule([&] { ran += u'A'; });
-    waitPast(60ms);
-    QElapsedTimer sinceB;
-    sinceB.start();
-    debouncer.schedule([&] { ran += u'B'; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, 5000));
+    // Part of the wait passes without the event loop, so however slow the machine, A can only
+    // run if the second schedule failed to replace it.
+    QTest::qSleep(60);
+    const auto scheduledB = ContinuousClock::now();
+    debouncer.schedule([&] {
+        ran += u'B';
+        ranAt = ContinuousClock::now();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, generousWaitMs));
     EXPECT_EQ(ran, u"B");
-    EXPECT_GE(sinceB.elapsed(), 95);
+    EXPECT_GE(ranAt - scheduledB, 100ms);
+}
+
+TEST(Debouncer, WaitsOnTheClockThatKeepsCountingWhileTheComputerSleeps)
+{
+    Debouncer debouncer(1h);
+    ASSERT_TRUE(armedContinuousClockTimers().isEmpty());
+    debouncer.schedule([] {});
+    const QList<std::chrono::nanoseconds> armed = armedContinuousClockTimers();
+    ASSERT_EQ(armed.size(), 1);
+    EXPECT_LE(armed.front(), 1h);
+    EXPECT_GT(armed.front(), 50min);
+    debouncer.cancel();
+    EXPECT_TRUE(armedContinuousClockTimers().isEmpty());
 }
 
 TEST(Debouncer, ActionMayScheduleItsOwnDebouncerAgain)
@@ -86,7 +105,7 @@ TEST(Debouncer, ActionMayScheduleItsOwnDebouncerAgain)
         ran << QStringLiteral("first");
         debouncer.schedule([&] { ran << QStringLiteral("second"); });
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, generousWaitMs));
     EXPECT_EQ(ran, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
 
     // The same from a flush: the action's new wait is not run by the flush itself.
@@ -98,7 +117,7 @@ TEST(Debouncer, ActionMayScheduleItsOwnDebouncerAgain)
     debouncer.flush();
     EXPECT_EQ(ran, QStringList({QStringLiteral("flushed")}));
     EXPECT_TRUE(debouncer.isPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, generousWaitMs));
 }
 
 TEST(Debouncer, DestroyedDebouncerRunsNothing)
@@ -130,7 +149,7 @@ TEST(Debouncer, ActionMayDestroyItsDebouncer)
         debouncer.reset();
         ran = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, generousWaitMs));
     EXPECT_EQ(debouncer, nullptr);
 }
 

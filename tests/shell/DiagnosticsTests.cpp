@@ -2,27 +2,16 @@
 #include "shell/AppVersion.h"
 #include "shell/Diagnostics.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 // "line 000042 ....\n", `length` bytes with the line feed.
 QByteArray numberedLine(int index, int length)
@@ -136,6 +125,73 @@ TEST_F(DiagnosticsTest, LogThatCannotBeOpenedIsNeverReplaced)
     diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
     EXPECT_TRUE(QFileInfo(logPath()).isDir());
     EXPECT_EQ(readFile(QDir(logPath()).filePath(QStringLiteral("inside"))), "kept");
+}
+
+// Collects the messages logged while it lives.
+class LoggedMessages {
+public:
+    LoggedMessages()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&collect);
+    }
+    ~LoggedMessages() { qInstallMessageHandler(m_previous); }
+    QStringList messages() const { return s_messages; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        s_messages << message;
+    }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(DiagnosticsTest, LinkInPlaceOfTheLogIsNeverFollowedAndIsLoggedOnce)
+{
+    QTemporaryDir elsewhere;
+    const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("precious"));
+    // Past the cut size, so both the append and the cut would reach it through the link.
+    const QByteArray precious(360000, 'p');
+    writeFile(target, precious);
+    ASSERT_TRUE(QFile::link(target, logPath()));
+
+    const LoggedMessages logged;
+    diagnostics.start(environment.dataDirectory());
+    diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
+
+    EXPECT_EQ(readFile(target), precious);
+    EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+    const QStringList refusals = logged.messages().filter(QStringLiteral("Diagnostics.log"));
+    ASSERT_EQ(refusals.size(), 1) << logged.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(refusals.front().contains(PrivateFile::message(PrivateFile::Error::symbolicLink)));
+
+    // A dangling link is not created through either.
+    ASSERT_TRUE(QFile::remove(logPath()));
+    ASSERT_TRUE(QFile::link(QDir(elsewhere.path()).filePath(QStringLiteral("created")), logPath()));
+    diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("created"))));
+}
+
+TEST_F(DiagnosticsTest, CutWritesANewOwnerOnlyFileInPlaceOfTheOld)
+{
+    const PermissiveUmask umask;
+    diagnostics.start(environment.dataDirectory());
+    EXPECT_EQ(permissionsOf(logPath()), 0600u) << "a new log is the owner's only";
+
+    const QByteArray old = QByteArray(262145, 'x');
+    writeFile(logPath(), old);
+    ::chmod(QFile::encodeName(logPath()).constData(), 0644);
+    const QString otherName = environment.dataFile(QStringLiteral("other name"));
+    ASSERT_EQ(::link(QFile::encodeName(logPath()).constData(), QFile::encodeName(otherName).constData()), 0);
+
+    diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
+    EXPECT_EQ(readFile(otherName), old) << "the old file is never rewritten";
+    const QByteArray after = readFile(logPath());
+    EXPECT_TRUE(after.startsWith(QByteArray(131072, 'x')));
+    EXPECT_TRUE(after.endsWith(" [app] new\n"));
+    EXPECT_EQ(after.count('\n'), 1);
+    EXPECT_EQ(permissionsOf(logPath()), 0600u);
 }
 
 TEST_F(DiagnosticsTest, UnwritableLogKeepsItsEarlierLines)

@@ -1,6 +1,7 @@
 #include "model/StoreError.h"
 #include "shell/LaunchEnvironment.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/TestFiles.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -69,6 +70,27 @@ TEST(LaunchEnvironment, DefaultLocationsFollowTheXdgDirectories)
     EXPECT_TRUE(environment.usesDefaultLocation());
     EXPECT_EQ(environment.storeURL(), temporary.root() + QStringLiteral("/share/Lumivane/Notes.store"));
     EXPECT_TRUE(QFileInfo(temporary.root() + QStringLiteral("/share/Lumivane")).isDir());
+}
+
+TEST(LaunchEnvironment, FoldersAndSettingsFileAreOwnerOnlyWhateverTheUmask)
+{
+    TemporaryEnvironment temporary;
+    const PermissiveUmask umask;
+    const ScopedVariable data("XDG_DATA_HOME", temporary.root() + QStringLiteral("/share"));
+    const QString override = temporary.root() + QStringLiteral("/override/data");
+    ASSERT_TRUE(LaunchEnvironment(std::nullopt, temporary.sharedDefaults()).storeURL());
+    ASSERT_TRUE(LaunchEnvironment(override, temporary.sharedDefaults()).storeURL());
+    for (const QString &folder : {QStringLiteral("/share"), QStringLiteral("/share/Lumivane"),
+             QStringLiteral("/override"), QStringLiteral("/override/data")})
+        EXPECT_EQ(permissionsOf(temporary.root() + folder), 0700u) << folder.toStdString();
+
+    const QString settings = temporary.root() + QStringLiteral("/config/Lumivane/Lumivane.conf");
+    UserDefaults defaults(settings);
+    defaults.setBool(QStringLiteral("notesHidden"), true);
+    defaults.setInteger(QStringLiteral("unfinishedLaunches"), 2);
+    EXPECT_EQ(permissionsOf(QFileInfo(settings).path()), 0700u);
+    EXPECT_EQ(permissionsOf(settings), 0600u);
+    EXPECT_EQ(UserDefaults(settings).integer(QStringLiteral("unfinishedLaunches")), 2);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
+#include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "shell/LaunchGuard.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/KernelTimers.h"
+#include "support/MessageBoxAnswer.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/Waits.h"
 
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -68,7 +73,19 @@ TEST_F(LaunchGuardTest, ResetAfterTheDelayCountsTheLaunchAsFinished)
     ASSERT_TRUE(guard.startsInSafeMode());
     EXPECT_EQ(storedCounter(), 3);
     guard.scheduleReset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return storedCounter() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedCounter() == 0; }, generousWaitMs));
+}
+
+TEST_F(LaunchGuardTest, ResetWaitsOnTheClockThatKeepsCountingWhileTheComputerSleeps)
+{
+    EXPECT_EQ(LaunchGuard::standardResetDelay, 30s);
+    LaunchGuard guard(environment.defaults(), alerts, 1h);
+    ASSERT_TRUE(armedContinuousClockTimers().isEmpty());
+    guard.scheduleReset();
+    const QList<std::chrono::nanoseconds> armed = armedContinuousClockTimers();
+    ASSERT_EQ(armed.size(), 1);
+    EXPECT_LE(armed.front(), 1h);
+    EXPECT_GT(armed.front(), 50min);
 }
 
 TEST_F(LaunchGuardTest, GuardGoneBeforeTheResetWritesNothing)
@@ -78,7 +95,7 @@ TEST_F(LaunchGuardTest, GuardGoneBeforeTheResetWritesNothing)
     guard.reset();
     bool pastTheReset = false;
     QTimer::singleShot(50ms, [&] { pastTheReset = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pastTheReset; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pastTheReset; }, generousWaitMs));
     EXPECT_EQ(storedCounter(), 1);
 }
 
@@ -97,5 +114,31 @@ TEST_F(LaunchGuardTest, SafeModeQuestionOffersToKeepSyncingPausedFirst)
     EXPECT_EQ(alert.buttons,
         QStringList({QStringLiteral("Keep Syncing Paused"), QStringLiteral("Turn Syncing On")}));
 }
+
+struct QuestionCase {
+    const char *name;
+    MessageBoxAnswer answer;
+    const char *button;
+    bool turnsSyncingOn;
+};
+
+class SafeModeQuestion : public LaunchGuardTest, public ::testing::WithParamInterface<QuestionCase> { };
+
+TEST_P(SafeModeQuestion, OnlyTheSecondButtonTurnsSyncingOnInTheRealMessageBox)
+{
+    const QuestionCase &c = GetParam();
+    MessageBoxAlertPresenter messageBoxes;
+    LaunchGuard guard(environment.defaults(), messageBoxes);
+    answerNextMessageBox(c.answer, QString::fromLatin1(c.button));
+    EXPECT_EQ(guard.askTurnSyncingOn(), c.turnsSyncingOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(LaunchGuard, SafeModeQuestion,
+    ::testing::Values(QuestionCase {"ReturnKeepsThePause", MessageBoxAnswer::returnKey, "", false},
+        QuestionCase {"EscapeKeepsThePause", MessageBoxAnswer::escapeKey, "", false},
+        QuestionCase {"CloseButtonKeepsThePause", MessageBoxAnswer::closeButton, "", false},
+        QuestionCase {"KeepSyncingPaused", MessageBoxAnswer::clickButton, "Keep Syncing Paused", false},
+        QuestionCase {"TurnSyncingOn", MessageBoxAnswer::clickButton, "Turn Syncing On", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

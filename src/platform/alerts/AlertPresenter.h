@@ -2,9 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A modal alert as the user sees it: a message, an optional explanation and buttons in
-// order (the first is the default).
+// order (the first is the default, which Return presses).
 struct Alert {
     enum class Style { informational, warning, critical };
 
@@ -12,6 +13,9 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     Style style = Style::warning;
+    // The answer of Escape and of the window's close button, the choice that changes nothing;
+    // the last button when none is named ("OK" / "Cancel", "Move" / "Not Now").
+    std::optional<qsizetype> cancelButton;
     // The title of a check box under the buttons ("Don't ask again"); none when empty.
     QString suppressionTitle;
 };

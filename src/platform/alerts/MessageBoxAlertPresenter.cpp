@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 int MessageBoxAlertPresenter::present(const Alert &alert)
 {
@@ -32,8 +33,13 @@ int MessageBoxAlertPresenter::present(const Alert &alert, bool &suppressed)
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
         buttons.append(box.addButton(alert.buttons[i], role));
     }
-    if (!buttons.isEmpty())
+    // Without an explicit escape button Qt picks the reject-role one, which need not be the
+    // harmless answer.
+    QAbstractButton *cancel = buttons.value(alert.cancelButton.value_or(buttons.size() - 1));
+    if (!buttons.isEmpty()) {
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.front()));
+        box.setEscapeButton(cancel);
+    }
     if (!alert.suppressionTitle.isEmpty())
         box.setCheckBox(new QCheckBox(alert.suppressionTitle, &box));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -42,6 +48,7 @@ int MessageBoxAlertPresenter::present(const Alert &alert, bool &suppressed)
     box.activateWindow();
     box.exec();
     suppressed = box.checkBox() && box.checkBox()->isChecked();
-    const qsizetype chosen = buttons.indexOf(box.clickedButton());
-    return chosen < 0 ? 0 : static_cast<int>(chosen);
+    // A box closed from outside (the application quitting) counts as cancelled.
+    const qsizetype chosen = buttons.indexOf(box.clickedButton() ? box.clickedButton() : cancel);
+    return static_cast<int>(std::max<qsizetype>(chosen, 0));
 }

@@ -3,8 +3,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QLockFile>
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
@@ -43,20 +41,8 @@ SingleInstance::Claim SingleInstance::claimBusName(int replyTimeoutMs)
         return Claim::primary;
 
     auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Show"));
-    bus.call(call, QDBus::Block, replyTimeoutMs);
-    return Claim::anotherIsRunning;
-}
-
-SingleInstance::Claim SingleInstance::lockDataDirectory(const QString &directory)
-{
-    auto lock = std::make_unique<QLockFile>(QDir(directory).filePath(QString::fromLatin1(lockFileName)));
-    // Only a dead owner makes a lock stale, never its age: the application runs for days.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        return Claim::primary;
-    }
-    return lock->error() == QLockFile::LockFailedError ? Claim::anotherIsRunning : Claim::primary;
+    const QDBusMessage answer = bus.call(call, QDBus::Block, replyTimeoutMs);
+    return answer.type() == QDBusMessage::ReplyMessage ? Claim::anotherShown : Claim::anotherNotAnswering;
 }
 
 void SingleInstance::Show()

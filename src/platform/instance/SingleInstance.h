@@ -2,37 +2,27 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
-class QLockFile;
-
-// Keeps one running copy per user session, so two processes never open one store. The
-// first copy owns the session bus name "com.lumivane.app"; a later launch asks it to show
-// itself and steps back. A lock file in the data directory stands in when there is no bus.
+// The session's one running copy answers to the bus name "com.lumivane.app": a later launch
+// in the same session asks it to show itself and steps back. That the notes are never
+// opened by two processes is the data folder lock's job (DataDirectoryLock), which also
+// covers two logins of one user, each with its own bus.
 class SingleInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app")
 public:
     static constexpr const char *serviceName = "com.lumivane.app";
     static constexpr const char *objectPath = "/com/lumivane/app";
-    static constexpr const char *lockFileName = "Lumivane.lock";
 
-    enum class Claim { primary, anotherIsRunning };
+    enum class Claim { primary, anotherShown, anotherNotAnswering };
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the bus name. When another process holds it, asks that one to show itself
-    // (waiting at most `replyTimeoutMs`) and answers anotherIsRunning. Without a session
-    // bus it answers primary and leaves the guarding to the lock file.
-    Claim claimBusName(int replyTimeoutMs = 5000);
-    bool ownsBusName() const { return m_ownsBusName; }
-
-    // Locks the data directory for the life of this object. A lock held by a live process
-    // answers anotherIsRunning; a lock left by a dead process is taken over. When no lock
-    // can be made at all (an unwritable folder) it answers primary: opening the store
-    // reports that folder's problem.
-    Claim lockDataDirectory(const QString &directory);
+    // Takes the bus name. When another process holds it, asks that one to show itself and
+    // answers anotherShown, or anotherNotAnswering when it gives no answer within
+    // `replyTimeoutMs` (-1: the bus's default). Without a session bus it answers primary.
+    Claim claimBusName(int replyTimeoutMs = -1);
 
 public Q_SLOTS:
     // Called over the bus by a later launch.
@@ -43,5 +33,4 @@ Q_SIGNALS:
 
 private:
     bool m_ownsBusName = false;
-    std::unique_ptr<QLockFile> m_lock;
 };

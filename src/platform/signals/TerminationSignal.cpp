@@ -1,9 +1,7 @@
 #include "platform/signals/TerminationSignal.h"
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +20,12 @@ void onTerminationSignal(int)
     errno = savedErrno;
 }
 
+// Whoever started us ignoring a hang-up or an interrupt meant us to outlive the terminal.
+bool keepsInheritedIgnore(int signal, const struct sigaction &inherited)
+{
+    return signal != SIGTERM && inherited.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 QString TerminationSignal::message(Error error)
@@ -30,9 +34,9 @@ QString TerminationSignal::message(Error error)
     case Error::socketPair:
         return QStringLiteral("Could not create the signal socket pair");
     case Error::signalAction:
-        return QStringLiteral("Could not install the SIGTERM handler");
+        return QStringLiteral("Could not install the termination signal handler");
     case Error::alreadyInstalled:
-        return QStringLiteral("The SIGTERM handler is already installed");
+        return QStringLiteral("The termination signal handler is already installed");
     }
     return {};
 }
@@ -43,16 +47,8 @@ TerminationSignal::TerminationSignal(QObject *parent)
 
 TerminationSignal::~TerminationSignal()
 {
-    if (!m_notifier)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    delete m_notifier;
-    ::close(s_sockets[0]);
-    ::close(s_sockets[1]);
-    s_sockets[0] = s_sockets[1] = -1;
+    if (m_notifier)
+        uninstall();
 }
 
 std::optional<TerminationSignal::Error> TerminationSignal::install()
@@ -69,15 +65,31 @@ std::optional<TerminationSignal::Error> TerminationSignal::install()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, nullptr) != 0) {
-        delete m_notifier;
-        m_notifier = nullptr;
-        ::close(s_sockets[0]);
-        ::close(s_sockets[1]);
-        s_sockets[0] = s_sockets[1] = -1;
-        return Error::signalAction;
+    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
+        const int signal = handledSignals[i];
+        if (::sigaction(signal, nullptr, &m_previous[i]) != 0) {
+            uninstall();
+            return Error::signalAction;
+        }
+        m_saved = i + 1;
+        if (!keepsInheritedIgnore(signal, m_previous[i]) && ::sigaction(signal, &action, nullptr) != 0) {
+            uninstall();
+            return Error::signalAction;
+        }
     }
     return std::nullopt;
+}
+
+void TerminationSignal::uninstall()
+{
+    for (std::size_t i = 0; i < m_saved; ++i)
+        ::sigaction(handledSignals[i], &m_previous[i], nullptr);
+    m_saved = 0;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(s_sockets[0]);
+    ::close(s_sockets[1]);
+    s_sockets[0] = s_sockets[1] = -1;
 }
 
 void TerminationSignal::readPending()

@@ -1,0 +1,114 @@
+#include "NoteTextViewFixture.h"
+#include "editor/EditorStyle.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+struct Span {
+    int start;
+    int length;
+    int underline;
+    friend bool operator==(const Span &, const Span &) = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Span &span)
+{
+    return out << span.start << '+' << span.length << " underline " << span.underline;
+}
+
+// The layout formats of a block that lie in the input method's preedit text.
+QList<Span> preeditSpans(const QTextBlock &block)
+{
+    const QTextLayout *layout = block.layout();
+    const int start = layout->preeditAreaPosition();
+    const int end = start + int(layout->preeditAreaText().size());
+    QList<Span> spans;
+    for (const QTextLayout::FormatRange &range : layout->formats()) {
+        if (range.start >= start && range.start + range.length <= end)
+            spans.append({range.start, range.length, int(range.format.underlineStyle())});
+    }
+    return spans;
+}
+
+bool hasLinkSpan(const QTextBlock &block, int start, int length)
+{
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.start == start && range.length == length
+            && range.format.foreground().color() == EditorStyle::linkColor().resolved(Appearance::light))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(NoteTextViewTest, InputMethodCompositionLooksAsInAPlainTextEdit)
+{
+    load({block(BlockKind::paragraph, {run("see "), run("here", 0, "https://e.example")})});
+    select(0, 0);
+    QTextEdit plain;
+    plain.setPlainText("see here");
+
+    QTextCharFormat dashed;
+    dashed.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    QInputMethodEvent compose(
+        "ab", {{QInputMethodEvent::TextFormat, 0, 1, dashed}, {QInputMethodEvent::Cursor, 1, 1, {}}});
+    QApplication::sendEvent(view.get(), &compose);
+    QApplication::sendEvent(&plain, &compose);
+    EXPECT_EQ(preeditSpans(view->document()->firstBlock()), preeditSpans(plain.document()->firstBlock()));
+    EXPECT_TRUE(hasLinkSpan(view->document()->firstBlock(), 6, 4)) << "the link moves along with its text";
+
+    // The input method commits what it has and goes on composing.
+    QInputMethodEvent goOn("c", {{QInputMethodEvent::TextFormat, 0, 1, dashed}});
+    goOn.setCommitString("ab");
+    QApplication::sendEvent(view.get(), &goOn);
+    QApplication::sendEvent(&plain, &goOn);
+    EXPECT_EQ(preeditSpans(view->document()->firstBlock()), preeditSpans(plain.document()->firstBlock()));
+    EXPECT_TRUE(hasLinkSpan(view->document()->firstBlock(), 7, 4));
+    EXPECT_EQ(lines(), QStringList {"absee here"});
+    EXPECT_EQ(changes, 1);
+
+    QInputMethodEvent done;
+    done.setCommitString("c");
+    QApplication::sendEvent(view.get(), &done);
+    EXPECT_EQ(lines(), QStringList {"abcsee here"});
+    EXPECT_TRUE(hasLinkSpan(view->document()->firstBlock(), 7, 4));
+}
+
+TEST_F(NoteTextViewTest, ASelectionChangesOnlyTheBackground)
+{
+    load({block(BlockKind::paragraph, {run("WWWW WWWW", 0, "https://e.example")})});
+    QPalette colours = view->palette();
+    colours.setColor(QPalette::Highlight, Qt::yellow);
+    view->setPalette(colours);
+    const QColor link = EditorStyle::linkColor().resolved(appearanceOf(view->palette()));
+    const auto pixels = [&](auto matches) {
+        const QImage image = view->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += matches(image.pixelColor(x, y)) ? 1 : 0;
+        }
+        return count;
+    };
+    const auto isLink = [&](QColor c) {
+        return std::abs(c.red() - link.red()) < 12 && std::abs(c.green() - link.green()) < 12
+            && std::abs(c.blue() - link.blue()) < 12;
+    };
+    const auto isHighlight = [](QColor c) { return c == QColor(Qt::yellow); };
+    const int linkBefore = pixels(isLink);
+    ASSERT_GT(linkBefore, 20);
+    EXPECT_EQ(pixels(isHighlight), 0);
+    view->selectAll();
+    // Only the glyphs' edges blend with the new background.
+    EXPECT_GT(pixels(isLink), linkBefore * 3 / 4);
+    EXPECT_GT(pixels(isHighlight), 100);
+}
+
+} // namespace
