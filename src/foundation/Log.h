@@ -30,6 +30,8 @@ void selectionCaptureCouldNotCopy();
 // "store"
 void couldNotOpenStore(const QString &error);
 void savingNotesFailed(const QString &error);
+void movedAsideStaleStoreFiles(const QString &files);
+void removedStoreLeftovers(const QString &files);
 
 // "windows"
 void displayArrangementChanged(qint64 displayCount);

@@ -1,9 +1,26 @@
 #include "settings/SettingsWindowController.h"
 
+#include "privacy/PrivacySettingsView.h"
 #include "settings/SettingsHost.h"
 #include "settings/UpdateSettingsView.h"
 
 #include <QTabWidget>
+
+namespace {
+
+QWidget *makePane(SettingsTab tab, SettingsHost &controller)
+{
+    switch (tab) {
+    case SettingsTab::privacy:
+        return new PrivacySettingsView(controller.privacyHost());
+    case SettingsTab::updates:
+        return new UpdateSettingsView(controller.updates());
+    default:
+        return new QWidget;
+    }
+}
+
+} // namespace
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
     : QObject(parent)
@@ -13,9 +30,7 @@ SettingsWindowController::SettingsWindowController(SettingsHost &controller, QOb
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_window->setWindowTitle(tr("Lumivane Settings"));
     for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(
-            tab == SettingsTab::updates ? new UpdateSettingsView(controller.updates()) : new QWidget,
-            title(tab));
+        m_window->addTab(makePane(tab, controller), title(tab));
     m_window->setCurrentIndex(0);
 }
 

@@ -1,5 +1,7 @@
 #include "RemindersSyncFixture.h"
 #include "foundation/UuidText.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
@@ -14,13 +16,17 @@ namespace {
 
 using Result = RemindersSync::BringInResult;
 
-class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost {
+class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
     UpdateController &updates() const override { return *m_updates; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
+    PrivacyHost &privacyHost() override { return *this; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    void applySharingType() override { }
+    std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
 
     QList<Result> bringInAll()
     {
@@ -38,6 +44,7 @@ protected:
     }
 
     QStringList broughtIn;
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
 };

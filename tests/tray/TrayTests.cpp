@@ -28,12 +28,14 @@ protected:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
+    void openSettings() override { ++settingsOpened; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
     void connectReminders() override { }
 
     TemporaryEnvironment environment;
+    int settingsOpened = 0;
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
     std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
     std::unique_ptr<NoteWindowManager> m_windowManager
