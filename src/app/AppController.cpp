@@ -296,6 +296,13 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
     m_options.alerts->present(alert);
 }
 
+void AppController::openNotesAppImport()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    m_notesApp->showImportWindow();
+}
+
 void AppController::showSettings(std::optional<SettingsTab> tab)
 {
     if (m_statusItem)
@@ -313,8 +320,10 @@ void AppController::applySharingType()
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    // No global hotkey is registered yet, so none can hide the notes.
-    return std::nullopt;
+    const QString text = m_globalHotkeys->displayText(HotkeyController::toggleNotes);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void AppController::showOnboarding()

@@ -133,6 +133,8 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
+    // The window that brings notes in from the notes app.
+    void openNotesAppImport();
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();

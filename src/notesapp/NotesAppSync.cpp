@@ -28,3 +28,8 @@ QList<QAction *> NotesAppSync::menuItemsForNote(const Note &, QObject *) const
 {
     return {};
 }
+
+void NotesAppSync::showImportWindow()
+{
+    // The import window is still to come.
+}

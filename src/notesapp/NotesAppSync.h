@@ -40,6 +40,9 @@ public:
     // The note menu's Apple Notes items; the actions belong to `parent`.
     QList<QAction *> menuItemsForNote(const Note &note, QObject *parent) const;
 
+    // Opens the window that brings notes in from the notes app.
+    void showImportWindow();
+
 private:
     NoteStore &m_store;
     AppSettings &m_settings;

@@ -14,6 +14,7 @@
 #include "support/FakeKeyGrabber.h"
 #include "support/FakePasteboard.h"
 #include "support/TemporaryEnvironment.h"
+#include "tray/OnboardingWindowController.h"
 #include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
@@ -238,6 +239,42 @@ TEST_F(AppActionsTest, BringingInWhileHiddenShowsTheNotesAgainUnlessTheFirstResu
     app().presentBringInResults({RemindersSync::BringInResult::alreadyLinked(QUuid::createUuid())});
     EXPECT_FALSE(app().settings().notesHidden());
     EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane"));
+}
+
+TEST_F(AppActionsTest, WindowsOfTheActionsAreReusedWhileOpenAndThePopoverClosesFirst)
+{
+    StatusItemController &statusItem = *app().statusItem();
+    statusItem.showPopover();
+    app().showSettings();
+    EXPECT_FALSE(statusItem.isPopoverShown());
+    SettingsWindowController *settings = app().settingsWindow();
+    app().settingsWindow()->window()->close();
+    app().showSettings();
+    EXPECT_EQ(app().settingsWindow(), settings) << "one settings window for the life of the process";
+    EXPECT_TRUE(settings->window()->isVisible());
+
+    statusItem.showPopover();
+    app().openNotesAppImport();
+    EXPECT_FALSE(statusItem.isPopoverShown());
+
+    app().showOnboarding();
+    OnboardingWindowController *onboarding = app().onboardingWindow();
+    app().showOnboarding();
+    EXPECT_EQ(app().onboardingWindow(), onboarding) << "the open onboarding comes forward";
+    onboarding->window()->close();
+    app().showOnboarding();
+    EXPECT_NE(app().onboardingWindow(), onboarding) << "a closed onboarding is made anew";
+    EXPECT_TRUE(app().onboardingWindow()->window()->isVisible());
+}
+
+TEST_F(AppActionsTest, PrivacyAdviceNamesTheToggleNotesHotkeyAsTheUserSetIt)
+{
+    EXPECT_EQ(app().toggleNotesShortcutText(), QKeySequence(ctrlAltH).toString(QKeySequence::NativeText));
+    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, QKeyCombination(ctrlAlt, Qt::Key_J));
+    EXPECT_EQ(app().toggleNotesShortcutText(),
+        QKeySequence(QKeyCombination(ctrlAlt, Qt::Key_J)).toString(QKeySequence::NativeText));
+    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, std::nullopt);
+    EXPECT_EQ(app().toggleNotesShortcutText(), std::nullopt);
 }
 
 TEST_F(AppActionsTest, HidingTheApplicationHidesTheNotesAndItsOtherWindows)
