@@ -61,13 +61,11 @@ void NoteWindowManager::setClickThroughAll(bool on)
     m_settings.setClickThroughAll(on);
     if (on)
         return;
-    const auto notes = m_store.notes();
-    for (const auto &note : notes) {
-        if (!note->isClickThrough())
-            continue;
+    // Saved once, with no event: the global switch is what the windows follow.
+    const auto &notes = m_store.notes();
+    for (const auto &note : notes)
         note->setClickThrough(false);
-        m_store.save();
-    }
+    m_store.save();
 }
 
 void NoteWindowManager::orderFrontRegardless(const QUuid &)

@@ -1,5 +1,7 @@
 #include "platform/hotkeys/XcbKeyboard.h"
 
+#include "platform/x11/XcbScreen.h"
+
 #include <X11/keysym.h>
 #include <cstdlib>
 #include <memory>
@@ -17,21 +19,11 @@ constexpr int lockModifierIndex = 1;
 
 XcbKeyboard::XcbKeyboard()
 {
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const std::optional<XcbScreen> display = XcbScreen::open();
+    if (!display)
         return;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return;
-    }
-    m_connection = connection;
-    m_root = screens.data->root;
+    m_connection = display->connection;
+    m_root = display->screen->root;
     m_symbols = xcb_key_symbols_alloc(m_connection);
 }
 
