@@ -7,7 +7,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
-#include "notesapp/NotesAppBridge.h"
+#include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "platform/hotkeys/CopyKeystroke.h"
@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
@@ -74,8 +75,9 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         CloudSync::defaultContainerIdentifier());
     m_remindersSync = std::make_unique<RemindersSync>(*m_store, *m_settings,
         makeRemindersGateway(m_options.usesDefaultLocation), *m_options.diagnostics, *m_options.alerts);
-    m_notesApp = std::make_unique<NotesAppSync>(
-        *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
+    m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
+        std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
+        m_options.alerts);
     setUpHotkeysAndCapture();
 }
 

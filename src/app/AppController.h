@@ -93,7 +93,7 @@ public:
     void openSettings() override { showSettings(); }
     CloudSync &cloudSync() const { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
-    NotesAppSync &notesApp() const { return *m_notesApp; }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     GlobalHotkeys &globalHotkeys() const { return *m_globalHotkeys; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
@@ -133,8 +133,8 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
-    // The window that brings notes in from the notes app.
-    void openNotesAppImport();
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    void openNotesAppImport() override;
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
