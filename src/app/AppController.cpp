@@ -1,5 +1,7 @@
 #include "app/AppController.h"
 
+#include "app/HotkeyController.h"
+#include "app/SelectionCapture.h"
 #include "foundation/Log.h"
 #include "foundation/UuidText.h"
 #include "model/Note.h"
@@ -8,6 +10,12 @@
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/hotkeys/CopyKeystroke.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/hotkeys/HotkeyPreferences.h"
+#include "platform/hotkeys/KeyGrabber.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
@@ -70,6 +78,7 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
         std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
         m_options.alerts);
+    setUpHotkeysAndCapture();
 }
 
 AppController::~AppController() = default;
@@ -82,6 +91,7 @@ void AppController::start()
 
     m_statusItem = std::make_unique<StatusItemController>(*this);
     m_statusItem->install();
+    startHotkeysAndServices();
 
     m_purgeTimer = new QTimer(this);
     m_purgeTimer->setInterval(m_options.purgeInterval);
@@ -257,7 +267,9 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_windowManager->setNotesHidden(false);
+            if (m_settings->notesHidden())
+                m_windowManager->setNotesHidden(false);
+            m_windowManager->orderFrontRegardless(result.noteID);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);
@@ -315,8 +327,10 @@ void AppController::applySharingType()
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    // No global hotkey is registered yet, so none can hide the notes.
-    return std::nullopt;
+    const QString text = m_globalHotkeys->displayText(HotkeyController::toggleNotes);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void AppController::showOnboarding()

@@ -195,12 +195,9 @@ void NoteWindowManager::setClickThroughAll(bool on)
     m_settings.setClickThroughAll(on);
     if (!on) {
         const NoteStore::NoteList notes = m_store.notes();
-        for (const auto &note : notes) {
-            if (!note->isClickThrough())
-                continue;
+        for (const auto &note : notes)
             note->setClickThrough(false);
-            m_store.save();
-        }
+        m_store.save();
     }
     for (const auto &[id, window] : m_controllers)
         window->applyClickThrough();
