@@ -189,6 +189,7 @@ TEST_F(AppActionsTest, TextBecomesATrimmedNoteAndBlankTextABeep)
     ASSERT_TRUE(app().servicesProvider());
     EXPECT_EQ(
         app().servicesProvider()->newNoteFromSelection(QStringLiteral("  first\nsecond  ")), std::nullopt);
+    QCoreApplication::processEvents();
     EXPECT_EQ(noteTexts(), (QStringList {QStringLiteral("first\nsecond"), QStringLiteral("one word")}));
     EXPECT_EQ(app().servicesProvider()->newNoteFromSelection(QStringLiteral("  \n ")),
         ServicesError::noTextSelected);

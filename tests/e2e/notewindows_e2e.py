@@ -18,7 +18,7 @@ import uuid
 
 from e2e_session import WAIT, WELCOME_ID, check, main, read, run, wait_until
 from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, start_compositor,
-                         start_dummy_displays, start_window_manager)
+                         start_dummy_displays)
 
 WIDTH, HEIGHT, MARGIN = 250, 230, 24
 # The text save runs this long after the last key; on a loaded machine the keys themselves
@@ -100,7 +100,7 @@ def add_notes(session, texts):
 
 def first_launch(session):
     """Openbox, xcompmgr and the application on a fresh home; returns (process, welcome window)."""
-    start_window_manager(session)
+    session.start_window_manager()
     start_compositor(session)
     onboarded(session)
     process, _ = session.launch_and_wait()
@@ -188,7 +188,7 @@ def notes_on_a_removed_display_come_back_fully_visible(session):
     session.stop(process)
     add_notes(session, ["Unmoved one", "Unmoved two"])
 
-    start_window_manager(session)
+    session.start_window_manager()
     # The pointer on the left display: the notes open in its corner, one cascade step apart.
     run(["xdotool", "mousemove", "300", "400"], session.env)
     process, _ = session.launch_and_wait()
@@ -216,7 +216,7 @@ def notes_on_a_removed_display_come_back_fully_visible(session):
 
 
 def five_hundred_notes_open_five_hundred_windows(session):
-    start_window_manager(session)
+    session.start_window_manager()
     onboarded(session)
     process, _ = session.launch_and_wait()
     wait_for_note_window(session, "Note: Welcome to Lumivane")

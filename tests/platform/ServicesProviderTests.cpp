@@ -1,5 +1,6 @@
 #include "platform/services/ServicesProvider.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ TEST(ServicesProviderTest, OnlyTextWithMoreThanWhiteSpaceAndWithinTheLimitReache
     };
     for (const Case &c : cases)
         EXPECT_EQ(provider.newNoteFromSelection(c.text), c.error) << c.text.left(20).toStdString();
+    EXPECT_TRUE(handed.isEmpty()) << "the caller is answered before the note is made";
+    QCoreApplication::processEvents();
     ASSERT_EQ(handed.size(), 2);
     EXPECT_EQ(handed.front(), QStringLiteral("  a word  ")) << "handed over unchanged";
     EXPECT_EQ(message(ServicesError::noTextSelected), QStringLiteral("There is no text selected."));

@@ -36,7 +36,10 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
         return ServicesError::noTextSelected;
     if (text.size() > maximumLength)
         return ServicesError::textTooLong;
-    m_handler(text);
+    // Answered before the note is made: opening a window for a large text must not keep the
+    // caller waiting for its reply.
+    QMetaObject::invokeMethod(
+        this, [handler = m_handler, text] { handler(text); }, Qt::QueuedConnection);
     return std::nullopt;
 }
 
