@@ -114,6 +114,18 @@ QTextCharFormat EditorStyle::attributes(InlineStyle style, const std::optional<Q
     return format;
 }
 
+QTextCharFormat EditorStyle::restyled(QTextCharFormat format, InlineStyle style)
+{
+    // A foreign family or size would outlive the style change and never reach the document.
+    for (const int property : {QTextFormat::FontFamilies, QTextFormat::FontStyleName,
+             QTextFormat::FontPointSize, QTextFormat::FontPixelSize, QTextFormat::FontSizeAdjustment})
+        format.clearProperty(property);
+    format.setFontWeight(style.contains(InlineStyle::bold()) ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(style.contains(InlineStyle::italic()));
+    format.setFontStrikeOut(style.contains(InlineStyle::strikethrough()));
+    return format;
+}
+
 InlineStyle EditorStyle::inlineStyle(const QTextCharFormat &format)
 {
     InlineStyle style;

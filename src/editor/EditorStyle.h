@@ -67,6 +67,8 @@ public:
     static QTextCharFormat attributes(InlineStyle style, const std::optional<QString> &link = std::nullopt);
     // Bold, italic and strikethrough of any character format, whatever its font family or size.
     static InlineStyle inlineStyle(const QTextCharFormat &format);
+    // The format in the editor's font with the given style; links and every other property stay.
+    static QTextCharFormat restyled(QTextCharFormat format, InlineStyle style);
     // The link of a character format; none when it is not an anchor or has no address.
     static std::optional<QString> link(const QTextCharFormat &format);
 

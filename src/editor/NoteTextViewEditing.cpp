@@ -120,25 +120,39 @@ void NoteTextView::linkRange(int from, int to, const QString &address)
 void NoteTextView::unlinkSelection()
 {
     const QTextCursor selection = textCursor();
-    const int from = selection.selectionStart();
-    const int to = selection.selectionEnd();
-    // Rewriting a fragment's format merges fragments: the linked pieces are found first.
-    QList<std::tuple<int, int, QTextCharFormat>> linked;
+    rewriteRuns(selection.selectionStart(), selection.selectionEnd(), withoutLink);
+}
+
+void NoteTextView::restyleRange(int from, int to, const std::function<InlineStyle(InlineStyle)> &change)
+{
+    rewriteRuns(from, to, [&](const QTextCharFormat &format) {
+        return EditorStyle::restyled(format, change(EditorStyle::inlineStyle(format)));
+    });
+}
+
+void NoteTextView::rewriteRuns(
+    int from, int to, const std::function<QTextCharFormat(const QTextCharFormat &)> &rewrite)
+{
+    // Rewriting a fragment's format merges fragments: the runs are found first.
+    QList<std::tuple<int, int, QTextCharFormat>> runs;
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int start = std::max(from, fragment.position());
             const int end = std::min(to, fragment.position() + fragment.length());
-            if (start < end && fragment.charFormat().isAnchor())
-                linked.append({start, end, fragment.charFormat()});
+            if (start < end)
+                runs.append({start, end, fragment.charFormat()});
         }
     }
     QTextCursor cursor(document());
-    for (const auto &[start, end, format] : linked) {
+    for (const auto &[start, end, format] : runs) {
+        const QTextCharFormat rewritten = rewrite(format);
+        if (rewritten == format)
+            continue;
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(withoutLink(format));
+        cursor.setCharFormat(rewritten);
     }
 }
 

@@ -309,6 +309,64 @@ TEST_F(EditingTest, UndoAfterAPrefixBringsBackThePrefixThenTheTyping)
     EXPECT_EQ(lines(), QStringList {"- "});
 }
 
+struct DelimiterCase {
+    const char *typed;
+    QList<TextRun> runs;
+};
+
+TEST_F(EditingTest, ClosingDelimitersStyleTheTextTheyWrap)
+{
+    const DelimiterCase cases[] = {
+        {"**word** ", {run("word", 1), run(" ")}},
+        {"say ~~gone~~", {run("say "), run("gone", 4)}},
+        {"x _a_", {run("x "), run("a", 2)}},
+        {"*it*", {run("it", 2)}},
+        {"~one~", {run("~one~")}},
+        {"snake_case_name", {run("snake_case_name")}},
+        {"2*3*4", {run("2*3*4")}},
+        {"a * spaced*", {run("a * spaced*")}},
+        {"a *spaced *", {run("a *spaced *")}},
+        {"****", {run("****")}},
+    };
+    for (const DelimiterCase &c : cases) {
+        load({paragraph(QString())});
+        QTest::keyClicks(view.get(), c.typed);
+        EXPECT_EQ(document().blocks[0].runs, c.runs) << c.typed;
+    }
+}
+
+TEST_F(EditingTest, ADelimiterConversionIsOneUndoStepAndKeepsLinks)
+{
+    load({paragraph(QString())});
+    QTest::keyClicks(view.get(), "**bold*");
+    // The first closing star waits for the second: the star before the one-star opener.
+    EXPECT_EQ(lines(), QStringList {"**bold*"});
+    QTest::keyClicks(view.get(), "*");
+    EXPECT_EQ(lines(), QStringList {"bold"});
+    EXPECT_EQ(view->textCursor().position(), 4);
+    view->undo();
+    EXPECT_EQ(document().blocks[0].runs, QList<TextRun> {run("**bold**")});
+    view->undo();
+    EXPECT_EQ(lines(), QStringList {""});
+
+    load({block(BlockKind::paragraph, {run("_"), run("site", 0, "https://a.example")})});
+    select(5, 5);
+    QTest::keyClicks(view.get(), "_");
+    EXPECT_EQ(document().blocks[0].runs, QList<TextRun> {run("site", 2, "https://a.example")});
+
+    // With a selection or while composing, nothing converts.
+    load({paragraph("*ab")});
+    select(2, 3);
+    QTest::keyClicks(view.get(), "*");
+    EXPECT_EQ(lines(), QStringList {"*a*"});
+    load({paragraph("*a")});
+    select(2, 2);
+    QInputMethodEvent compose("x", {});
+    compose.setCommitString("*");
+    QApplication::sendEvent(view.get(), &compose);
+    EXPECT_EQ(lines(), QStringList {"*a*"});
+}
+
 } // namespace
 
 #include "EditingBehaviourTests.moc"
