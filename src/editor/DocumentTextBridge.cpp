@@ -198,6 +198,11 @@ BlockAttribute DocumentTextBridge::attribute(const QTextBlock &block)
     return BlockAttribute::freshParagraph();
 }
 
+QList<TextRun> DocumentTextBridge::runs(const QTextBlock &block, int from, int to)
+{
+    return runsOf(block, from, to);
+}
+
 Block DocumentTextBridge::block(const QTextBlock &block)
 {
     return attribute(block).block(runsOf(block, 0, block.length() - 1));

@@ -35,6 +35,8 @@ public:
 
     // The attribute of a paragraph, with any patched-in state; a fresh paragraph when it has none.
     static BlockAttribute attribute(const QTextBlock &block);
+    // The runs of a span of one paragraph, in positions within the paragraph.
+    static QList<TextRun> runs(const QTextBlock &block, int from, int to);
     // One paragraph of editor text as a model block.
     static Block block(const QTextBlock &block);
     // The editor text as a document: one block per paragraph, trailing line included.

@@ -502,6 +502,7 @@ void NoteTextView::insert(const Insertion &insertion)
         QTextCursor cursor = textCursor();
         const int start = cursor.selectionStart();
         const bool intoText = cursor.document()->findBlock(cursor.selectionStart()).length() > 1;
+        const bool replacesSelection = cursor.hasSelection();
         // What follows the selection keeps its attribute, also as the start of a paragraph of its
         // own when the insertion ends with a break.
         const QTextBlockFormat following = document()->findBlock(cursor.selectionEnd()).blockFormat();
@@ -531,7 +532,7 @@ void NoteTextView::insert(const Insertion &insertion)
         setTextCursor(cursor);
         if (insertion.source != InsertionSource::command && !insertion.composing)
             detectLinks(start, cursor.position(), typed);
-        if (typed && isText && !insertion.composing && isSingleGrapheme(insertion.text))
+        if (typed && isText && !insertion.composing && !replacesSelection && isSingleGrapheme(insertion.text))
             applyMarkdownShortcut(insertion.text);
         ensureCursorVisible();
     });
@@ -659,16 +660,6 @@ void NoteTextView::redo()
     undoOrRedo([this] { QTextEdit::redo(); });
 }
 
-void NoteTextView::cut()
-{
-    edit(EditKind::other, [this] { QTextEdit::cut(); });
-}
-
-void NoteTextView::paste()
-{
-    edit(EditKind::other, [this] { QTextEdit::paste(); });
-}
-
 void NoteTextView::deleteSelection()
 {
     edit(EditKind::other, [this] {
@@ -777,8 +768,7 @@ void NoteTextView::dropEvent(QDropEvent *event)
     m_isDropping = false;
 }
 
-// Until the note's own clipboard formats exist, only plain text comes in: rich text could bring
-// images and lists that the note cannot hold.
+// Drops bring plain text only: rich text could bring images and tables that the note cannot hold.
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
 {
     return source && source->hasText();
@@ -788,14 +778,6 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
     if (canInsertFromMimeData(source))
         insertText(source->text(), m_isDropping ? InsertionSource::drop : InsertionSource::paste);
-}
-
-QMimeData *NoteTextView::createMimeDataFromSelection() const
-{
-    auto *data = new QMimeData;
-    const QTextCursor cursor = textCursor();
-    data->setText(DocumentTextBridge::plainText(*document(), cursor.selectionStart(), cursor.selectionEnd()));
-    return data;
 }
 
 void NoteTextView::changeEvent(QEvent *event)

@@ -60,6 +60,12 @@ public:
     // The text as a document; kept up to date with every change, so reading it costs nothing.
     NoteDocument currentDocument() const;
 
+    // The clipboard operations behind the keys and menus (see the slots below).
+    void copySelection();
+    void pastePlainText();
+    // The selection as blocks: the selected part of each paragraph it touches.
+    QList<Block> selectedBlocks() const;
+
     // Paragraph lookups; each reads only the blocks it returns (and their neighbours).
     ParagraphInfo paragraph(const QTextBlock &block) const;
     QList<ParagraphInfo> allParagraphs() const;
@@ -91,6 +97,11 @@ public:
     // after a single typed character.
     void applyMarkdownShortcut(const QString &character);
     bool applyBlockPrefix(const QString &prefix, TextRange prefixRange, const ParagraphInfo &paragraph);
+    // Text closed by the delimiter that opened it ("**", "~~", "*", "_") within the typed prefix
+    // of a paragraph takes the delimiter's style; the delimiters go.
+    void applyInlineShortcut(const QString &prefix, int contentStart);
+    bool applyInlineDelimiter(
+        const QString &delimiter, InlineStyle style, const QString &prefix, int contentStart);
 
     // The first line of a paragraph across the text's width, the list indent included.
     std::optional<QRectF> lineFragmentRect(const ParagraphInfo &paragraph) const;
@@ -156,8 +167,15 @@ public Q_SLOTS:
     // Every way to undo and redo (keys, menus) comes here, so that outside patches are kept.
     void undo();
     void redo();
+    // Copy puts plain text, the editor's own blocks and RTF on the clipboard; cut copies and
+    // then deletes as typing would.
+    void copy();
     void cut();
+    // The plain paste: the clipboard's text, its lines read as list items where they start with
+    // a list marker.
     void paste();
+    // The editor's own blocks, else RTF, else HTML, else plain text from the clipboard.
+    void pasteKeepingFormatting();
     void deleteSelection();
 
 protected:
@@ -211,6 +229,10 @@ private:
     void detectLinks(int from, int to, bool caretWordIsOpen);
     void linkRange(int from, int to, const QString &address);
     void unlinkSelection();
+    // Gives every run in [from, to) the style made from its own; the rest of its format stays.
+    void restyleRange(int from, int to, const std::function<InlineStyle(InlineStyle)> &change);
+    void rewriteRuns(
+        int from, int to, const std::function<QTextCharFormat(const QTextCharFormat &)> &rewrite);
     bool pressOnMarker(QMouseEvent *event);
     QString openableLinkAt(QPoint position) const;
     template <typename Action> void undoOrRedo(Action action);

@@ -1,0 +1,77 @@
+// Copy and paste: the clipboard flavours of the selection, the plain paste and the paste keeping
+// formatting. Every paste is one insertion of blocks in place of the selection.
+#include "editor/DocumentTextBridge.h"
+#include "editor/EditorPasteboard.h"
+#include "editor/NoteTextView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextBlock>
+
+QList<Block> NoteTextView::selectedBlocks() const
+{
+    const QTextCursor selection = textCursor();
+    const TextRange range {selection.selectionStart(), selection.selectionEnd() - selection.selectionStart()};
+    QList<Block> blocks;
+    for (const ParagraphInfo &paragraph : paragraphs(range)) {
+        const int start = paragraph.contentRange.location;
+        const int from = std::max(range.location, start) - start;
+        const int to = std::min(range.end(), paragraph.contentRange.end()) - start;
+        blocks.append(
+            paragraph.block.block(from < to ? DocumentTextBridge::runs(document()->findBlock(start), from, to)
+                                            : QList<TextRun> {}));
+    }
+    return blocks;
+}
+
+QMimeData *NoteTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor selection = textCursor();
+    const QList<Block> blocks = selectedBlocks();
+    const bool withinOneParagraph = blocks.size() <= 1;
+    const QString plain = withinOneParagraph
+        ? DocumentTextBridge::plainText(*document(), selection.selectionStart(), selection.selectionEnd())
+        : NoteDocument {1, blocks}.markdown();
+    return EditorPasteboard::mimeData(blocks, plain, withinOneParagraph);
+}
+
+void NoteTextView::copySelection()
+{
+    if (textCursor().hasSelection())
+        QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+}
+
+void NoteTextView::copy()
+{
+    copySelection();
+}
+
+void NoteTextView::cut()
+{
+    if (!textCursor().hasSelection())
+        return;
+    copySelection();
+    deleteSelection();
+}
+
+void NoteTextView::pastePlainText()
+{
+    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
+        if (const std::optional<QList<Block>> blocks = EditorPasteboard::plainBlocks(*data))
+            insertBlocks(*blocks, InsertionSource::paste);
+    }
+}
+
+void NoteTextView::pasteKeepingFormatting()
+{
+    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
+        if (const std::optional<QList<Block>> blocks = EditorPasteboard::formattedBlocks(*data))
+            insertBlocks(*blocks, InsertionSource::paste);
+    }
+}
+
+void NoteTextView::paste()
+{
+    pastePlainText();
+}

@@ -1,0 +1,97 @@
+#include "editor/RtfWriter.h"
+
+#include "editor/EditorStyle.h"
+#include "editor/Windows1252.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+void appendHexByte(QByteArray &out, char byte)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto value = static_cast<unsigned char>(byte);
+    out += "\\'";
+    out += digits[value >> 4];
+    out += digits[value & 0xF];
+}
+
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == u'\t') {
+            out += "\\tab ";
+        } else if (c == 0x2028 || c == u'\n' || c == u'\r' || c == 0x2029) {
+            out += "\\line ";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            continue;
+        } else {
+            // Signed 16-bit values, one per UTF-16 unit, as the format counts them.
+            out += "\\u";
+            out += QByteArray::number(qint16(c));
+            if (const char byte = Windows1252::fromUnicode(c))
+                appendHexByte(out, byte);
+            else
+                out += '?';
+        }
+    }
+}
+
+void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
+{
+    const InlineStyle style = EditorStyle::inlineStyle(format);
+    const std::optional<QString> link = EditorStyle::link(format);
+    const QUrl url = link ? QUrl(*link, QUrl::StrictMode) : QUrl();
+    const bool linked = url.isValid() && !url.isEmpty();
+    if (linked) {
+        // The encoded address is plain ASCII; a quote would end the field's argument.
+        QByteArray address = url.toEncoded();
+        address.replace('"', "%22");
+        out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+        appendEscaped(out, QString::fromLatin1(address));
+        out += "\"}}{\\fldrslt";
+    }
+    out += '{';
+    if (style.contains(InlineStyle::bold()))
+        out += "\\b";
+    if (style.contains(InlineStyle::italic()))
+        out += "\\i";
+    if (style.contains(InlineStyle::strikethrough()))
+        out += "\\strike";
+    if (linked)
+        out += "\\ul";
+    out += ' ';
+    appendEscaped(out, text);
+    out += '}';
+    if (linked)
+        out += "}}";
+}
+
+} // namespace
+
+QByteArray RtfWriter::write(const QTextDocument &text)
+{
+    QByteArray out;
+    out.reserve(64 + text.characterCount() * 2);
+    out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Sans;}}\n";
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        out += "\\pard\\plain ";
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid())
+                appendRun(out, fragment.text(), fragment.charFormat());
+        }
+        if (block.next().isValid())
+            out += "\\par\n";
+    }
+    out += "}\n";
+    return out;
+}
