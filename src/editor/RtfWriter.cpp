@@ -40,7 +40,7 @@ void appendEscaped(QByteArray &out, QStringView text)
             if (const char byte = Windows1252::fromUnicode(c))
                 appendHexByte(out, byte);
             else
-                out += '?';
+                out += "\\'3f";
         }
     }
 }
@@ -60,6 +60,7 @@ void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
         out += "\"}}{\\fldrslt";
     }
     out += '{';
+    const qsizetype open = out.size();
     if (style.contains(InlineStyle::bold()))
         out += "\\b";
     if (style.contains(InlineStyle::italic()))
@@ -68,7 +69,9 @@ void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
         out += "\\strike";
     if (linked)
         out += "\\ul";
-    out += ' ';
+    // A space after a control word ends it; anywhere else it is text.
+    if (out.size() > open)
+        out += ' ';
     appendEscaped(out, text);
     out += '}';
     if (linked)
