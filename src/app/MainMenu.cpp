@@ -1,5 +1,7 @@
 #include "app/MainMenu.h"
 
+#include "editor/NoteTextView.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -64,7 +66,7 @@ QAction *MainMenu::addCommand(
 {
     QAction *item = addItem(
         menu, title, [command] { sendToFocus(command); }, shortcut);
-    m_commands.append({item, command});
+    m_commands.append({item, QByteArray(command)});
     return item;
 }
 
@@ -72,7 +74,7 @@ void MainMenu::updateCommands()
 {
     // An item nobody would answer is off, so its keys reach the focused widget unused.
     for (const auto &[item, command] : std::as_const(m_commands))
-        item->setEnabled(receiverOf(command) != nullptr);
+        item->setEnabled(receiverOf(command.constData()) != nullptr);
 }
 
 void MainMenu::buildApplicationMenu()
@@ -127,20 +129,13 @@ void MainMenu::buildEditMenu()
 
 void MainMenu::buildFormatMenu()
 {
-    QMenu *menu = addMenu(tr("Format"));
-    addCommand(menu, tr("Bold"), "formatBold", QKeySequence(Qt::CTRL | Qt::Key_B));
-    addCommand(menu, tr("Italic"), "formatItalic", QKeySequence(Qt::CTRL | Qt::Key_I));
-    addCommand(
-        menu, tr("Strikethrough"), "formatStrikethrough", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
-    menu->addSeparator();
-    addCommand(menu, tr("Bulleted List"), "formatBulletList", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8));
-    addCommand(
-        menu, tr("Numbered List"), "formatNumberedList", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7));
-    addCommand(menu, tr("Checklist"), "formatChecklist", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    addCommand(menu, tr("Mark as Done or Not Done"), "formatToggleChecked",
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
-    menu->addSeparator();
-    addCommand(menu, tr("Add Link…"), "formatLink", QKeySequence(Qt::CTRL | Qt::Key_K));
+    // The editor's own menu, sending its items to the focused note; off while no note has the focus.
+    QMenu *menu = NoteTextView::makeFormatMenu(nullptr, m_menuBar.get());
+    m_menuBar->addMenu(menu);
+    for (QAction *item : menu->actions()) {
+        if (!item->isSeparator())
+            m_commands.append({item, item->objectName().toLatin1()});
+    }
 }
 
 void MainMenu::buildWindowMenu()

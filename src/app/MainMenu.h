@@ -65,5 +65,5 @@ private:
     std::unique_ptr<QMenuBar> m_menuBar;
     QMenu *m_windowMenu = nullptr;
     QList<QAction *> m_listedWindows;
-    QList<QPair<QAction *, const char *>> m_commands;
+    QList<QPair<QAction *, QByteArray>> m_commands;
 };

@@ -674,7 +674,8 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const bool backspace = plain && event->key() == Qt::Key_Backspace;
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (handleKeyEquivalent(event)) {
+    } else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (!isSignalConnected(QMetaMethod::fromSignal(&NoteTextView::cancelOperation))) {
             event->ignore();
             return;
@@ -736,7 +737,7 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
 
 void NoteTextView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = createContextMenu(event->pos());
+    QMenu *menu = contextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -103,6 +103,28 @@ public:
     bool applyInlineDelimiter(
         const QString &delimiter, InlineStyle style, const QString &prefix, int contentStart);
 
+    // The editor's keyboard commands (Ctrl and Ctrl+Shift with a key); false for any other key.
+    bool handleKeyEquivalent(QKeyEvent *event);
+    // Bold, italic or strikethrough on the selection (off when every run has it), or for what is
+    // typed next at a caret.
+    void toggleInlineStyle(InlineStyle style);
+    // The kind for every paragraph of the selection, or plain paragraphs when all had it.
+    void toggleBlockKind(BlockKind kind);
+    // Every checklist item of the selection done, or none when all were done.
+    void toggleCheckedInSelection();
+    // Asks the owner for a link: the link at the caret, selected whole, or the selection's.
+    void requestLink();
+    // The actions of a context menu's checklist items; nothing once the item is gone.
+    void contextToggleChecked(QUuid blockID);
+    void contextSetDueDate(QUuid blockID);
+    void contextRemoveDueDate(QUuid blockID);
+
+    // The "Format" menu. Its items act on the target, or without one on the focused widget (or
+    // the nearest of its parents) that has the item's slot.
+    static QMenu *makeFormatMenu(NoteTextView *target, QWidget *parent = nullptr);
+    // The standard menu with the item's checklist commands and the Format menu on top.
+    QMenu *contextMenu(const QPoint &position);
+
     // The first line of a paragraph across the text's width, the list indent included.
     std::optional<QRectF> lineFragmentRect(const ParagraphInfo &paragraph) const;
     // The paragraph whose lines span the height y, across the view's width.
@@ -164,6 +186,16 @@ Q_SIGNALS:
     void cancelOperation();
 
 public Q_SLOTS:
+    // What the format bar and the menus send.
+    void formatBold();
+    void formatItalic();
+    void formatStrikethrough();
+    void formatBulletList();
+    void formatNumberedList();
+    void formatChecklist();
+    void formatToggleChecked();
+    void formatLink();
+
     // Every way to undo and redo (keys, menus) comes here, so that outside patches are kept.
     void undo();
     void redo();
@@ -179,6 +211,7 @@ public Q_SLOTS:
     void deleteSelection();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -229,6 +262,8 @@ private:
     void detectLinks(int from, int to, bool caretWordIsOpen);
     void linkRange(int from, int to, const QString &address);
     void unlinkSelection();
+    TextRange selectedRange() const;
+    void selectRange(TextRange range);
     // Gives every run in [from, to) the style made from its own; the rest of its format stays.
     void restyleRange(int from, int to, const std::function<InlineStyle(InlineStyle)> &change);
     void rewriteRuns(

@@ -4,7 +4,6 @@
 #include "editor/NoteTextView.h"
 #include "model/Note.h"
 #include "model/NoteStore.h"
-#include "windows/FormatBarView.h"
 #include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
@@ -93,15 +92,8 @@ QMenu *NoteWindowController::makeNoteMenu()
         connectAction(item, [](NoteWindowController &c, QAction &a) { c.pickOpacity(a.data().toInt()); });
     }
 
-    QMenu *format = menu->addMenu(tr("Format"));
-    for (const FormatBarView::Command &command : FormatBarView::commands()) {
-        QAction *item = format->addAction(FormatBarView::title(command));
-        item->setEnabled(FormatBarView::answers(m_textView, command));
-        connect(item, &QAction::triggered, this, [self, command] {
-            if (self)
-                FormatBarView::send(self->m_textView, command);
-        });
-    }
+    QMenu *format = NoteTextView::makeFormatMenu(m_textView, menu);
+    menu->addMenu(format);
     format->menuAction()->setEnabled(!m_note->isCollapsed());
     menu->addSeparator();
 
