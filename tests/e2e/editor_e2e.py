@@ -50,6 +50,11 @@ class EditorProbe:
         result = run(["xdotool", "type", "--delay", "60", "--", text], self.session.env)
         check(result.returncode == 0, "xdotool type failed: " + result.stderr)
 
+    def key(self, *keys):
+        run(["xdotool", "windowfocus", "--sync", self.window], self.session.env)
+        result = run(["xdotool", "key", "--delay", "60", "--"] + list(keys), self.session.env)
+        check(result.returncode == 0, "xdotool key failed: " + result.stderr)
+
 
 def text_of(block):
     return "".join(run.get("t", "") for run in block.get("r", []))
@@ -77,7 +82,25 @@ def spelling_and_links_in_a_real_run(session):
     probe.wait_for(lambda line: line == "misspelled Teh", "the misspelt word to be marked")
 
 
-CASES = [checklist_item_typed_and_ticked_with_real_input, spelling_and_links_in_a_real_run]
+def formatting_keys_and_copy_to_another_process(session):
+    source = EditorProbe(session)
+    source.type("**bold** x")
+    source.wait_for_document(
+        lambda b: b and [(r["t"], r.get("s", 0)) for r in b[0].get("r", [])] == [("bold", 1), (" x", 0)],
+        "the stars to make the word bold")
+    source.key("ctrl+shift+8")
+    source.wait_for_document(lambda b: b and b[0].get("k") == "bullet", "Ctrl+Shift+8 to make a bullet")
+    source.key("ctrl+a", "ctrl+c")
+    # The copy stays with the first editor's process, which serves it to the second one.
+    target = EditorProbe(session)
+    target.key("ctrl+shift+v")
+    blocks = target.wait_for_document(
+        lambda b: b and b[0].get("k") == "bullet" and text_of(b[0]) == "bold x", "the pasted bullet")
+    check(blocks[0]["r"][0] == {"t": "bold", "s": 1}, "the paste kept the bold word: %r" % blocks[0]["r"])
+
+
+CASES = [checklist_item_typed_and_ticked_with_real_input, spelling_and_links_in_a_real_run,
+         formatting_keys_and_copy_to_another_process]
 
 if __name__ == "__main__":
     sys.exit(main(CASES))
