@@ -1,9 +1,12 @@
 // Clipboard costs: a paste keeping formatting of a 1,000-line RTF document beside
-// QTextEdit::insertPlainText of the same text (at most 2x), and a copy of a 1,000-paragraph
+// QTextEdit::insertPlainText of the same text (at most 2x; shown against an empty editor and
+// against one holding a line), and a copy of a 1,000-paragraph
 // selection with all three flavours beside QTextDocumentFragment::toPlainText of it (at most 3x).
 #include "RatioReporter.h"
+#include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/NoteTextView.h"
+#include "editor/RtfReader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,6 +49,7 @@ void BM_PasteRtfKeepingFormatting(benchmark::State &state)
     QApplication::clipboard()->setMimeData(data);
     NoteTextView *view = NoteTextView::makeEditor();
     view->resize(300, 400);
+    view->show();
     for (auto _ : state) {
         state.PauseTiming();
         view->load(NoteDocument {});
@@ -56,11 +60,37 @@ void BM_PasteRtfKeepingFormatting(benchmark::State &state)
 }
 BENCHMARK(BM_PasteRtfKeepingFormatting)->Unit(benchmark::kMillisecond);
 
+// The two halves of the paste: reading the RTF into blocks, and inserting the blocks.
+void BM_ReadRtf(benchmark::State &state)
+{
+    const QByteArray rtf = EditorPasteboard::rtf(lines());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DocumentTextBridge::blocksFromImported(*RtfReader::read(rtf)));
+}
+BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
+
+void BM_InsertBlocks(benchmark::State &state)
+{
+    const QList<Block> blocks = lines();
+    NoteTextView *view = NoteTextView::makeEditor();
+    view->resize(300, 400);
+    view->show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->load(NoteDocument {});
+        state.ResumeTiming();
+        view->insertBlocks(blocks, NoteTextView::InsertionSource::paste);
+    }
+    delete view;
+}
+BENCHMARK(BM_InsertBlocks)->Unit(benchmark::kMillisecond);
+
 void BM_InsertPlainTextBare(benchmark::State &state)
 {
     const QString text = plainText();
     QTextEdit edit;
     edit.resize(300, 400);
+    edit.show();
     for (auto _ : state) {
         state.PauseTiming();
         edit.clear();
@@ -70,10 +100,30 @@ void BM_InsertPlainTextBare(benchmark::State &state)
 }
 BENCHMARK(BM_InsertPlainTextBare)->Unit(benchmark::kMillisecond);
 
+// The same into a line of text: Qt then lays the text out at once, where into an empty editor
+// it replaces the whole document and lays it out later, bit by bit. Every editor here is shown:
+// a hidden QTextEdit lays out nothing.
+void BM_InsertPlainTextBareIntoText(benchmark::State &state)
+{
+    const QString text = plainText();
+    QTextEdit edit;
+    edit.resize(300, 400);
+    edit.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.setPlainText(QStringLiteral("A line already there"));
+        edit.moveCursor(QTextCursor::End);
+        state.ResumeTiming();
+        edit.insertPlainText(text);
+    }
+}
+BENCHMARK(BM_InsertPlainTextBareIntoText)->Unit(benchmark::kMillisecond);
+
 void BM_CopyAllFlavours(benchmark::State &state)
 {
     NoteTextView *view = NoteTextView::makeEditor();
     view->resize(300, 400);
+    view->show();
     view->load(NoteDocument {1, lines()});
     view->selectAll();
     for (auto _ : state)
@@ -103,6 +153,8 @@ int main(int argc, char **argv)
         {
             {"paste keeping formatting of RTF / insertPlainText", "BM_PasteRtfKeepingFormatting",
                 "BM_InsertPlainTextBare", 2.0, {}},
+            {"paste keeping formatting of RTF / insertPlainText into text", "BM_PasteRtfKeepingFormatting",
+                "BM_InsertPlainTextBareIntoText", 2.0, {}},
             {"copy with three flavours / fragment toPlainText", "BM_CopyAllFlavours",
                 "BM_FragmentToPlainText", 3.0, {}},
         });
