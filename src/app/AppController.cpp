@@ -8,6 +8,7 @@
 #include "notesapp/NotesAppBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/login/XdgAutostartLoginItem.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
@@ -55,6 +56,10 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     if (!m_options.alerts) {
         m_ownAlerts = std::make_unique<MessageBoxAlertPresenter>();
         m_options.alerts = m_ownAlerts.get();
+    }
+    if (!m_options.loginItem) {
+        m_ownLoginItem = std::make_unique<XdgAutostartLoginItem>();
+        m_options.loginItem = m_ownLoginItem.get();
     }
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
@@ -282,6 +287,11 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
     m_options.alerts->present(alert);
+}
+
+void AppController::refreshCloudAccount()
+{
+    m_cloudSync->refreshAccount();
 }
 
 void AppController::showSettings(std::optional<SettingsTab> tab)

@@ -21,6 +21,7 @@ class NotesAppSync;
 class CloudSync;
 class Diagnostics;
 class LaunchGuard;
+class LoginItem;
 class Note;
 class NoteStore;
 class NoteWindowManager;
@@ -55,6 +56,8 @@ public:
         std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
+        // The user's autostart entry when none is given.
+        LoginItem *loginItem = nullptr;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
@@ -66,10 +69,11 @@ public:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return *m_options.loginItem; }
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
-    CloudSync &cloudSync() const { return *m_cloudSync; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
@@ -91,7 +95,7 @@ public:
     static NoteDocument makeWelcomeDocument();
     void createWelcomeNote();
     // The welcome note when it exists and is not in Recently Deleted.
-    std::shared_ptr<Note> welcomeNote() const;
+    std::shared_ptr<Note> welcomeNote() const override;
 
     // How the integrations create notes: no position, next colour, no focus.
     std::shared_ptr<Note> createIntegrationNote(const NoteDocument &document);
@@ -108,6 +112,9 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
+
+    // Asks the cloud account again (after the sync switch changed); returns at once.
+    void refreshCloudAccount() override;
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<NotesAppSync> m_notesApp;
     std::unique_ptr<LaunchGuard> m_launchGuard;
     std::unique_ptr<AlertPresenter> m_ownAlerts;
+    std::unique_ptr<LoginItem> m_ownLoginItem;
     bool m_syncingIsPaused = false;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;

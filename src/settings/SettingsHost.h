@@ -3,6 +3,7 @@
 #include <QString>
 
 class AppSettings;
+class LoginItem;
 class UpdateController;
 class RemindersSync;
 
@@ -14,6 +15,8 @@ public:
 
     virtual AppSettings &settings() const = 0;
     virtual UpdateController &updates() const = 0;
+    // Whether the application starts at login.
+    virtual LoginItem &loginItem() const = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

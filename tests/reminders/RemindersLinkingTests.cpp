@@ -3,6 +3,7 @@
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
+#include "support/FakeLoginItem.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,6 +20,7 @@ protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
     UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return m_loginItem; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
 
@@ -40,6 +42,7 @@ protected:
     QStringList broughtIn;
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    mutable FakeLoginItem m_loginItem;
 };
 
 TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/NoteStore.h"
+#include "reminders/DisabledRemindersGateway.h"
+#include "reminders/RemindersSync.h"
+#include "settings/SettingsHost.h"
+#include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
+#include "shell/UpdateController.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/FakeLoginItem.h"
+#include "support/TemporaryEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// The services the settings window reaches, over an in-memory store and a settings file of
+// its own.
+class SettingsTestHost : public ::testing::Test, public SettingsHost {
+protected:
+    AppSettings &settings() const override { return *m_settings; }
+    UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return m_loginItem; }
+    RemindersSync &remindersSync() const override { return *m_remindersSync; }
+    void bringInRemindersList(const QString &) override { }
+    void bringInAllRemindersLists() override { }
+
+    TemporaryEnvironment environment;
+    std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
+    std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
+    std::unique_ptr<UpdateController> m_updates
+        = std::make_unique<UpdateController>(UpdateController::Options {});
+    mutable FakeLoginItem m_loginItem;
+    Diagnostics m_diagnostics;
+    FakeAlertPresenter m_alerts;
+    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
+        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
+};
