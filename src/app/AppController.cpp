@@ -303,6 +303,18 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
     m_settingsWindow->show(tab);
 }
 
+void AppController::applySharingType()
+{
+    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
+    // setting from here once they do.
+}
+
+std::optional<QString> AppController::toggleNotesShortcutText() const
+{
+    // No global hotkey is registered yet, so none can hide the notes.
+    return std::nullopt;
+}
+
 void AppController::showOnboarding()
 {
     if (m_onboardingWindow && m_onboardingWindow->window()->isVisible()) {

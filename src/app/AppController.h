@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Timestamp.h"
+#include "privacy/PrivacyHost.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsTab.h"
@@ -37,7 +38,7 @@ struct NoteDocument;
 // The service container: builds every service in a fixed order, owns them for the life of
 // the process, starts them in a fixed order, and carries the application-level actions.
 // The services are handed the store and the settings directly. Main thread only.
-class AppController final : public QObject, public TrayHost, public SettingsHost {
+class AppController final : public QObject, public TrayHost, public SettingsHost, public PrivacyHost {
     Q_OBJECT
 public:
     static constexpr double trashRetention = 2592000; // 30 days, in seconds
@@ -72,7 +73,11 @@ public:
     LoginItem &loginItem() const override { return *m_options.loginItem; }
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
-    PrivacyCheckModel &privacyCheck() const { return *m_privacyCheck; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    PrivacyHost &privacyHost() override { return *this; }
+    void applySharingType() override;
+    std::optional<QString> toggleNotesShortcutText() const override;
+    void openSettings() override { showSettings(); }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const { return *m_notesApp; }

@@ -4,6 +4,7 @@
 
 class AppSettings;
 class LoginItem;
+class PrivacyHost;
 class UpdateController;
 class RemindersSync;
 
@@ -17,6 +18,7 @@ public:
     virtual UpdateController &updates() const = 0;
     // Whether the application starts at login.
     virtual LoginItem &loginItem() const = 0;
+    virtual PrivacyHost &privacyHost() = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

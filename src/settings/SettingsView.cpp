@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "privacy/PrivacySettingsView.h"
 #include "settings/AcknowledgementsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/SettingsHost.h"
@@ -82,12 +83,13 @@ QWidget *SettingsView::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralSettingsView(m_controller.settings(), m_controller.loginItem());
+    case SettingsTab::privacy:
+        return new PrivacySettingsView(m_controller.privacyHost());
     case SettingsTab::updates:
         return new UpdateSettingsView(m_controller.updates());
     case SettingsTab::acknowledgements:
         return new AcknowledgementsView;
     case SettingsTab::hotkeys:
-    case SettingsTab::privacy:
     case SettingsTab::sync:
         break;
     }

@@ -6,18 +6,14 @@
 #include <QDir>
 #include <QSysInfo>
 
-namespace {
-
-QString operatingSystemDescription()
-{
-    return QStringLiteral("%1 (kernel %2)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
-}
-
-} // namespace
-
 Diagnostics::Diagnostics(Clock clock)
     : m_clock(std::move(clock))
 { }
+
+QString Diagnostics::operatingSystemVersion()
+{
+    return QStringLiteral("%1 (kernel %2)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+}
 
 Diagnostics &Diagnostics::shared()
 {
@@ -29,7 +25,7 @@ void Diagnostics::start(const QString &directory)
 {
     m_path = QDir(directory).filePath(QStringLiteral("Diagnostics.log"));
     record(QStringLiteral("app"),
-        QStringLiteral("launch version=%1 Linux=%2").arg(appVersionString(), operatingSystemDescription()));
+        QStringLiteral("launch version=%1 Linux=%2").arg(appVersionString(), operatingSystemVersion()));
 }
 
 QUrl Diagnostics::logURL() const

@@ -34,6 +34,8 @@ public:
     // Appends one line; does nothing before start(). Failures lose the line and nothing else.
     void record(const QString &category, const QString &message);
 
+    // The distribution and kernel, as the launch line names them.
+    static QString operatingSystemVersion();
     // 2024-05-01T14:03:22+02:00, or ...Z for a zero offset.
     static QString timestamp(const QDateTime &instant, const QTimeZone &zone);
     // The file's content after a cut: the whole lines of its last 128 KiB (the whole tail

@@ -22,6 +22,12 @@ PopoverWindow::PopoverWindow(QWidget *parent)
     layout->addWidget(title);
     layout->addStretch(1);
 
+    auto *settings = new QPushButton(tr("Settings…"), this);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QPushButton::clicked, this, &PopoverWindow::settingsRequested);
+    layout->addWidget(settings, 0, Qt::AlignRight);
+
     auto *quit = new QPushButton(tr("Quit Lumivane"), this);
     quit->setObjectName(QStringLiteral("quitButton"));
     quit->setToolTip(tr("Quit Lumivane"));

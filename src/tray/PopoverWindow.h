@@ -17,6 +17,7 @@ public:
 
 Q_SIGNALS:
     void quitRequested();
+    void settingsRequested();
     void closed();
 
 protected:

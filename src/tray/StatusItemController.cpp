@@ -91,6 +91,8 @@ void StatusItemController::showPopover()
     if (!m_popover) {
         m_popover = std::make_unique<PopoverWindow>();
         connect(m_popover.get(), &PopoverWindow::quitRequested, qApp, &QCoreApplication::quit);
+        connect(m_popover.get(), &PopoverWindow::settingsRequested, this,
+            [this] { m_controller.openSettings(); });
     }
     m_popover->showBelow(popoverAnchor());
 }

@@ -20,6 +20,8 @@ public:
     virtual AppSettings &settings() const = 0;
     virtual NoteWindowManager &windowManager() const = 0;
     virtual UpdateController &updates() const = 0;
+    // The settings window, on the tab it showed last.
+    virtual void openSettings() = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // The Bring In menu's task-list actions; each returns at once and presents its results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

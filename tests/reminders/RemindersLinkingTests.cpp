@@ -1,5 +1,7 @@
 #include "RemindersSyncFixture.h"
 #include "foundation/UuidText.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
@@ -15,7 +17,7 @@ namespace {
 
 using Result = RemindersSync::BringInResult;
 
-class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost {
+class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
@@ -23,6 +25,10 @@ protected:
     LoginItem &loginItem() const override { return m_loginItem; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
+    PrivacyHost &privacyHost() override { return *this; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    void applySharingType() override { }
+    std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
 
     QList<Result> bringInAll()
     {
@@ -40,6 +46,7 @@ protected:
     }
 
     QStringList broughtIn;
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
     mutable FakeLoginItem m_loginItem;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/NoteStore.h"
+#include "privacy/PrivacyCheckModel.h"
+#include "privacy/PrivacyHost.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
@@ -16,7 +18,7 @@
 
 // The services the settings window reaches, over an in-memory store and a settings file of
 // its own.
-class SettingsTestHost : public ::testing::Test, public SettingsHost {
+class SettingsTestHost : public ::testing::Test, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return *m_settings; }
     UpdateController &updates() const override { return *m_updates; }
@@ -24,12 +26,17 @@ protected:
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
+    PrivacyHost &privacyHost() override { return *this; }
+    PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
+    void applySharingType() override { }
+    std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
 
     TemporaryEnvironment environment;
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
     std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(*m_settings, true);
     mutable FakeLoginItem m_loginItem;
     Diagnostics m_diagnostics;
     FakeAlertPresenter m_alerts;

@@ -24,6 +24,7 @@ protected:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
+    void openSettings() override { ++settingsOpened; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
@@ -51,6 +52,7 @@ protected:
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
     mutable FakeLoginItem m_loginItem;
+    int settingsOpened = 0;
     int cloudAccountRefreshes = 0;
     // The note that welcomeNote() answers with.
     QUuid welcomeNoteID = QUuid::createUuid();

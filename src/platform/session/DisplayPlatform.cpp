@@ -2,15 +2,19 @@
 
 namespace DisplayPlatform {
 
+bool isWaylandSession(const QProcessEnvironment &environment)
+{
+    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
+        || environment.value(QStringLiteral("XDG_SESSION_TYPE"))
+               .compare(QLatin1String("wayland"), Qt::CaseInsensitive)
+        == 0;
+}
+
 QByteArray chosenPlatform(const QProcessEnvironment &environment)
 {
     if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
         return {};
-    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
-        || environment.value(QStringLiteral("XDG_SESSION_TYPE"))
-                .compare(QLatin1String("wayland"), Qt::CaseInsensitive)
-            == 0;
-    return wayland ? QByteArrayLiteral("xcb") : QByteArray();
+    return isWaylandSession(environment) ? QByteArrayLiteral("xcb") : QByteArray();
 }
 
 void applyBeforeApplication()

@@ -7,6 +7,9 @@
 // always-on-top need X11, so a Wayland session runs the application through XWayland.
 namespace DisplayPlatform {
 
+// The environment names a Wayland session.
+bool isWaylandSession(const QProcessEnvironment &environment);
+
 // "xcb" when QT_QPA_PLATFORM is unset and the environment names a Wayland session; empty
 // when Qt's own choice stands.
 QByteArray chosenPlatform(const QProcessEnvironment &environment);

@@ -1,0 +1,11 @@
+#include "privacy/SecondaryText.h"
+
+SecondaryText::SecondaryText(const QString &text, Size size, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setWordWrap(true);
+    setForegroundRole(QPalette::PlaceholderText);
+    QFont smaller = font();
+    smaller.setPointSizeF(smaller.pointSizeF() * (size == Size::callout ? 0.92 : 0.85));
+    setFont(smaller);
+}
