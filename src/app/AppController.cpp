@@ -8,12 +8,15 @@
 #include "notesapp/NotesAppBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/keyboard/X11KeyGrabProbe.h"
+#include "platform/keyboard/XTestAccessibilityTrust.h"
 #include "platform/login/XdgAutostartLoginItem.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
@@ -61,6 +64,9 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         m_ownLoginItem = std::make_unique<XdgAutostartLoginItem>();
         m_options.loginItem = m_ownLoginItem.get();
     }
+    m_keyGrabProbe = std::make_unique<X11KeyGrabProbe>();
+    m_accessibilityTrust = std::make_unique<XTestAccessibilityTrust>();
+    m_hotkeys = std::make_unique<StoredHotkeyShortcuts>(m_settings->defaults(), *m_keyGrabProbe);
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
         *m_settings, PrivacyCheckModel::screenCapturePermissionPreflight());
@@ -307,6 +313,11 @@ void AppController::applySharingType()
 {
     // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
     // setting from here once they do.
+}
+
+HotkeyShortcuts &AppController::hotkeys() const
+{
+    return *m_hotkeys;
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AccessibilityTrust;
 class AlertPresenter;
 class AppSettings;
 class NotesAppSync;
@@ -26,12 +27,14 @@ class LoginItem;
 class Note;
 class NoteStore;
 class NoteWindowManager;
+class KeyGrabProbe;
 class OnboardingWindowController;
 class PrivacyCheckModel;
 class QAction;
 class QTimer;
 class SettingsWindowController;
 class StatusItemController;
+class StoredHotkeyShortcuts;
 class UpdateController;
 struct NoteDocument;
 
@@ -71,6 +74,8 @@ public:
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
     LoginItem &loginItem() const override { return *m_options.loginItem; }
+    HotkeyShortcuts &hotkeys() const override;
+    AccessibilityTrust &accessibilityTrust() const override { return *m_accessibilityTrust; }
     NoteStore &store() const { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
@@ -142,6 +147,9 @@ private:
     std::unique_ptr<LaunchGuard> m_launchGuard;
     std::unique_ptr<AlertPresenter> m_ownAlerts;
     std::unique_ptr<LoginItem> m_ownLoginItem;
+    std::unique_ptr<KeyGrabProbe> m_keyGrabProbe;
+    std::unique_ptr<AccessibilityTrust> m_accessibilityTrust;
+    std::unique_ptr<StoredHotkeyShortcuts> m_hotkeys;
     bool m_syncingIsPaused = false;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class AccessibilityTrust;
 class AppSettings;
+class HotkeyShortcuts;
 class LoginItem;
 class PrivacyHost;
 class UpdateController;
@@ -19,6 +21,9 @@ public:
     // Whether the application starts at login.
     virtual LoginItem &loginItem() const = 0;
     virtual PrivacyHost &privacyHost() = 0;
+    // The global hotkeys' recorded combinations, and whether Copy may be pressed for the user.
+    virtual HotkeyShortcuts &hotkeys() const = 0;
+    virtual AccessibilityTrust &accessibilityTrust() const = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

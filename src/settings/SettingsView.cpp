@@ -3,6 +3,7 @@
 #include "privacy/PrivacySettingsView.h"
 #include "settings/AcknowledgementsView.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/HotkeySettingsView.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/UpdateSettingsView.h"
@@ -83,13 +84,15 @@ QWidget *SettingsView::makePane(SettingsTab tab)
     switch (tab) {
     case SettingsTab::general:
         return new GeneralSettingsView(m_controller.settings(), m_controller.loginItem());
+    case SettingsTab::hotkeys:
+        return new HotkeySettingsView(
+            m_controller.settings(), m_controller.hotkeys(), m_controller.accessibilityTrust());
     case SettingsTab::privacy:
         return new PrivacySettingsView(m_controller.privacyHost());
     case SettingsTab::updates:
         return new UpdateSettingsView(m_controller.updates());
     case SettingsTab::acknowledgements:
         return new AcknowledgementsView;
-    case SettingsTab::hotkeys:
     case SettingsTab::sync:
         break;
     }

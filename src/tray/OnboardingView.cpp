@@ -3,6 +3,8 @@
 #include "platform/login/LoginItem.h"
 #include "reminders/RemindersSync.h"
 #include "settings/FormStyle.h"
+#include "settings/HotkeyRecorder.h"
+#include "settings/HotkeyShortcuts.h"
 #include "settings/LaunchAtLogin.h"
 #include "shell/AppIcon.h"
 #include "shell/AppSettings.h"
@@ -253,7 +255,12 @@ QWidget *OnboardingView::buildFirstNotePage()
     addInColumn(layout, features, 32);
 
     layout->addSpacing(10);
-    layout->addWidget(embeddedForm({}, firstNoteFormHeight, page));
+    layout->addWidget(
+        embeddedForm({formRow(new QLabel(tr("New note at the pointer")),
+                          new HotkeyRecorder(m_controller.hotkeys(), HotkeyShortcuts::newNote), page),
+                         formRow(new QLabel(tr("Show or hide all notes")),
+                             new HotkeyRecorder(m_controller.hotkeys(), HotkeyShortcuts::toggleNotes), page)},
+            firstNoteFormHeight, page));
 
     QLabel *hiding = calloutLabel(
         tr("Hiding all notes takes them off the screen at once: the sure way to keep them private before you "

@@ -5,6 +5,7 @@
 
 class AppSettings;
 class CloudSync;
+class HotkeyShortcuts;
 class LoginItem;
 class Note;
 class NoteWindowManager;
@@ -33,6 +34,8 @@ public:
     // Asks the cloud account again after the sync switch changed; returns at once.
     virtual void refreshCloudAccount() = 0;
     virtual LoginItem &loginItem() const = 0;
+    // The two shortcuts the first-note page lets the user change.
+    virtual HotkeyShortcuts &hotkeys() const = 0;
     // The welcome note while it exists and is not in Recently Deleted.
     virtual std::shared_ptr<Note> welcomeNote() const = 0;
 };

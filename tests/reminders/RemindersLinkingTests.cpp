@@ -4,7 +4,10 @@
 #include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
+#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/UpdateController.h"
+#include "support/FakeAccessibilityTrust.h"
+#include "support/FakeKeyGrabProbe.h"
 #include "support/FakeLoginItem.h"
 
 #include <QAction>
@@ -26,6 +29,8 @@ protected:
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
     PrivacyHost &privacyHost() override { return *this; }
+    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
@@ -50,6 +55,9 @@ protected:
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
     mutable FakeLoginItem m_loginItem;
+    FakeKeyGrabProbe m_probe;
+    mutable FakeAccessibilityTrust m_trust;
+    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
 };
 
 TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)

@@ -6,10 +6,13 @@
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
+#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
+#include "support/FakeAccessibilityTrust.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeKeyGrabProbe.h"
 #include "support/FakeLoginItem.h"
 #include "support/TemporaryEnvironment.h"
 
@@ -27,6 +30,8 @@ protected:
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
     PrivacyHost &privacyHost() override { return *this; }
+    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
@@ -36,8 +41,12 @@ protected:
     std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
-    std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(*m_settings, true);
+    std::unique_ptr<PrivacyCheckModel> m_privacyCheck
+        = std::make_unique<PrivacyCheckModel>(*m_settings, true);
     mutable FakeLoginItem m_loginItem;
+    FakeKeyGrabProbe m_probe;
+    mutable FakeAccessibilityTrust m_trust;
+    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
     Diagnostics m_diagnostics;
     FakeAlertPresenter m_alerts;
     std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(

@@ -1,5 +1,6 @@
 #include "TrayTestHost.h"
 #include "reminders/FakeRemindersGateway.h"
+#include "settings/HotkeyRecorder.h"
 #include "tray/OnboardingView.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/WideButton.h"
@@ -216,3 +217,20 @@ TEST_F(OnboardingTest, ClosingTheWindowAnyWayCompletesOnboarding)
 }
 
 } // namespace
+
+TEST_F(OnboardingTest, FirstNotePageRecordsTheTwoShortcutsItNames)
+{
+    makeView();
+    view().primaryButton()->click();
+    const QList<HotkeyRecorder *> recorders = view().pageWidget(1)->findChildren<HotkeyRecorder *>();
+    ASSERT_EQ(recorders.size(), 2);
+    EXPECT_EQ(recorders[0]->objectName(), HotkeyShortcuts::newNote);
+    EXPECT_EQ(recorders[1]->objectName(), HotkeyShortcuts::toggleNotes);
+
+    recorders[1]->startRecording();
+    QTest::keyClick(recorders[1]->findChild<QPushButton *>(QStringLiteral("field")), Qt::Key_Return);
+    EXPECT_EQ(view().page(), 1) << "Return while recording is a key to record, not Continue";
+    QTest::keyClick(
+        recorders[1]->findChild<QPushButton *>(QStringLiteral("field")), Qt::Key_F8, Qt::MetaModifier);
+    EXPECT_EQ(m_hotkeys.shortcut(HotkeyShortcuts::toggleNotes), Qt::MetaModifier | Qt::Key_F8);
+}

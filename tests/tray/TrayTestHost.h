@@ -4,11 +4,13 @@
 #include "model/NoteStore.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
+#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeKeyGrabProbe.h"
 #include "support/FakeLoginItem.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
@@ -32,6 +34,7 @@ protected:
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     void refreshCloudAccount() override { ++cloudAccountRefreshes; }
     LoginItem &loginItem() const override { return m_loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
     std::shared_ptr<Note> welcomeNote() const override
     {
         const auto note = m_store->index().value(welcomeNoteID);
@@ -52,6 +55,8 @@ protected:
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
     mutable FakeLoginItem m_loginItem;
+    FakeKeyGrabProbe m_probe;
+    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
     int settingsOpened = 0;
     int cloudAccountRefreshes = 0;
     // The note that welcomeNote() answers with.
