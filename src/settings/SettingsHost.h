@@ -4,6 +4,7 @@
 
 class AccessibilityTrust;
 class AppSettings;
+class CloudSync;
 class HotkeyShortcuts;
 class LoginItem;
 class PrivacyHost;
@@ -17,6 +18,7 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual CloudSync &cloudSync() const = 0;
     virtual UpdateController &updates() const = 0;
     // Whether the application starts at login.
     virtual LoginItem &loginItem() const = 0;

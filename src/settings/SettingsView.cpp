@@ -7,10 +7,14 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/UpdateSettingsView.h"
+#include "sync/CloudSync.h"
 #include "windows/SymbolImage.h"
 
 #include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -20,6 +24,24 @@ QIcon tintedTabIcon(SettingsTab tab, const QColor &tint)
 {
     return QIcon(QPixmap::fromImage(
         tintedSymbolImage(symbolImage(systemImage(tab), tabSymbolPointSize, QFont::Normal), tint)));
+}
+
+// What the sync service reports, until the pane of its own settings arrives with it.
+QWidget *syncStatusPane(CloudSync &cloudSync)
+{
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    auto *section = new QGroupBox(pane);
+    auto *status = new QLabel(section);
+    status->setObjectName(QStringLiteral("syncStatus"));
+    status->setWordWrap(true);
+    const auto show = [status, &cloudSync] { status->setText(cloudSync.status().label()); };
+    show();
+    QObject::connect(&cloudSync, &CloudSync::statusChanged, status, show);
+    (new QVBoxLayout(section))->addWidget(status);
+    layout->addWidget(section);
+    layout->addStretch();
+    return pane;
 }
 
 } // namespace
@@ -94,7 +116,7 @@ QWidget *SettingsView::makePane(SettingsTab tab)
     case SettingsTab::acknowledgements:
         return new AcknowledgementsView;
     case SettingsTab::sync:
-        break;
+        return syncStatusPane(m_controller.cloudSync());
     }
     return new QWidget;
 }

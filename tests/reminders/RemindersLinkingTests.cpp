@@ -9,6 +9,7 @@
 #include "support/FakeAccessibilityTrust.h"
 #include "support/FakeKeyGrabProbe.h"
 #include "support/FakeLoginItem.h"
+#include "sync/CloudSync.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +25,7 @@ class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost, publ
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
     UpdateController &updates() const override { return *m_updates; }
     LoginItem &loginItem() const override { return m_loginItem; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
@@ -55,6 +57,8 @@ protected:
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
     mutable FakeLoginItem m_loginItem;
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, settings(),
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
     FakeKeyGrabProbe m_probe;
     mutable FakeAccessibilityTrust m_trust;
     mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};

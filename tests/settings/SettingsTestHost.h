@@ -15,6 +15,7 @@
 #include "support/FakeKeyGrabProbe.h"
 #include "support/FakeLoginItem.h"
 #include "support/TemporaryEnvironment.h"
+#include "sync/CloudSync.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +25,7 @@
 class SettingsTestHost : public ::testing::Test, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return *m_settings; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
     UpdateController &updates() const override { return *m_updates; }
     LoginItem &loginItem() const override { return m_loginItem; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
@@ -43,6 +45,8 @@ protected:
         = std::make_unique<UpdateController>(UpdateController::Options {});
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck
         = std::make_unique<PrivacyCheckModel>(*m_settings, true);
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
     mutable FakeLoginItem m_loginItem;
     FakeKeyGrabProbe m_probe;
     mutable FakeAccessibilityTrust m_trust;

@@ -1,6 +1,7 @@
 #include "SettingsTestHost.h"
 #include "settings/AcknowledgementsView.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/HotkeySettingsView.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
@@ -8,9 +9,11 @@
 #include "support/TestFiles.h"
 #include "windows/SymbolImage.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,8 +83,21 @@ TEST_F(SettingsWindowTest, OneFixedSizeWindowWithATabPerPane)
         EXPECT_FALSE(view.tabIcon(index).isNull()) << rawValue(tab).toStdString();
     }
     EXPECT_TRUE(qobject_cast<GeneralSettingsView *>(view.pane(SettingsTab::general)));
+    EXPECT_TRUE(qobject_cast<HotkeySettingsView *>(view.pane(SettingsTab::hotkeys)));
     EXPECT_TRUE(qobject_cast<UpdateSettingsView *>(view.pane(SettingsTab::updates)));
     EXPECT_TRUE(qobject_cast<AcknowledgementsView *>(view.pane(SettingsTab::acknowledgements)));
+
+    // The sync tab says what the sync service reports, and follows it.
+    auto *syncStatus = view.pane(SettingsTab::sync)->findChild<QLabel *>(QStringLiteral("syncStatus"));
+    ASSERT_TRUE(syncStatus);
+    EXPECT_EQ(syncStatus->text(), m_cloudSync->status().label());
+    m_cloudSync->refreshAccount();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return syncStatus->text() == SyncStatus {SyncStatus::Kind::unavailable, std::nullopt, {}}.label();
+        },
+        60000))
+        << syncStatus->text().toStdString();
 }
 
 TEST_F(SettingsWindowTest, OpensOnTheTabShownLast)
