@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +59,7 @@ SettingsView::SettingsView(SettingsHost &controller, SettingsNavigation &navigat
     for (const SettingsTab tab : allSettingsTabs)
         addPane(tab);
     tintIcons();
+    fitTabs();
     setCurrentIndex(static_cast<int>(m_navigation.tab()));
 
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
@@ -80,6 +82,18 @@ void SettingsView::changeEvent(QEvent *event)
     // Symbols are tinted with the text colour: they follow a change between light and dark.
     if (event->type() == QEvent::PaletteChange)
         tintIcons();
+}
+
+void SettingsView::fitTabs()
+{
+    // Six tabs with their symbols are a little wider than the fixed window in many styles: a
+    // slightly smaller text keeps every pane one click away, without scrolling the tab row.
+    constexpr qreal smallestPointSize = 7;
+    QFont font = tabBar()->font();
+    while (tabBar()->sizeHint().width() > contentSize.width() && font.pointSizeF() > smallestPointSize) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        tabBar()->setFont(font);
+    }
 }
 
 void SettingsView::tintIcons()

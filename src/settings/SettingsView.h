@@ -28,6 +28,7 @@ private:
     QWidget *makePane(SettingsTab tab);
     void addPane(SettingsTab tab);
     void tintIcons();
+    void fitTabs();
 
     SettingsHost &m_controller;
     SettingsNavigation &m_navigation;

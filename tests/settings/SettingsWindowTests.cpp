@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST_F(SettingsWindowTest, OneFixedSizeWindowWithATabPerPane)
 
     SettingsView &view = controller.view();
     ASSERT_EQ(view.count(), 6);
+    EXPECT_LE(view.tabBar()->sizeHint().width(), SettingsView::contentSize.width()) << "every tab in sight";
     for (const SettingsTab tab : allSettingsTabs) {
         const int index = static_cast<int>(tab);
         EXPECT_EQ(view.tabText(index), title(tab));
