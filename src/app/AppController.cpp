@@ -5,7 +5,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
-#include "notesapp/NotesAppBridge.h"
+#include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "platform/keyboard/X11KeyGrabProbe.h"
@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
@@ -77,8 +78,9 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         CloudSync::defaultContainerIdentifier());
     m_remindersSync = std::make_unique<RemindersSync>(*m_store, *m_settings,
         makeRemindersGateway(m_options.usesDefaultLocation), *m_options.diagnostics, *m_options.alerts);
-    m_notesApp = std::make_unique<NotesAppSync>(
-        *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
+    m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
+        std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
+        m_options.alerts);
 }
 
 AppController::~AppController() = default;
@@ -298,6 +300,13 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
 void AppController::refreshCloudAccount()
 {
     m_cloudSync->refreshAccount();
+}
+
+void AppController::openNotesAppImport()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    m_notesApp->showImportWindow();
 }
 
 void AppController::showSettings(std::optional<SettingsTab> tab)

@@ -85,7 +85,7 @@ public:
     void openSettings() override { showSettings(); }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
-    NotesAppSync &notesApp() const { return *m_notesApp; }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
@@ -122,6 +122,8 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    void openNotesAppImport() override;
 
     // Asks the cloud account again (after the sync switch changed); returns at once.
     void refreshCloudAccount() override;

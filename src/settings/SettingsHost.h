@@ -7,6 +7,7 @@ class AppSettings;
 class CloudSync;
 class HotkeyShortcuts;
 class LoginItem;
+class NotesAppSync;
 class PrivacyHost;
 class UpdateController;
 class RemindersSync;
@@ -30,4 +31,7 @@ public:
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;
     virtual void bringInAllRemindersLists() = 0;
+    virtual NotesAppSync &notesApp() const = 0;
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    virtual void openNotesAppImport() = 0;
 };

@@ -1,5 +1,7 @@
 #include "RemindersSyncFixture.h"
 #include "foundation/UuidText.h"
+#include "notesapp/GnoteBridge.h"
+#include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
@@ -30,6 +32,8 @@ protected:
     LoginItem &loginItem() const override { return m_loginItem; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
+    void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
     HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
     AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
@@ -62,6 +66,10 @@ protected:
     FakeKeyGrabProbe m_probe;
     mutable FakeAccessibilityTrust m_trust;
     mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
+    // Not used here: a bridge on no bus.
+    std::unique_ptr<NotesAppSync> m_notesApp
+        = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,
+            std::make_unique<GnoteBridge>(QDBusConnection(QString()), 8, 12.0), &alerts);
 };
 
 TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)

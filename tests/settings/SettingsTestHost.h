@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/NoteStore.h"
+#include "notesapp/GnoteBridge.h"
+#include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
 #include "reminders/DisabledRemindersGateway.h"
@@ -31,6 +33,8 @@ protected:
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
+    void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
     HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
     AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
@@ -55,4 +59,7 @@ protected:
     FakeAlertPresenter m_alerts;
     std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
         *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
+    // Not used here: a bridge on no bus.
+    std::unique_ptr<NotesAppSync> m_notesApp = std::make_unique<NotesAppSync>(
+        *m_store, *m_settings, std::make_unique<GnoteBridge>(QDBusConnection(QString()), 8, 12.0), &m_alerts);
 };
