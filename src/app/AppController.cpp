@@ -1,5 +1,7 @@
 #include "app/AppController.h"
 
+#include "app/HotkeyController.h"
+#include "app/SelectionCapture.h"
 #include "foundation/Log.h"
 #include "foundation/UuidText.h"
 #include "model/Note.h"
@@ -8,15 +10,20 @@
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
-#include "platform/keyboard/X11KeyGrabProbe.h"
-#include "platform/keyboard/XTestAccessibilityTrust.h"
+#include "platform/hotkeys/AccessibilityTrust.h"
+#include "platform/hotkeys/CopyKeystroke.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/hotkeys/HotkeyPreferences.h"
+#include "platform/hotkeys/KeyGrabber.h"
 #include "platform/login/XdgAutostartLoginItem.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
+#include "settings/GlobalHotkeyShortcuts.h"
 #include "settings/SettingsWindowController.h"
-#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
@@ -65,9 +72,6 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         m_ownLoginItem = std::make_unique<XdgAutostartLoginItem>();
         m_options.loginItem = m_ownLoginItem.get();
     }
-    m_keyGrabProbe = std::make_unique<X11KeyGrabProbe>();
-    m_accessibilityTrust = std::make_unique<XTestAccessibilityTrust>();
-    m_hotkeys = std::make_unique<StoredHotkeyShortcuts>(m_settings->defaults(), *m_keyGrabProbe);
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
         *m_settings, PrivacyCheckModel::screenCapturePermissionPreflight());
@@ -81,6 +85,7 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
         std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
         m_options.alerts);
+    setUpHotkeysAndCapture();
 }
 
 AppController::~AppController() = default;
@@ -93,6 +98,7 @@ void AppController::start()
 
     m_statusItem = std::make_unique<StatusItemController>(*this);
     m_statusItem->install();
+    startHotkeysAndServices();
 
     m_purgeTimer = new QTimer(this);
     m_purgeTimer->setInterval(m_options.purgeInterval);
@@ -222,6 +228,12 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
     return items;
 }
 
+std::optional<QUrl> AppController::diagnosticsLogURL() const
+{
+    const QUrl url = m_options.diagnostics->logURL();
+    return url.isEmpty() ? std::nullopt : std::optional(url);
+}
+
 void AppController::purgeExpiredTrash()
 {
     m_store->purgeTrash(m_options.now(), trashRetention);
@@ -262,7 +274,9 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_settings->setNotesHidden(false);
+            if (m_settings->notesHidden())
+                m_windowManager->setNotesHidden(false);
+            m_windowManager->orderFrontRegardless(result.noteID);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);
@@ -320,19 +334,20 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 
 void AppController::applySharingType()
 {
-    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
-    // setting from here once they do.
+    m_windowManager->applySharingType();
 }
 
 HotkeyShortcuts &AppController::hotkeys() const
 {
-    return *m_hotkeys;
+    return *m_hotkeyShortcuts;
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    // No global hotkey is registered yet, so none can hide the notes.
-    return std::nullopt;
+    const QString text = m_globalHotkeys->displayText(HotkeyShortcuts::toggleNotes);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void AppController::showOnboarding()
@@ -355,6 +370,12 @@ void AppController::showOnboarding()
 
 void AppController::showPopover()
 {
+    // Launching the application again is a way to get hidden notes back in view.
+    if (m_settings->notesHidden()) {
+        m_windowManager->setNotesHidden(false);
+        if (m_statusItem)
+            m_statusItem->updateIcon();
+    }
     if (m_statusItem)
         m_statusItem->showPopover();
 }

@@ -1,5 +1,6 @@
 #include "settings/HotkeyRecorder.h"
 
+#include "platform/hotkeys/GlobalHotkeys.h"
 #include "settings/FormStyle.h"
 #include "settings/HotkeyShortcuts.h"
 
@@ -110,7 +111,7 @@ void HotkeyRecorder::keyPressed(int key, Qt::KeyboardModifiers modifiers)
         return;
     }
     const QKeyCombination combination(modifiers, Qt::Key(key));
-    if (HotkeyShortcuts::isAcceptable(combination))
+    if (GlobalHotkeys::isAcceptable(combination))
         take(combination);
     else if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
         showWarning(tr("Use Ctrl, Alt or Super with the key."));

@@ -1,6 +1,6 @@
 #include "settings/HotkeySettingsView.h"
 
-#include "platform/keyboard/AccessibilityTrust.h"
+#include "platform/hotkeys/AccessibilityTrust.h"
 #include "settings/FormStyle.h"
 #include "settings/HotkeyRecorder.h"
 #include "settings/HotkeyShortcuts.h"

@@ -29,8 +29,6 @@ public:
     // Whether the desktop refused the name's combination because another program holds it.
     virtual bool isRefused(const QString &name) const = 0;
 
-    // A global shortcut needs Ctrl, Alt or Super, or it would take a key from all typing.
-    static bool isAcceptable(QKeyCombination combination);
     // The combination as the user reads it ("Ctrl+Alt+N"); empty for none.
     static QString text(std::optional<QKeyCombination> combination);
 

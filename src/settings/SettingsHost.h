@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <optional>
 
 class AccessibilityTrust;
 class AppSettings;
@@ -20,6 +22,8 @@ public:
 
     virtual AppSettings &settings() const = 0;
     virtual CloudSync &cloudSync() const = 0;
+    // Diagnostics.log, once the log has been started.
+    virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
     virtual UpdateController &updates() const = 0;
     // Whether the application starts at login.
     virtual LoginItem &loginItem() const = 0;

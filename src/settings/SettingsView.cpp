@@ -4,10 +4,12 @@
 #include "settings/AcknowledgementsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/HotkeySettingsView.h"
+#include "settings/NotesAppSettingsSection.h"
+#include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
+#include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
-#include "sync/CloudSync.h"
 #include "windows/SymbolImage.h"
 
 #include <QEvent>
@@ -25,24 +27,6 @@ QIcon tintedTabIcon(SettingsTab tab, const QColor &tint)
 {
     return QIcon(QPixmap::fromImage(
         tintedSymbolImage(symbolImage(systemImage(tab), tabSymbolPointSize, QFont::Normal), tint)));
-}
-
-// What the sync service reports, until the pane of its own settings arrives with it.
-QWidget *syncStatusPane(CloudSync &cloudSync)
-{
-    auto *pane = new QWidget;
-    auto *layout = new QVBoxLayout(pane);
-    auto *section = new QGroupBox(pane);
-    auto *status = new QLabel(section);
-    status->setObjectName(QStringLiteral("syncStatus"));
-    status->setWordWrap(true);
-    const auto show = [status, &cloudSync] { status->setText(cloudSync.status().label()); };
-    show();
-    QObject::connect(&cloudSync, &CloudSync::statusChanged, status, show);
-    (new QVBoxLayout(section))->addWidget(status);
-    layout->addWidget(section);
-    layout->addStretch();
-    return pane;
 }
 
 } // namespace
@@ -115,6 +99,17 @@ void SettingsView::addPane(SettingsTab tab)
     addTab(scroll, title(tab));
 }
 
+QWidget *SettingsView::syncPane()
+{
+    auto *view = new SyncSettingsView(
+        m_controller.cloudSync(), m_controller.settings(), m_controller.diagnosticsLogURL());
+    view->integrationsLayout()->addWidget(
+        new RemindersSettingsSection(m_controller, m_controller.settings(), view));
+    view->integrationsLayout()->addWidget(
+        new NotesAppSettingsSection(m_controller, m_controller.settings(), view));
+    return view;
+}
+
 QWidget *SettingsView::makePane(SettingsTab tab)
 {
     switch (tab) {
@@ -130,7 +125,7 @@ QWidget *SettingsView::makePane(SettingsTab tab)
     case SettingsTab::acknowledgements:
         return new AcknowledgementsView;
     case SettingsTab::sync:
-        return syncStatusPane(m_controller.cloudSync());
+        return syncPane();
     }
     return new QWidget;
 }

@@ -26,6 +26,7 @@ protected:
 
 private:
     QWidget *makePane(SettingsTab tab);
+    QWidget *syncPane();
     void addPane(SettingsTab tab);
     void tintIcons();
     void fitTabs();

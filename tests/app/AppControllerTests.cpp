@@ -4,7 +4,9 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppSync.h"
+#include "platform/capture/WindowSharingGuard.h"
 #include "reminders/RemindersSync.h"
+#include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
@@ -12,10 +14,14 @@
 #include "support/TemporaryEnvironment.h"
 #include "support/Waits.h"
 #include "sync/CloudSync.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -253,6 +259,29 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
         EXPECT_EQ(item->parent(), &owner);
 }
 
+TEST_F(AppControllerTest, SharingTypeAndHiddenNotesReachTheNoteWindows)
+{
+    AppController &app = makeController();
+    app.start();
+    NoteWindowController *welcome = app.windowManager().controller(AppController::welcomeNoteID());
+    ASSERT_TRUE(welcome);
+
+    // What the Privacy pane does after its switch.
+    for (const bool hide : {false, true}) {
+        app.settings().setHideFromScreenSharing(hide);
+        app.applySharingType();
+        EXPECT_EQ(WindowSharingGuard::sharingType(welcome->panel()),
+            hide ? SharingType::none : SharingType::readOnly);
+    }
+
+    // Launching again brings hidden notes back on screen, not only in the settings.
+    app.windowManager().setNotesHidden(true);
+    ASSERT_FALSE(welcome->panel().isVisible());
+    app.showPopover();
+    EXPECT_FALSE(app.settings().notesHidden());
+    EXPECT_TRUE(welcome->panel().isVisible());
+}
+
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)
 {
     AppController &app = makeController();
@@ -292,6 +321,20 @@ TEST(AppDelegateTest, WithoutAHomeFolderTheLaunchSaysWhyAndBuildsNothing)
     EXPECT_TRUE(alert.informativeText.contains(u"Set HOME to your home folder"))
         << alert.informativeText.toStdString();
     EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("Quit")}));
+}
+
+// A settings window on a small screen is shorter than the Sync pane: the pane scrolls, and
+// its fields keep the height their text needs.
+TEST_F(AppControllerTest, SyncPaneKeepsItsFieldsWholeInAShortWindow)
+{
+    AppController &app = makeController();
+    app.showSettings(SettingsTab::sync);
+    QWidget *window = app.settingsWindow()->window();
+    window->resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));
+    ASSERT_TRUE(password);
+    EXPECT_GE(password->height(), password->minimumSizeHint().height());
 }
 
 } // namespace

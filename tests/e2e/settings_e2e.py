@@ -31,9 +31,10 @@ def autostart_entry(session):
 
 def toggle_login_on_the_extras_page(session):
     """Walks a fresh onboarding to its last page and presses the launch-at-login switch, the
-    third stop of the keyboard focus after the Get Started button."""
+    stop of the keyboard focus just before the Get Started button (the rows above it may or
+    may not take the focus, depending on what this machine offers)."""
     window = wait_until(lambda: onboarding_window(session), "the onboarding window")
-    keys(session, window, "Return", "Return", "Tab", "Tab", "Tab", "space")
+    keys(session, window, "Return", "Return", "shift+Tab", "space")
     return window
 
 

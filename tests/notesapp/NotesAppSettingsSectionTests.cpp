@@ -6,12 +6,9 @@
 #include "reminders/RemindersSync.h"
 #include "settings/NotesAppSettingsSection.h"
 #include "settings/SettingsHost.h"
-#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
-#include "support/FakeAccessibilityTrust.h"
-#include "support/FakeKeyGrabProbe.h"
-#include "support/FakeLoginItem.h"
+#include "support/FakeSettingsServices.h"
 #include "sync/CloudSync.h"
 
 #include <QLabel>
@@ -25,11 +22,12 @@ namespace {
 class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(NotesAppSyncTest::settings); }
-    UpdateController &updates() const override { return *m_updates; }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
-    LoginItem &loginItem() const override { return m_loginItem; }
-    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
-    AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
+    std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
+    UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_services.trust; }
     RemindersSync &remindersSync() const override { return *m_reminders; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
@@ -48,12 +46,10 @@ protected:
     Diagnostics diagnostics;
     std::unique_ptr<RemindersSync> m_reminders = std::make_unique<RemindersSync>(*store,
         NotesAppSyncTest::settings, std::make_unique<DisabledRemindersGateway>(), diagnostics, alerts);
+    // Never started: the section under test does not reach it.
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, NotesAppSyncTest::settings,
-        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
-    mutable FakeLoginItem m_loginItem;
-    FakeKeyGrabProbe m_probe;
-    mutable FakeAccessibilityTrust m_trust;
-    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
+    mutable FakeSettingsServices m_services {environment.defaults()};
     int importsOpened = 0;
 };
 

@@ -6,11 +6,8 @@
 #include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
-#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/UpdateController.h"
-#include "support/FakeAccessibilityTrust.h"
-#include "support/FakeKeyGrabProbe.h"
-#include "support/FakeLoginItem.h"
+#include "support/FakeSettingsServices.h"
 #include "sync/CloudSync.h"
 
 #include <QAction>
@@ -29,14 +26,15 @@ protected:
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     UpdateController &updates() const override { return *m_updates; }
-    LoginItem &loginItem() const override { return m_loginItem; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_services.trust; }
+    std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
     void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
-    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
-    AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
@@ -60,12 +58,10 @@ protected:
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
-    mutable FakeLoginItem m_loginItem;
-    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, settings(),
-        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
-    FakeKeyGrabProbe m_probe;
-    mutable FakeAccessibilityTrust m_trust;
-    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
+    // Never started: the section under test does not reach it.
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, RemindersSyncTest::settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
+    mutable FakeSettingsServices m_services {environment.defaults()};
     // Not used here: a bridge on no bus.
     std::unique_ptr<NotesAppSync> m_notesApp
         = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,

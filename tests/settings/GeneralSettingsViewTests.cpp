@@ -25,7 +25,7 @@ protected:
     OpacitySlider *slider() const { return find<OpacitySlider>("opacity"); }
     bool shows(const char *name) const { return find<QWidget>(name)->isVisibleTo(&view); }
 
-    GeneralSettingsView view {*m_settings, m_loginItem};
+    GeneralSettingsView view {*m_settings, m_services.loginItem};
 };
 
 TEST_F(GeneralPaneTest, ColourRowFollowsTheRandomColoursSwitch)
@@ -178,22 +178,22 @@ TEST_F(GeneralPaneTest, LoginSwitchShowsTheRealStateAndTheLastProblem)
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(shows("loginError"));
 
-    m_loginItem.failure = LoginItemError::cannotCreateFolder;
+    m_services.loginItem.failure = LoginItemError::cannotCreateFolder;
     toggle->click();
     EXPECT_FALSE(toggle->isChecked()) << "the real state after a failure";
     EXPECT_TRUE(shows("loginError"));
     EXPECT_EQ(find<QLabel>("loginError")->text(),
         QStringLiteral("Could not change the login item: ") + message(LoginItemError::cannotCreateFolder));
 
-    m_loginItem.failure.reset();
+    m_services.loginItem.failure.reset();
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
-    EXPECT_TRUE(m_loginItem.enabled);
+    EXPECT_TRUE(m_services.loginItem.enabled);
     EXPECT_FALSE(shows("loginError")) << "a success clears the problem";
 
     // Changed elsewhere while the pane was away: shown again when it comes back.
     view.hide();
-    m_loginItem.enabled = false;
+    m_services.loginItem.enabled = false;
     view.show();
     EXPECT_FALSE(toggle->isChecked());
 }

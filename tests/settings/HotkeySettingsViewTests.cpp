@@ -39,7 +39,7 @@ protected:
     }
     void toggleCapture() { view.findChild<QCheckBox *>(QStringLiteral("captureUsesAccessibility"))->click(); }
 
-    HotkeySettingsView view {*m_settings, m_hotkeys, m_trust};
+    HotkeySettingsView view {*m_settings, m_services.hotkeys, m_services.trust};
 };
 
 TEST_F(HotkeyPaneTest, RecordersShowTheStoredCombinationsInTheirOrder)
@@ -57,7 +57,7 @@ TEST_F(HotkeyPaneTest, RecordersShowTheStoredCombinationsInTheirOrder)
 TEST_F(HotkeyPaneTest, RecorderTakesOnlyCombinationsWithAModifierNoOtherProgramHolds)
 {
     view.show();
-    m_probe.taken.append(ctrlAlt | Qt::Key_P);
+    m_services.grabber.takenElsewhere.insert(ctrlAlt | Qt::Key_P);
     const struct {
         const char *what;
         Qt::Key key;
@@ -80,7 +80,7 @@ TEST_F(HotkeyPaneTest, RecorderTakesOnlyCombinationsWithAModifierNoOtherProgramH
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         record(HotkeyShortcuts::toggleNotes, c.key, c.modifiers);
-        EXPECT_EQ(m_hotkeys.shortcut(HotkeyShortcuts::toggleNotes), c.stored);
+        EXPECT_EQ(m_services.hotkeys.shortcut(HotkeyShortcuts::toggleNotes), c.stored);
         const QString warning = recorder(HotkeyShortcuts::toggleNotes)->warning();
         EXPECT_EQ(warning.isEmpty(), *c.warning == 0) << warning.toStdString();
         EXPECT_TRUE(warning.contains(QString::fromLatin1(c.warning))) << warning.toStdString();
@@ -96,14 +96,14 @@ TEST_F(HotkeyPaneTest, RecorderTakesOnlyCombinationsWithAModifierNoOtherProgramH
 TEST_F(HotkeyPaneTest, RestoreBringsBackTheDefaultsOfAllFourHotkeys)
 {
     for (const QString &name : HotkeyShortcuts::allNames())
-        m_hotkeys.setShortcut(name, Qt::MetaModifier | Qt::Key_F1);
-    m_hotkeys.setShortcut(HotkeyShortcuts::captureSelection, std::nullopt);
+        m_services.hotkeys.setShortcut(name, Qt::MetaModifier | Qt::Key_F1);
+    m_services.hotkeys.setShortcut(HotkeyShortcuts::captureSelection, std::nullopt);
     view.findChild<QPushButton *>(QStringLiteral("restoreDefaultHotkeys"))->click();
     const std::pair<QString, Qt::Key> defaults[]
         = {{HotkeyShortcuts::newNote, Qt::Key_N}, {HotkeyShortcuts::toggleNotes, Qt::Key_H},
             {HotkeyShortcuts::toggleClickThrough, Qt::Key_T}, {HotkeyShortcuts::captureSelection, Qt::Key_C}};
     for (const auto &[name, key] : defaults) {
-        EXPECT_EQ(m_hotkeys.shortcut(name), ctrlAlt | key) << name.toStdString();
+        EXPECT_EQ(m_services.hotkeys.shortcut(name), ctrlAlt | key) << name.toStdString();
         EXPECT_EQ(fieldText(name), HotkeyShortcuts::text(ctrlAlt | key));
     }
 }
@@ -119,19 +119,19 @@ TEST_F(HotkeyPaneTest, CaptureSwitchAsksWithThePromptOnlyWhenTurnedOnWithoutTrus
     } cases[] = {{false, 1, false, true}, {true, 0, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.trusted);
-        m_trust.trusted = c.trusted;
-        m_trust.prompts = 0;
+        m_services.trust.trusted = c.trusted;
+        m_services.trust.prompts = 0;
         EXPECT_FALSE(shows("accessibilityAllowed") || shows("accessibilityNotAllowed"))
             << "off shows no status";
         toggleCapture();
         EXPECT_TRUE(m_settings->captureUsesAccessibility());
         EXPECT_TRUE(environment.defaults().boolean(QStringLiteral("captureUsesAccessibility")));
-        EXPECT_EQ(m_trust.prompts, c.prompts);
+        EXPECT_EQ(m_services.trust.prompts, c.prompts);
         EXPECT_EQ(shows("accessibilityAllowed"), c.allowedShown);
         EXPECT_EQ(shows("accessibilityNotAllowed"), c.notAllowedShown);
         toggleCapture();
         EXPECT_FALSE(m_settings->captureUsesAccessibility());
-        EXPECT_EQ(m_trust.prompts, c.prompts) << "turning it off never prompts";
+        EXPECT_EQ(m_services.trust.prompts, c.prompts) << "turning it off never prompts";
     }
 }
 
@@ -140,11 +140,11 @@ TEST_F(HotkeyPaneTest, TrustGrantedElsewhereShowsWhenTheApplicationBecomesActive
     m_settings->setCaptureUsesAccessibility(true);
     view.show();
     EXPECT_TRUE(shows("accessibilityNotAllowed"));
-    m_trust.trusted = true;
+    m_services.trust.trusted = true;
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(shows("accessibilityAllowed"));
     EXPECT_FALSE(shows("accessibilityNotAllowed"));
-    EXPECT_EQ(m_trust.prompts, 0);
+    EXPECT_EQ(m_services.trust.prompts, 0);
 }
 
 TEST_F(HotkeyPaneTest, HandEditedTextsThatNameNoUsableCombinationReadAsTheDefault)
@@ -162,9 +162,10 @@ TEST_F(HotkeyPaneTest, HandEditedTextsThatNameNoUsableCombinationReadAsTheDefaul
     };
     for (const auto &c : cases) {
         environment.defaults().setString(HotkeyShortcuts::newNote, QString::fromLatin1(c.stored));
-        EXPECT_EQ(m_hotkeys.shortcut(HotkeyShortcuts::newNote), c.read) << c.stored;
+        EXPECT_EQ(m_services.hotkeys.shortcut(HotkeyShortcuts::newNote), c.read) << c.stored;
     }
-    m_hotkeys.setShortcut(HotkeyShortcuts::newNote, Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_F2);
+    m_services.hotkeys.setShortcut(
+        HotkeyShortcuts::newNote, Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_F2);
     EXPECT_EQ(environment.defaults().string(HotkeyShortcuts::newNote), QStringLiteral("Meta+Shift+F2"));
 }
 

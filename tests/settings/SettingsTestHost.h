@@ -8,14 +8,11 @@
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "settings/SettingsHost.h"
-#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
-#include "support/FakeAccessibilityTrust.h"
 #include "support/FakeAlertPresenter.h"
-#include "support/FakeKeyGrabProbe.h"
-#include "support/FakeLoginItem.h"
+#include "support/FakeSettingsServices.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
 
@@ -28,16 +25,17 @@ class SettingsTestHost : public ::testing::Test, public SettingsHost, public Pri
 protected:
     AppSettings &settings() const override { return *m_settings; }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     UpdateController &updates() const override { return *m_updates; }
-    LoginItem &loginItem() const override { return m_loginItem; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
     void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
-    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
-    AccessibilityTrust &accessibilityTrust() const override { return m_trust; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_services.trust; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
@@ -51,10 +49,7 @@ protected:
         = std::make_unique<PrivacyCheckModel>(*m_settings, true);
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
-    mutable FakeLoginItem m_loginItem;
-    FakeKeyGrabProbe m_probe;
-    mutable FakeAccessibilityTrust m_trust;
-    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
+    mutable FakeSettingsServices m_services {environment.defaults()};
     Diagnostics m_diagnostics;
     FakeAlertPresenter m_alerts;
     std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(

@@ -2,9 +2,12 @@
 #include "settings/AcknowledgementsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/HotkeySettingsView.h"
+#include "settings/NotesAppSettingsSection.h"
+#include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsView.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
 #include "support/TestFiles.h"
 #include "windows/SymbolImage.h"
@@ -89,17 +92,11 @@ TEST_F(SettingsWindowTest, OneFixedSizeWindowWithATabPerPane)
     EXPECT_TRUE(qobject_cast<UpdateSettingsView *>(view.pane(SettingsTab::updates)));
     EXPECT_TRUE(qobject_cast<AcknowledgementsView *>(view.pane(SettingsTab::acknowledgements)));
 
-    // The sync tab says what the sync service reports, and follows it.
-    auto *syncStatus = view.pane(SettingsTab::sync)->findChild<QLabel *>(QStringLiteral("syncStatus"));
-    ASSERT_TRUE(syncStatus);
-    EXPECT_EQ(syncStatus->text(), m_cloudSync->status().label());
-    m_cloudSync->refreshAccount();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return syncStatus->text() == SyncStatus {SyncStatus::Kind::unavailable, std::nullopt, {}}.label();
-        },
-        60000))
-        << syncStatus->text().toStdString();
+    // The sync tab holds the sync settings and, below them, the integrations.
+    auto *sync = qobject_cast<SyncSettingsView *>(view.pane(SettingsTab::sync));
+    ASSERT_TRUE(sync);
+    EXPECT_TRUE(sync->findChild<RemindersSettingsSection *>());
+    EXPECT_TRUE(sync->findChild<NotesAppSettingsSection *>());
 }
 
 TEST_F(SettingsWindowTest, OpensOnTheTabShownLast)

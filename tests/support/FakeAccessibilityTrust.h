@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keyboard/AccessibilityTrust.h"
+#include "platform/hotkeys/AccessibilityTrust.h"
 
 // Trusted while `trusted`; counts the questions asked with the prompt.
 class FakeAccessibilityTrust : public AccessibilityTrust {

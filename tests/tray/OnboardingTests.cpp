@@ -135,11 +135,16 @@ TEST_F(OnboardingTest, CloudSwitchStoresTheSettingAndAsksTheAccountAgain)
     EXPECT_EQ(cloudAccountRefreshes, 1);
 
     // A build without cloud sync.
-    QSignalSpy changed(m_cloudSync.get(), &CloudSync::statusChanged);
+    CloudSync::Services withoutSync = CloudSync::systemServices();
+    withoutSync.hasCloudSync = false;
+    m_view.reset();
+    m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"), withoutSync);
+    makeView();
+    extras = view().pageWidget(2);
     m_cloudSync->refreshAccount();
-    ASSERT_TRUE(changed.count() > 0 || changed.wait(60000));
     ASSERT_EQ(m_cloudSync->status().kind, SyncStatus::Kind::unavailable);
-    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(extras, "cloudSync")->isEnabled());
     EXPECT_EQ(find<QLabel>(extras, "cloudCaption")->text(), QStringLiteral("Not available in this build."));
 }
 
@@ -171,20 +176,20 @@ TEST_F(OnboardingTest, TaskListRowFollowsTheAccess)
 
 TEST_F(OnboardingTest, LoginSwitchGoesBackToTheRealStateWithoutAMessage)
 {
-    m_loginItem.enabled = true;
+    m_services.loginItem.enabled = true;
     makeView();
     QWidget *extras = view().pageWidget(2);
     auto *toggle = find<QCheckBox>(extras, "launchAtLogin");
     EXPECT_TRUE(toggle->isChecked()) << "read when the window is built";
     view().advance();
     view().advance();
-    m_loginItem.failure = LoginItemError::cannotRemove;
+    m_services.loginItem.failure = LoginItemError::cannotRemove;
     toggle->click();
     EXPECT_TRUE(toggle->isChecked()) << "the failed change snaps back";
-    m_loginItem.failure.reset();
+    m_services.loginItem.failure.reset();
     toggle->click();
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_FALSE(m_loginItem.enabled);
+    EXPECT_FALSE(m_services.loginItem.enabled);
     EXPECT_TRUE(m_alerts.presented.isEmpty());
 }
 
@@ -232,5 +237,5 @@ TEST_F(OnboardingTest, FirstNotePageRecordsTheTwoShortcutsItNames)
     EXPECT_EQ(view().page(), 1) << "Return while recording is a key to record, not Continue";
     QTest::keyClick(
         recorders[1]->findChild<QPushButton *>(QStringLiteral("field")), Qt::Key_F8, Qt::MetaModifier);
-    EXPECT_EQ(m_hotkeys.shortcut(HotkeyShortcuts::toggleNotes), Qt::MetaModifier | Qt::Key_F8);
+    EXPECT_EQ(m_services.hotkeys.shortcut(HotkeyShortcuts::toggleNotes), Qt::MetaModifier | Qt::Key_F8);
 }

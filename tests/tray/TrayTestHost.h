@@ -4,14 +4,12 @@
 #include "model/NoteStore.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
-#include "settings/StoredHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
 #include "support/FakeAlertPresenter.h"
-#include "support/FakeKeyGrabProbe.h"
-#include "support/FakeLoginItem.h"
+#include "support/FakeSettingsServices.h"
 #include "support/TemporaryEnvironment.h"
 #include "sync/CloudSync.h"
 #include "tray/TrayHost.h"
@@ -33,8 +31,8 @@ protected:
     void connectReminders() override { }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     void refreshCloudAccount() override { ++cloudAccountRefreshes; }
-    LoginItem &loginItem() const override { return m_loginItem; }
-    HotkeyShortcuts &hotkeys() const override { return m_hotkeys; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
     std::shared_ptr<Note> welcomeNote() const override
     {
         const auto note = m_store->index().value(welcomeNoteID);
@@ -54,9 +52,7 @@ protected:
         *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
-    mutable FakeLoginItem m_loginItem;
-    FakeKeyGrabProbe m_probe;
-    mutable StoredHotkeyShortcuts m_hotkeys {environment.defaults(), m_probe};
+    mutable FakeSettingsServices m_services {environment.defaults()};
     int settingsOpened = 0;
     int cloudAccountRefreshes = 0;
     // The note that welcomeNote() answers with.
