@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -70,12 +71,14 @@ TEST_F(CommandTest, InlineStylesToggleOnSelectionsAndForTyping)
     EXPECT_EQ(document().blocks[0].runs, (QList<TextRun> {run("ab", 4), run("c", 6)}));
     EXPECT_EQ(undoSteps(), 3);
 
-    // Other modifiers are not the editor's commands.
-    select(0, 3);
-    for (const Qt::KeyboardModifiers modifiers :
-        {Qt::ControlModifier | Qt::AltModifier, Qt::MetaModifier | Qt::ControlModifier})
-        key(Qt::Key_B, modifiers);
-    EXPECT_EQ(document().blocks[0].runs, (QList<TextRun> {run("ab", 4), run("c", 6)}));
+    // Only Ctrl and Ctrl+Shift make commands; Caps Lock (an upper-case letter) does not matter.
+    const std::pair<Qt::KeyboardModifiers, bool> keys[]
+        = {{Qt::ControlModifier | Qt::AltModifier, false}, {Qt::ControlModifier | Qt::MetaModifier, false},
+            {Qt::NoModifier, false}, {Qt::ControlModifier | Qt::KeypadModifier, true}};
+    for (const auto &[modifiers, handled] : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, modifiers, QStringLiteral("B"));
+        EXPECT_EQ(view->handleKeyEquivalent(&press), handled) << modifiers.toInt();
+    }
 }
 
 TEST_F(CommandTest, BlockKindsAndTicksToggleOverTheSelection)
@@ -106,7 +109,7 @@ TEST_F(CommandTest, BlockKindsAndTicksToggleOverTheSelection)
     EXPECT_EQ(ticks(), (QList<bool> {true, false, true, true}));
     key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(ticks(), (QList<bool> {false, false, false, false}));
-    select(6, 6);
+    select(2, 2);
     view->formatToggleChecked();
     EXPECT_EQ(undoSteps(), 2) << "no item: nothing";
 }
@@ -127,7 +130,8 @@ TEST_F(CommandTest, ALinkRequestOffersTheLinkAtTheCaret)
     EXPECT_EQ(view->textCursor().selectionEnd(), 8);
     select(8, 8);
     view->formatLink();
-    EXPECT_EQ(offered, std::optional<QString>()) << "at the very end no address";
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(*offered) << "at the very end no address";
 }
 
 TEST_F(CommandTest, ClipboardAndUndoKeysAreTheEditorsOwn)
