@@ -85,39 +85,25 @@ void BM_InsertBlocks(benchmark::State &state)
 }
 BENCHMARK(BM_InsertBlocks)->Unit(benchmark::kMillisecond);
 
+// Into an empty editor (0) and into a line of text (1): into text Qt lays the text out at once,
+// where into an empty editor it replaces the whole document and lays it out later, bit by bit.
+// Every editor here is shown: a hidden QTextEdit lays out nothing.
 void BM_InsertPlainTextBare(benchmark::State &state)
 {
     const QString text = plainText();
+    const QString before = state.range(0) ? QStringLiteral("A line already there") : QString();
     QTextEdit edit;
     edit.resize(300, 400);
     edit.show();
     for (auto _ : state) {
         state.PauseTiming();
-        edit.clear();
-        state.ResumeTiming();
-        edit.insertPlainText(text);
-    }
-}
-BENCHMARK(BM_InsertPlainTextBare)->Unit(benchmark::kMillisecond);
-
-// The same into a line of text: Qt then lays the text out at once, where into an empty editor
-// it replaces the whole document and lays it out later, bit by bit. Every editor here is shown:
-// a hidden QTextEdit lays out nothing.
-void BM_InsertPlainTextBareIntoText(benchmark::State &state)
-{
-    const QString text = plainText();
-    QTextEdit edit;
-    edit.resize(300, 400);
-    edit.show();
-    for (auto _ : state) {
-        state.PauseTiming();
-        edit.setPlainText(QStringLiteral("A line already there"));
+        edit.setPlainText(before);
         edit.moveCursor(QTextCursor::End);
         state.ResumeTiming();
         edit.insertPlainText(text);
     }
 }
-BENCHMARK(BM_InsertPlainTextBareIntoText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertPlainTextBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopyAllFlavours(benchmark::State &state)
 {
@@ -152,9 +138,9 @@ int main(int argc, char **argv)
     return runBenchmarksWithGoals(argc, argv,
         {
             {"paste keeping formatting of RTF / insertPlainText", "BM_PasteRtfKeepingFormatting",
-                "BM_InsertPlainTextBare", 2.0, {}},
+                "BM_InsertPlainTextBare/0", 2.0, {}},
             {"paste keeping formatting of RTF / insertPlainText into text", "BM_PasteRtfKeepingFormatting",
-                "BM_InsertPlainTextBareIntoText", 2.0, {}},
+                "BM_InsertPlainTextBare/1", 2.0, {}},
             {"copy with three flavours / fragment toPlainText", "BM_CopyAllFlavours",
                 "BM_FragmentToPlainText", 3.0, {}},
         });
