@@ -269,37 +269,30 @@ NoteDocument DocumentTextBridge::blocksFromImported(const QTextDocument &text)
     return document;
 }
 
-std::unique_ptr<QTextDocument> DocumentTextBridge::markedAttributedString(const QList<Block> &blocks)
+QList<DocumentTextBridge::MarkedParagraph> DocumentTextBridge::markedParagraphs(const QList<Block> &blocks)
 {
-    std::unique_ptr<QTextDocument> document = makeEditorDocument();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
+    QList<MarkedParagraph> paragraphs;
+    paragraphs.reserve(blocks.size());
     int number = 0;
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const Block &block = blocks[i];
-        if (i > 0)
-            cursor.insertBlock(QTextBlockFormat(), markerFormat());
-        QString marker;
+    for (const Block &block : blocks) {
+        MarkedParagraph paragraph;
         switch (block.kind) {
         case BlockKind::paragraph:
             number = 0;
             break;
         case BlockKind::bullet:
             number = 0;
-            marker = QStringLiteral("\u2022 ");
+            paragraph.marker = QStringLiteral("\u2022 ");
             break;
         case BlockKind::numbered:
             ++number;
-            marker = QString::number(number) + QStringLiteral(". ");
+            paragraph.marker = QString::number(number) + QStringLiteral(". ");
             break;
         case BlockKind::checklist:
             number = 0;
-            marker = block.isChecked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ");
+            paragraph.marker = block.isChecked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ");
             break;
         }
-        if (!marker.isEmpty())
-            cursor.insertText(marker, markerFormat());
         for (const TextRun &run : block.runs) {
             if (run.text.isEmpty())
                 continue;
@@ -313,8 +306,27 @@ std::unique_ptr<QTextDocument> DocumentTextBridge::markedAttributedString(const 
                 if (c == u'\n' || c == u'\r' || c == QChar(0x2029))
                     c = QChar(0x2028);
             }
-            cursor.insertText(text, EditorStyle::attributes(run.style, link));
+            paragraph.runs.append(TextRun {text, run.style, link});
         }
+        paragraphs.append(std::move(paragraph));
+    }
+    return paragraphs;
+}
+
+std::unique_ptr<QTextDocument> DocumentTextBridge::markedAttributedString(const QList<Block> &blocks)
+{
+    std::unique_ptr<QTextDocument> document = makeEditorDocument();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    cursor.beginEditBlock();
+    const QList<MarkedParagraph> paragraphs = markedParagraphs(blocks);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), markerFormat());
+        if (!paragraphs[i].marker.isEmpty())
+            cursor.insertText(paragraphs[i].marker, markerFormat());
+        for (const TextRun &run : paragraphs[i].runs)
+            cursor.insertText(run.text, EditorStyle::attributes(run.style, run.link));
     }
     cursor.endEditBlock();
     return document;

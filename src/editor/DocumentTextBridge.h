@@ -46,6 +46,13 @@ public:
     // Foreign rich text as a document: new ids, kinds from lists and typed prefixes, no trailing
     // blank blocks (possibly no blocks at all).
     static NoteDocument blocksFromImported(const QTextDocument &text);
+    // One block as other applications see it: its visible list marker ("\u2022 ", "1. ", a box)
+    // and its runs, with line breaks kept within the paragraph and invalid links dropped.
+    struct MarkedParagraph {
+        QString marker;
+        QList<TextRun> runs;
+    };
+    static QList<MarkedParagraph> markedParagraphs(const QList<Block> &blocks);
     // The blocks with visible list markers and no block attributes, for other applications.
     static std::unique_ptr<QTextDocument> markedAttributedString(const QList<Block> &blocks);
 

@@ -36,7 +36,7 @@ QByteArray EditorPasteboard::encodedBlocks(const QList<Block> &blocks)
 
 QByteArray EditorPasteboard::rtf(const QList<Block> &blocks)
 {
-    return RtfWriter::write(*DocumentTextBridge::markedAttributedString(blocks));
+    return RtfWriter::write(DocumentTextBridge::markedParagraphs(blocks));
 }
 
 std::optional<QList<Block>> EditorPasteboard::formattedBlocks(const QMimeData &data)

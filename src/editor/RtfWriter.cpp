@@ -3,8 +3,6 @@
 #include "editor/EditorStyle.h"
 #include "editor/Windows1252.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -45,10 +43,10 @@ void appendEscaped(QByteArray &out, QStringView text)
     }
 }
 
-void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
+void appendRun(QByteArray &out, const TextRun &run)
 {
-    const InlineStyle style = EditorStyle::inlineStyle(format);
-    const std::optional<QString> link = EditorStyle::link(format);
+    const InlineStyle style = run.style;
+    const std::optional<QString> &link = run.link;
     const QUrl url = link ? QUrl(*link, QUrl::StrictMode) : QUrl();
     const bool linked = url.isValid() && !url.isEmpty();
     if (linked) {
@@ -72,7 +70,7 @@ void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
     // A space after a control word ends it; anywhere else it is text.
     if (out.size() > open)
         out += ' ';
-    appendEscaped(out, text);
+    appendEscaped(out, run.text);
     out += '}';
     if (linked)
         out += "}}";
@@ -80,19 +78,18 @@ void appendRun(QByteArray &out, QStringView text, const QTextCharFormat &format)
 
 } // namespace
 
-QByteArray RtfWriter::write(const QTextDocument &text)
+QByteArray RtfWriter::write(const QList<DocumentTextBridge::MarkedParagraph> &paragraphs)
 {
     QByteArray out;
-    out.reserve(64 + text.characterCount() * 2);
+    out.reserve(64 + paragraphs.size() * 64);
     out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Sans;}}\n";
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
         out += "\\pard\\plain ";
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                appendRun(out, fragment.text(), fragment.charFormat());
-        }
-        if (block.next().isValid())
+        if (!paragraphs[i].marker.isEmpty())
+            appendRun(out, TextRun {paragraphs[i].marker, {}, std::nullopt});
+        for (const TextRun &run : paragraphs[i].runs)
+            appendRun(out, run);
+        if (i + 1 < paragraphs.size())
             out += "\\par\n";
     }
     out += "}\n";
