@@ -20,9 +20,11 @@
 #include "windows/ScreenGeometry.h"
 #include "windows/WeakAction.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -107,6 +109,7 @@ NoteWindowController::NoteWindowController(
                   self->showDueDateEditor(blockID, current, anchor);
           };
 
+    sizeEditorAhead();
     m_textView->load(NoteDocument::decode(m_note->documentData()));
 
     applyAppearance();
@@ -115,6 +118,19 @@ NoteWindowController::NoteWindowController(
     applyFrame(initial);
     m_panel->setAccessibleName(accessibilityTitle());
     m_panel->setWindowTitle(accessibilityTitle());
+}
+
+void NoteWindowController::sizeEditorAhead()
+{
+    // Qt would lay the text out at the editor's default size and again, at its own, once the
+    // window shows: giving the editor its size now lays the text out once.
+    m_panel->layout()->activate();
+    m_layout->activate();
+    if (!m_textView->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    QResizeEvent resize(m_textView->size(), QSize());
+    QCoreApplication::sendEvent(m_textView, &resize);
+    m_textView->setAttribute(Qt::WA_PendingResizeEvent, false);
 }
 
 NoteWindowController::~NoteWindowController()

@@ -153,6 +153,7 @@ private:
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowDidMoveOrResize();
+    void sizeEditorAhead();
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
     void refreshTitle();
