@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class AppSettings;
+class CloudSync;
+class HotkeyShortcuts;
+class LoginItem;
+class Note;
 class NoteWindowManager;
 class UpdateController;
 class RemindersSync;
@@ -23,4 +28,14 @@ public:
     virtual void bringInRemindersList(const QString &listID) = 0;
     virtual void bringInAllRemindersLists() = 0;
     virtual void connectReminders() = 0;
+
+    // The onboarding's extras and the note its pages talk about.
+    virtual CloudSync &cloudSync() const = 0;
+    // Asks the cloud account again after the sync switch changed; returns at once.
+    virtual void refreshCloudAccount() = 0;
+    virtual LoginItem &loginItem() const = 0;
+    // The two shortcuts the first-note page lets the user change.
+    virtual HotkeyShortcuts &hotkeys() const = 0;
+    // The welcome note while it exists and is not in Recently Deleted.
+    virtual std::shared_ptr<Note> welcomeNote() const = 0;
 };

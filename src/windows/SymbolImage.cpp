@@ -28,6 +28,16 @@ const Symbol symbols[] = {
     {"list.number", {"format-list-ordered", nullptr}},
     {"checklist", {"checkbox", "view-task"}},
     {"link", {"insert-link", nullptr}},
+    {"gearshape", {"preferences-system", "configure"}},
+    {"keyboard", {"input-keyboard", nullptr}},
+    {"eye.slash", {"view-hidden", "view-private"}},
+    {"arrow.triangle.2.circlepath", {"emblem-synchronizing", "view-refresh"}},
+    {"arrow.down.circle", {"folder-download", "go-down"}},
+    {"heart", {"emblem-favorite", nullptr}},
+    {"checkmark", {"object-select", nullptr}},
+    {"checkmark.circle.fill", {"emblem-ok", "emblem-default"}},
+    {"exclamationmark.triangle.fill", {"dialog-warning", nullptr}},
+    {"hand.draw", {"draw-freehand", nullptr}},
 };
 
 // Rendered at twice the size in points: crisp on displays of up to twice the density.
@@ -111,4 +121,17 @@ QImage symbolImage(const QString &name, qreal pointSize, QFont::Weight weight)
         return QImage();
     cache.insert(key, image);
     return image;
+}
+
+QImage tintedSymbolImage(const QImage &templateImage, const QColor &tint)
+{
+    if (templateImage.isNull())
+        return QImage();
+    QImage tinted(templateImage.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.setDevicePixelRatio(templateImage.devicePixelRatio());
+    tinted.fill(tint);
+    QPainter mask(&tinted);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.drawImage(0, 0, templateImage);
+    return tinted;
 }

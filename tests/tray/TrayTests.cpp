@@ -1,19 +1,7 @@
-#include "model/Note.h"
+#include "TrayTestHost.h"
 #include "model/NoteDocument.h"
-#include "model/NoteStore.h"
-#include "reminders/DisabledRemindersGateway.h"
-#include "reminders/RemindersSync.h"
-#include "shell/AppSettings.h"
-#include "shell/Diagnostics.h"
-#include "shell/UpdateController.h"
-#include "shell/UserDefaults.h"
-#include "support/FakeAlertPresenter.h"
-#include "support/TemporaryEnvironment.h"
-#include "tray/OnboardingWindowController.h"
 #include "tray/PopoverWindow.h"
 #include "tray/StatusItemController.h"
-#include "tray/TrayHost.h"
-#include "windows/NoteWindowManager.h"
 
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -22,31 +10,7 @@
 
 namespace {
 
-// The services the tray icon reads, over an in-memory store.
-class TrayTest : public ::testing::Test, public TrayHost {
-protected:
-    AppSettings &settings() const override { return *m_settings; }
-    NoteWindowManager &windowManager() const override { return *m_windowManager; }
-    UpdateController &updates() const override { return *m_updates; }
-    void openSettings() override { ++settingsOpened; }
-    RemindersSync &remindersSync() const override { return *m_remindersSync; }
-    void bringInRemindersList(const QString &) override { }
-    void bringInAllRemindersLists() override { }
-    void connectReminders() override { }
-
-    TemporaryEnvironment environment;
-    int settingsOpened = 0;
-    std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
-    std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
-    std::unique_ptr<NoteWindowManager> m_windowManager
-        = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
-    std::unique_ptr<UpdateController> m_updates
-        = std::make_unique<UpdateController>(UpdateController::Options {});
-    Diagnostics m_diagnostics;
-    FakeAlertPresenter m_alerts;
-    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
-        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
-};
+using TrayTest = TrayTestHost;
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)
 {
@@ -117,38 +81,6 @@ TEST(StatusItemSymbols, BothTraySymbolsAreBundledAndDimmedIsFainter)
     EXPECT_TRUE(StatusItemController::symbolIcon(QStringLiteral("no.such.symbol"), false)
                     .pixmap(QSize(22, 22))
                     .isNull());
-}
-
-struct SizeCase {
-    std::optional<QSize> available;
-    QSize window;
-};
-
-class OnboardingSize : public ::testing::TestWithParam<SizeCase> { };
-
-TEST_P(OnboardingSize, IsAShareOfTheScreenWithinBounds)
-{
-    EXPECT_EQ(OnboardingWindowController::windowSize(GetParam().available), GetParam().window);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OnboardingSize,
-    ::testing::Values(SizeCase {QSize(1440, 875), QSize(1238, 770)},
-        SizeCase {QSize(1440, 900), QSize(1238, 792)}, SizeCase {QSize(800, 600), QSize(720, 600)},
-        SizeCase {QSize(2560, 1415), QSize(1280, 840)}, SizeCase {std::nullopt, QSize(1238, 770)}));
-
-TEST_F(TrayTest, OnboardingWindowIsBuiltHiddenAndClosingItCompletesOnboarding)
-{
-    OnboardingWindowController onboarding(*this);
-    ASSERT_TRUE(onboarding.window());
-    EXPECT_FALSE(onboarding.window()->isVisible());
-    EXPECT_EQ(onboarding.window()->windowTitle(), QStringLiteral("Welcome to Lumivane"));
-    EXPECT_FALSE(m_settings->onboardingCompleted());
-
-    onboarding.window()->show();
-    onboarding.window()->close();
-    EXPECT_TRUE(m_settings->onboardingCompleted());
-    UserDefaults nextLaunch(environment.settingsPath());
-    EXPECT_TRUE(AppSettings(nextLaunch).onboardingCompleted());
 }
 
 } // namespace
