@@ -295,14 +295,68 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 
 void AppController::applySharingType()
 {
-    // Nothing on screen carries a sharing type yet; the note panels and the popover follow the
-    // setting from here once they do.
+    if (m_statusItem)
+        m_statusItem->applySharingType();
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    // No global hotkey is registered yet, so none can hide the notes.
+    return hotkeyText(QStringLiteral("toggleNotes"));
+}
+
+std::optional<QString> AppController::hotkeyText(const QString &) const
+{
+    // No global hotkey is registered yet.
     return std::nullopt;
+}
+
+void AppController::openNotesAppImport()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+}
+
+void AppController::emptyRecentlyDeleted()
+{
+    // A copy: each purge reloads the store's lists.
+    const NoteStore::NoteList trashed = m_store->deletedNotes();
+    for (const auto &note : trashed)
+        m_store->purge(*note, ChangeOrigin::app);
+}
+
+void AppController::showNote(Note &note)
+{
+    if (note.isDeleted())
+        return;
+    setNotesHidden(false);
+    if (note.isClickThrough()) {
+        note.setClickThrough(false);
+        m_store->save();
+        m_store->publish(note.id(), StoreEvent::Kind::localState, ChangeOrigin::app);
+    }
+}
+
+void AppController::deleteNote(Note &note)
+{
+    m_windowManager->flushPendingEdits(note.id());
+    m_store->trash(note, ChangeOrigin::app, m_options.now());
+}
+
+void AppController::setNotesHidden(bool hidden)
+{
+    if (hidden)
+        m_windowManager->flushPendingSaves();
+    m_settings->setNotesHidden(hidden);
+}
+
+void AppController::setClickThroughAll(bool on)
+{
+    m_settings->setClickThroughAll(on);
+    if (on)
+        return;
+    for (const auto &note : m_store->notes())
+        note->setClickThrough(false);
+    m_store->save();
 }
 
 void AppController::showOnboarding()

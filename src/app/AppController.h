@@ -67,13 +67,14 @@ public:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
-    NoteStore &store() const { return *m_store; }
+    NoteStore &store() const override { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     PrivacyHost &privacyHost() override { return *this; }
     void applySharingType() override;
     std::optional<QString> toggleNotesShortcutText() const override;
     void openSettings() override { showSettings(); }
+    std::optional<QString> hotkeyText(const QString &name) const override;
     CloudSync &cloudSync() const { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const { return *m_notesApp; }
@@ -113,6 +114,18 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
+
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    void openNotesAppImport() override;
+    // Purges every note in Recently Deleted, most recently trashed first, each saved and
+    // announced on its own.
+    void emptyRecentlyDeleted() override;
+
+    // What the popover asks of the note windows.
+    void showNote(Note &note) override;
+    void deleteNote(Note &note) override;
+    void setNotesHidden(bool hidden) override;
+    void setClickThroughAll(bool on) override;
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();

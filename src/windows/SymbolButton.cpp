@@ -49,14 +49,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
     if (m_image.isNull() || m_alphaValue <= 0)
         return;
     // A template image: its alpha, filled with the tint for the current appearance.
-    QImage tinted(m_image.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.setDevicePixelRatio(m_image.devicePixelRatio());
-    tinted.fill(m_contentTint.resolved(appearanceOf(palette())));
-    {
-        QPainter mask(&tinted);
-        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        mask.drawImage(0, 0, m_image);
-    }
+    const QImage tinted = tintedSymbolImage(m_image, m_contentTint.resolved(appearanceOf(palette())));
     QPainter painter(this);
     painter.setOpacity(m_alphaValue * (isDown() ? pressedOpacity : 1));
     const QSizeF size = m_image.deviceIndependentSize();

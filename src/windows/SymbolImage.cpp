@@ -28,6 +28,21 @@ const Symbol symbols[] = {
     {"list.number", {"format-list-ordered", nullptr}},
     {"checklist", {"checkbox", "view-task"}},
     {"link", {"insert-link", nullptr}},
+    {"magnifyingglass", {"edit-find", "system-search"}},
+    {"xmark.circle.fill", {nullptr, nullptr}},
+    {"square.and.pencil", {"document-new", nullptr}},
+    {"note.text", {nullptr, nullptr}},
+    {"arrow.down.circle.fill", {nullptr, nullptr}},
+    {"exclamationmark.triangle.fill", {nullptr, nullptr}},
+    {"eye", {"view-visible", nullptr}},
+    {"eye.slash", {"view-hidden", nullptr}},
+    {"cursorarrow.rays", {nullptr, nullptr}},
+    {"rectangle.dashed.badge.record", {nullptr, nullptr}},
+    {"trash", {"user-trash", "edit-delete"}},
+    {"gearshape", {"configure", "preferences-system"}},
+    {"power", {"system-shutdown", "application-exit"}},
+    {"square.and.arrow.down", {"document-import", nullptr}},
+    {"chevron.left", {"go-previous", nullptr}},
 };
 
 // Rendered at twice the size in points: crisp on displays of up to twice the density.
@@ -111,4 +126,15 @@ QImage symbolImage(const QString &name, qreal pointSize, QFont::Weight weight)
         return QImage();
     cache.insert(key, image);
     return image;
+}
+
+QImage tintedSymbolImage(const QImage &templateImage, const QColor &color)
+{
+    QImage tinted(templateImage.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.setDevicePixelRatio(templateImage.devicePixelRatio());
+    tinted.fill(color);
+    QPainter mask(&tinted);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.drawImage(0, 0, templateImage);
+    return tinted;
 }

@@ -1,19 +1,11 @@
-#include "model/Note.h"
-#include "model/NoteDocument.h"
-#include "model/NoteStore.h"
-#include "reminders/DisabledRemindersGateway.h"
-#include "reminders/RemindersSync.h"
-#include "shell/AppSettings.h"
-#include "shell/Diagnostics.h"
-#include "shell/UpdateController.h"
+#include "TrayFixture.h"
+#include "platform/capture/WindowSharingGuard.h"
 #include "shell/UserDefaults.h"
-#include "support/FakeAlertPresenter.h"
-#include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
+#include "tray/PopoverView.h"
 #include "tray/PopoverWindow.h"
-#include "tray/StatusItemController.h"
-#include "tray/TrayHost.h"
-#include "windows/NoteWindowManager.h"
+#include "tray/RecentlyDeletedView.h"
+#include "tray/ToggleSwitch.h"
 
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -22,79 +14,133 @@
 
 namespace {
 
-// The services the tray icon reads, over an in-memory store.
-class TrayTest : public ::testing::Test, public TrayHost {
-protected:
-    AppSettings &settings() const override { return *m_settings; }
-    NoteWindowManager &windowManager() const override { return *m_windowManager; }
-    UpdateController &updates() const override { return *m_updates; }
-    void openSettings() override { ++settingsOpened; }
-    RemindersSync &remindersSync() const override { return *m_remindersSync; }
-    void bringInRemindersList(const QString &) override { }
-    void bringInAllRemindersLists() override { }
-    void connectReminders() override { }
-
-    TemporaryEnvironment environment;
-    int settingsOpened = 0;
-    std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
-    std::unique_ptr<NoteStore> m_store = NoteStore::open(std::nullopt);
-    std::unique_ptr<NoteWindowManager> m_windowManager
-        = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
-    std::unique_ptr<UpdateController> m_updates
-        = std::make_unique<UpdateController>(UpdateController::Options {});
-    Diagnostics m_diagnostics;
-    FakeAlertPresenter m_alerts;
-    std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
-        *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
-};
+using TrayTest = TrayFixture;
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)
 {
-    StatusItemController item(*this);
+    StatusItemController item(*this, m_windowSystem);
     EXPECT_EQ(item.currentLabel(), QString());
     item.install();
     ASSERT_TRUE(item.statusItem());
-    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane"));
     EXPECT_FALSE(item.iconShowsNotesHidden());
 
     // One note of its own lets clicks through.
-    auto note = m_windowManager->createNote(
-        std::nullopt, NoteDocument::fromPlainText(u"x"), NoteColor::blue, false);
+    auto note = addNote(QStringLiteral("x"));
     note->setClickThrough(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, click-through on"));
 
-    // Hidden wins over click-through; the tooltip stays.
+    // Hidden wins over click-through.
     m_settings->setNotesHidden(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, notes hidden"));
     EXPECT_TRUE(item.iconShowsNotesHidden());
-    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
+    // The tray's only text carries the state.
+    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane, notes hidden"));
 
     m_settings->setNotesHidden(false);
     note->setClickThrough(false);
     m_settings->setClickThroughAll(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, click-through on"));
+    m_settings->setClickThroughAll(false);
+    item.updateIcon();
+    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
 }
 
-TEST_F(TrayTest, PopoverOpensAndClosesWithTheIcon)
+TEST_F(TrayTest, EveryOpeningStartsAFreshPopoverBelowTheIcon)
 {
-    StatusItemController item(*this);
+    addNote(QStringLiteral("Groceries"));
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.togglePopover();
+    EXPECT_FALSE(item.popover()) << "no tray item, no popover";
     item.install();
-    EXPECT_FALSE(item.isPopoverShown());
-    EXPECT_FALSE(item.popover());
     item.togglePopover();
-    EXPECT_TRUE(item.isPopoverShown());
-    ASSERT_TRUE(item.popover());
+    ASSERT_TRUE(item.isPopoverShown());
     EXPECT_EQ(item.popover()->size(), PopoverWindow::contentSize);
-    item.showPopover();
-    EXPECT_TRUE(item.isPopoverShown());
+    PopoverView *first = item.popoverView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->focus(), PopoverView::Field::search);
+    first->setQuery(QStringLiteral("gro"));
+    first->setSelection(m_store->notes().first()->id());
+    first->setShowingDeleted(true);
+
     item.togglePopover();
     EXPECT_FALSE(item.isPopoverShown());
+    EXPECT_FALSE(item.popoverView()) << "the content is dropped on closing";
+    item.togglePopover();
+    PopoverView *second = item.popoverView();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->query(), QString());
+    EXPECT_EQ(second->selection(), std::nullopt);
+    EXPECT_FALSE(second->showingDeleted());
+    EXPECT_EQ(second->focus(), PopoverView::Field::search);
+
+    // A second launch asks for the popover: an open one stays as it is.
+    item.showPopover();
+    EXPECT_EQ(item.popoverView(), second);
     item.closePopover();
     EXPECT_FALSE(item.isPopoverShown());
+}
+
+TEST_F(TrayTest, PopoverWindowTakesTheSharingTypeOfTheSetting)
+{
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.install();
+    item.showPopover();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::none);
+
+    // The switch in the open popover changes the popover's own window at once.
+    auto *sharing = item.popoverView()->findChild<ToggleSwitch *>(QStringLiteral("hideFromScreenSharing"));
+    ASSERT_TRUE(sharing);
+    sharing->click();
+    EXPECT_FALSE(m_settings->hideFromScreenSharing());
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::readOnly);
+    EXPECT_EQ(sharingApplied, 1);
+
+    // Applied again on the next opening.
+    item.closePopover();
+    m_settings->setHideFromScreenSharing(true);
+    item.applySharingType();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::readOnly)
+        << "closed: left alone";
+    item.showPopover();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::none);
+}
+
+TEST_F(TrayTest, ClosingGivesTheKeyboardBackUnlessANoteOrATitledWindowTakesIt)
+{
+    auto note = addNote(QStringLiteral("Groceries"));
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.install();
+
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "back to the application the user came from";
+
+    item.showPopover();
+    item.popoverView()->openNote(*note);
+    EXPECT_FALSE(item.isPopoverShown());
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "the note keeps the keyboard";
+    EXPECT_EQ(shownNotes, QList<QUuid> {note->id()});
+
+    QWidget settingsWindow;
+    settingsWindow.setWindowTitle(QStringLiteral("Lumivane Settings"));
+    settingsWindow.show();
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "a titled window of the application stays active";
+
+    settingsWindow.hide();
+    QWidget frameless(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    frameless.show();
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 2) << "an untitled window does not count";
 }
 
 TEST(StatusItemSymbols, BothTraySymbolsAreBundledAndDimmedIsFainter)
