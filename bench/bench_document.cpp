@@ -1,6 +1,8 @@
 // The note document's JSON, plain text, Markdown and HTML on a large note, beside Qt's own
 // JSON writer and parser on the same data. Goals: encodedData at least as fast as
-// QJsonDocument's compact toJson; decode within 1.5x of QJsonDocument::fromJson alone.
+// QJsonDocument's compact toJson; decode (strict reading and building the document) at most
+// 1.0x QJsonDocument::fromJson alone on the same bytes.
+#include "RatioReporter.h"
 #include "foundation/UuidText.h"
 #include "model/NoteDocument.h"
 
@@ -137,4 +139,12 @@ BENCHMARK(BM_Html);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarksWithGoals(argc, argv,
+        {
+            {"encodedData / QJsonDocument::toJson", "BM_EncodedData", "BM_QJsonDocumentToJsonCompact", 1.0,
+                {}},
+            {"decode / QJsonDocument::fromJson", "BM_Decode", "BM_QJsonDocumentFromJson", 1.0, {}},
+        });
+}

@@ -44,6 +44,17 @@ void savingNotesFailed(const QString &error)
     qCWarning(store, "Saving notes failed: %s", qUtf8Printable(error));
 }
 
+void movedAsideStaleStoreFiles(const QString &files)
+{
+    qCWarning(
+        store, "Moved aside files left beside a missing or empty note store: %s", qUtf8Printable(files));
+}
+
+void removedStoreLeftovers(const QString &files)
+{
+    qCInfo(store, "Removed what an interrupted start left beside the note store: %s", qUtf8Printable(files));
+}
+
 void displayArrangementChanged(qint64 displayCount)
 {
     qCInfo(windows, "Display arrangement changed: %lld display(s)", static_cast<long long>(displayCount));

@@ -26,6 +26,8 @@ void updateFailed(const QString &error);
 // "store"
 void couldNotOpenStore(const QString &error);
 void savingNotesFailed(const QString &error);
+void movedAsideStaleStoreFiles(const QString &files);
+void removedStoreLeftovers(const QString &files);
 
 // "windows"
 void displayArrangementChanged(qint64 displayCount);

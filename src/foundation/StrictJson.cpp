@@ -1,9 +1,9 @@
 #include "foundation/StrictJson.h"
 
+#include "foundation/JsonReader.h"
 #include "foundation/UuidText.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QVariant>
 
 bool StrictJson::isPresent(QJsonValueConstRef value, QJsonValue::Type expected)
 {
@@ -33,13 +33,13 @@ std::optional<qint64> StrictJson::integer(QJsonValueConstRef value)
 {
     if (!isPresent(value, QJsonValue::Double))
         return std::nullopt;
-    // toInteger() gives the default for a fractional or out-of-range number; 0 is the
-    // only default that a real 0 (or -0) can be told apart from.
-    const qint64 integer = value.toInteger(0);
-    if (integer == 0 && value.toDouble() != 0.0) {
+    // An integer literal in range is held as one; every other number as a double.
+    const QVariant held = value.toVariant();
+    if (held.typeId() == QMetaType::LongLong)
+        return held.toLongLong();
+    const std::optional<qint64> integer = JsonReader::wholeNumber(value.toDouble());
+    if (!integer)
         fail();
-        return std::nullopt;
-    }
     return integer;
 }
 
@@ -126,15 +126,57 @@ std::optional<QUuid> StrictJson::uuid(const QJsonObject &object, QLatin1StringVi
     return atKey<QUuid>(object, key, qOverload<QJsonValueConstRef>(&StrictJson::uuid));
 }
 
-std::optional<QJsonValue> parseJson(const QByteArray &bytes)
+namespace {
+
+QJsonValue readTree(JsonReader &reader)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
+    const std::optional<JsonReader::Type> type = reader.peek();
+    if (!type)
+        return {};
+    switch (*type) {
+    case JsonReader::Type::null:
+        reader.null();
+        return QJsonValue(QJsonValue::Null);
+    case JsonReader::Type::boolean:
+        return reader.boolean().value_or(false);
+    case JsonReader::Type::number: {
+        const auto number = reader.exactNumber();
+        if (!number)
+            return {};
+        return std::visit([](auto value) { return QJsonValue(value); }, *number);
+    }
+    case JsonReader::Type::string:
+        return reader.string().value_or(QString());
+    case JsonReader::Type::array: {
+        QJsonArray array;
+        if (reader.enterArray()) {
+            while (reader.nextElement())
+                array.append(readTree(reader));
+        }
+        return array;
+    }
+    case JsonReader::Type::object: {
+        QJsonObject object;
+        if (reader.enterObject()) {
+            // Of a key given twice, the last value stands.
+            while (reader.nextMember()) {
+                const QString key = QString::fromUtf8(reader.key());
+                object.insert(key, readTree(reader));
+            }
+        }
+        return object;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QJsonValue> parseJson(QByteArrayView bytes)
+{
+    JsonReader reader(bytes);
+    QJsonValue value = readTree(reader);
+    if (!reader.atEnd())
         return std::nullopt;
-    if (document.isArray())
-        return QJsonValue(document.array());
-    if (document.isObject())
-        return QJsonValue(document.object());
-    return std::nullopt;
+    return value;
 }

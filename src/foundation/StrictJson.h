@@ -44,5 +44,6 @@ private:
     bool m_failed = false;
 };
 
-// Parses bytes as a JSON object or array; nullopt on any syntax error.
-std::optional<QJsonValue> parseJson(const QByteArray &bytes);
+// Parses bytes as one JSON text, strictly (see JsonReader); nullopt when they are none. A
+// top-level scalar is a JSON text too: callers check the type they expect.
+std::optional<QJsonValue> parseJson(QByteArrayView bytes);

@@ -37,29 +37,37 @@ constexpr std::array<qint8, 128> hexDigitValues = [] {
     return values;
 }();
 
-int hexValue(QChar c)
+unsigned codeOf(QChar c)
 {
-    return c.unicode() < 128 ? hexDigitValues[c.unicode()] : -1;
+    return c.unicode();
 }
 
-} // namespace
-
-std::optional<QUuid> uuidFromText(QStringView text)
+unsigned codeOf(char c)
 {
-    // Read by hand: a stored document holds one UUID per paragraph, and QUuid::fromString
-    // converts the text to Latin-1 first.
+    return static_cast<unsigned char>(c);
+}
+
+int hexValue(unsigned code)
+{
+    return code < 128 ? hexDigitValues[code] : -1;
+}
+
+// Read by hand: a stored document holds one UUID per paragraph, and QUuid::fromString
+// converts the text to Latin-1 first.
+template <typename Text> std::optional<QUuid> uuidFrom(const Text &text)
+{
     if (text.size() != 36)
         return std::nullopt;
     uchar bytes[16];
     int count = 0;
     for (qsizetype i = 0; i < 36; i += 2) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != u'-')
+            if (codeOf(text[i]) != '-')
                 return std::nullopt;
             ++i;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexValue(codeOf(text[i]));
+        const int low = hexValue(codeOf(text[i + 1]));
         if ((high | low) < 0)
             return std::nullopt;
         bytes[count++] = static_cast<uchar>(high << 4 | low);
@@ -67,4 +75,16 @@ std::optional<QUuid> uuidFromText(QStringView text)
     return QUuid(qFromBigEndian<quint32>(bytes), qFromBigEndian<quint16>(bytes + 4),
         qFromBigEndian<quint16>(bytes + 6), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13],
         bytes[14], bytes[15]);
+}
+
+} // namespace
+
+std::optional<QUuid> uuidFromText(QStringView text)
+{
+    return uuidFrom(text);
+}
+
+std::optional<QUuid> uuidFromUtf8(QByteArrayView text)
+{
+    return uuidFrom(text);
 }

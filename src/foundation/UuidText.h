@@ -10,3 +10,4 @@ QByteArray uuidUtf8(const QUuid &uuid);
 
 // Reads the 36-character hyphenated form in either letter case; anything else is nullopt.
 std::optional<QUuid> uuidFromText(QStringView text);
+std::optional<QUuid> uuidFromUtf8(QByteArrayView text);

@@ -1,8 +1,11 @@
 #include "model/Note.h"
 
+#include "foundation/TextFolding.h"
 #include "model/NoteDocument.h"
+#include "model/NoteStore.h"
 
 #include <QTextBoundaryFinder>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +63,46 @@ QStringView trimmedWhitespaceAndNewlines(QStringView text)
     return trimmed(text, isSpaceOrLineBreak);
 }
 
+double NoteAttributes::soundOpacity(double opacity)
+{
+    return std::isfinite(opacity) ? opacity : NoteAttributes().opacity;
+}
+
+double NoteAttributes::soundExpandedHeight(double height)
+{
+    return std::isfinite(height) ? height : NoteAttributes().expandedHeight;
+}
+
+Timestamp NoteAttributes::soundTime(Timestamp time, Timestamp now)
+{
+    return time.isFinite() ? time : now;
+}
+
+std::optional<Timestamp> NoteAttributes::soundDeletion(std::optional<Timestamp> time, Timestamp now)
+{
+    return time ? std::optional(soundTime(*time, now)) : std::nullopt;
+}
+
+std::optional<Timestamp> NoteAttributes::soundOptionalTime(std::optional<Timestamp> time)
+{
+    return time && time->isFinite() ? time : std::nullopt;
+}
+
+NoteAttributes NoteAttributes::sound() const
+{
+    // One moment stands in for every time that is none.
+    const Timestamp now = Timestamp::now();
+    NoteAttributes result = *this;
+    result.opacity = soundOpacity(opacity);
+    result.createdAt = soundTime(createdAt, now);
+    result.modifiedAt = soundTime(modifiedAt, now);
+    result.deletedAt = soundDeletion(deletedAt, now);
+    result.expandedHeight = soundExpandedHeight(expandedHeight);
+    result.appleNotesLastSentAt = soundOptionalTime(appleNotesLastSentAt);
+    result.cloudUploadedModifiedAt = soundOptionalTime(cloudUploadedModifiedAt);
+    return result;
+}
+
 Note::Note(
     const QUuid &id, const NoteDocument &document, NoteColor color, double opacity, Timestamp createdAt)
 {
@@ -67,19 +110,158 @@ Note::Note(
     m_attributes.documentData = document.encodedData();
     m_attributes.plainText = document.plainText();
     m_attributes.colorRaw = rawValue(color);
-    m_attributes.opacity = opacity;
-    m_attributes.createdAt = createdAt;
-    m_attributes.modifiedAt = createdAt;
+    m_attributes.opacity = NoteAttributes::soundOpacity(opacity);
+    m_attributes.createdAt = NoteAttributes::soundTime(createdAt, Timestamp::now());
+    m_attributes.modifiedAt = m_attributes.createdAt;
 }
 
 Note::Note(const NoteAttributes &stored)
-    : m_attributes(stored)
+    : m_attributes(stored.sound())
 { }
+
+Note::~Note() = default;
+
+void Note::markUnsaved()
+{
+    if (std::exchange(m_hasUnsavedChanges, true))
+        return;
+    if (m_place.store)
+        m_place.store->recordChanged(*this);
+}
+
+void Note::markMoved()
+{
+    if (m_place.store)
+        m_place.store->recordMoved(*this);
+}
 
 void Note::setDocumentData(const QByteArray &data, const QString &plainText)
 {
-    assign(m_attributes.documentData, data);
-    assign(m_attributes.plainText, plainText);
+    // Both values are in place before either signal, so no observer sees one without the other.
+    const bool dataChanged = m_attributes.documentData != data;
+    const bool textChanged = m_attributes.plainText != plainText;
+    if (!dataChanged && !textChanged)
+        return;
+    m_attributes.documentData = data;
+    if (textChanged) {
+        m_attributes.plainText = plainText;
+        m_searchText.reset();
+    }
+    markUnsaved();
+    if (dataChanged)
+        Q_EMIT documentDataChanged();
+    if (textChanged)
+        Q_EMIT plainTextChanged();
+}
+
+void Note::setColorRaw(const QString &raw)
+{
+    assign(m_attributes.colorRaw, raw, &Note::colorRawChanged);
+}
+
+void Note::setOpacity(double opacity)
+{
+    assign(m_attributes.opacity, NoteAttributes::soundOpacity(opacity), &Note::opacityChanged);
+}
+
+void Note::setCreatedAt(Timestamp time)
+{
+    assign(
+        m_attributes.createdAt, NoteAttributes::soundTime(time, Timestamp::now()), &Note::createdAtChanged);
+}
+
+void Note::setModifiedAt(Timestamp time)
+{
+    if (assign(m_attributes.modifiedAt, NoteAttributes::soundTime(time, Timestamp::now()),
+            &Note::modifiedAtChanged))
+        markMoved();
+}
+
+void Note::setDeletedAt(std::optional<Timestamp> time)
+{
+    if (assign(m_attributes.deletedAt, NoteAttributes::soundDeletion(time, Timestamp::now()),
+            &Note::deletedAtChanged))
+        markMoved();
+}
+
+void Note::setConflictOfNoteID(const std::optional<QUuid> &id)
+{
+    assign(m_attributes.conflictOfNoteID, id, &Note::conflictOfNoteIDChanged);
+}
+
+void Note::setCollapsed(bool collapsed)
+{
+    assign(m_attributes.isCollapsed, collapsed, &Note::isCollapsedChanged);
+}
+
+void Note::setPinned(bool pinned)
+{
+    assign(m_attributes.isPinned, pinned, &Note::isPinnedChanged);
+}
+
+void Note::setClickThrough(bool clickThrough)
+{
+    assign(m_attributes.isClickThrough, clickThrough, &Note::isClickThroughChanged);
+}
+
+void Note::setPlacementsData(const std::optional<QByteArray> &data)
+{
+    assign(m_attributes.placementsData, data, &Note::placementsDataChanged);
+}
+
+void Note::setExpandedHeight(double height)
+{
+    assign(m_attributes.expandedHeight, NoteAttributes::soundExpandedHeight(height),
+        &Note::expandedHeightChanged);
+}
+
+void Note::setRemindersSyncEnabled(bool enabled)
+{
+    assign(m_attributes.remindersSyncEnabled, enabled, &Note::remindersSyncEnabledChanged);
+}
+
+void Note::setRemindersListID(const std::optional<QString> &id)
+{
+    assign(m_attributes.remindersListID, id, &Note::remindersListIDChanged);
+}
+
+void Note::setRemindersBaselineData(const std::optional<QByteArray> &data)
+{
+    assign(m_attributes.remindersBaselineData, data, &Note::remindersBaselineDataChanged);
+}
+
+void Note::setAppleNoteID(const std::optional<QString> &id)
+{
+    assign(m_attributes.appleNoteID, id, &Note::appleNoteIDChanged);
+}
+
+void Note::setAppleNotesKeepUpdated(bool keep)
+{
+    assign(m_attributes.appleNotesKeepUpdated, keep, &Note::appleNotesKeepUpdatedChanged);
+}
+
+void Note::setAppleNotesLastSentAt(std::optional<Timestamp> time)
+{
+    assign(m_attributes.appleNotesLastSentAt, NoteAttributes::soundOptionalTime(time),
+        &Note::appleNotesLastSentAtChanged);
+}
+
+void Note::setCloudSystemFields(const std::optional<QByteArray> &data)
+{
+    assign(m_attributes.cloudSystemFields, data, &Note::cloudSystemFieldsChanged);
+}
+
+void Note::setCloudUploadedModifiedAt(std::optional<Timestamp> time)
+{
+    assign(m_attributes.cloudUploadedModifiedAt, NoteAttributes::soundOptionalTime(time),
+        &Note::cloudUploadedModifiedAtChanged);
+}
+
+const QString &Note::searchText() const
+{
+    if (!m_searchText)
+        m_searchText = foldedForSearch(m_attributes.plainText);
+    return *m_searchText;
 }
 
 bool Note::isEmpty() const

@@ -10,8 +10,6 @@
 #include <optional>
 
 class JsonWriter;
-class QJsonObject;
-class StrictJson;
 
 enum class BlockKind { paragraph, bullet, numbered, checklist };
 
@@ -77,8 +75,9 @@ struct Block {
     // The JSON object of one block. `sortedKeys` gives the stored form; false gives the
     // field order that the editor's pasteboard type uses.
     static void writeJson(JsonWriter &writer, const Block &block, bool sortedKeys);
-    // Reads one block object; a wrong type marks `reader` failed.
-    static Block readJson(StrictJson &reader, const QJsonObject &object);
+    // Reads a JSON array of block objects (the editor's pasteboard form) by the rules of
+    // the stored form; nullopt when any of it is unreadable.
+    static std::optional<QList<Block>> listFromJson(QByteArrayView json);
 
     friend bool operator==(const Block &, const Block &) = default;
 };

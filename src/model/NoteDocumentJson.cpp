@@ -1,9 +1,7 @@
+#include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
-#include "foundation/StrictJson.h"
 #include "foundation/UuidText.h"
 #include "model/NoteDocument.h"
-
-#include <QJsonArray>
 
 namespace {
 
@@ -84,116 +82,117 @@ void writeID(JsonWriter &writer, const Block &block)
     writer.string(uuidUtf8(block.id));
 }
 
-// Finds the listed keys of one object in place, without copying values out of the parsed
-// tree, and stops searching once every key of the object has been found: readers ask for the
-// keys that are nearly always there first.
-class KeyLookup {
+// Reads the stored form: a key that is missing or null keeps its default, unknown keys are
+// skipped, a key given twice takes its last value, and a listed key of the wrong JSON type
+// fails the whole document, as does any text that is not strict JSON.
+class DocumentReader {
 public:
-    KeyLookup(const QJsonObject &object, const StrictJson &json)
-        : m_object(object)
-        , m_end(object.constEnd())
-        , m_remaining(object.size())
-        , m_json(json)
+    explicit DocumentReader(QByteArrayView json)
+        : m_json(json)
     { }
 
-    template <typename Read> void find(const char *key, Read read)
+    std::optional<NoteDocument> document()
     {
-        if (m_remaining == 0 || m_json.failed())
-            return;
-        const auto it = m_object.constFind(QLatin1StringView(key));
-        if (it == m_end)
-            return;
-        --m_remaining;
-        read(*it);
+        NoteDocument document;
+        if (!m_json.enterObject())
+            return std::nullopt;
+        while (m_json.nextMember()) {
+            const QByteArrayView key = m_json.key();
+            if (key == "b")
+                document.blocks = blocks();
+            else if (key == "v")
+                document.version = m_json.integer().value_or(1);
+            else
+                m_json.skipValue();
+        }
+        return finished(std::move(document));
+    }
+
+    std::optional<QList<Block>> blockList()
+    {
+        if (m_json.null())
+            m_json.fail();
+        QList<Block> list = blocks();
+        return finished(std::move(list));
     }
 
 private:
-    const QJsonObject &m_object;
-    const QJsonObject::const_iterator m_end;
-    qsizetype m_remaining;
-    const StrictJson &m_json;
-};
-
-// Reads the stored form: a key that is missing or null keeps its default, unknown keys are
-// skipped, and a listed key of the wrong JSON type fails the whole document. Text that is not
-// valid UTF-16 (a lone surrogate written as an escape) fails too: it could not be written back
-// as it was read.
-class DocumentReader {
-public:
-    bool failed() const { return m_json.failed(); }
-
-    NoteDocument document(const QJsonObject &object)
+    template <typename Value> std::optional<Value> finished(Value value)
     {
-        NoteDocument document;
-        KeyLookup lookup(object, m_json);
-        lookup.find("b", [&](QJsonValueConstRef value) {
-            readList(value, document.blocks, [this](const QJsonObject &item) { return block(item); });
-        });
-        lookup.find(
-            "v", [&](QJsonValueConstRef value) { document.version = m_json.integer(value).value_or(1); });
-        return document;
+        if (!m_json.atEnd())
+            return std::nullopt;
+        return value;
     }
 
-    Block block(const QJsonObject &object)
+    QList<Block> blocks()
+    {
+        return list([this] { return block(); });
+    }
+
+    Block block()
     {
         Block block;
-        KeyLookup lookup(object, m_json);
         std::optional<QUuid> id;
-        lookup.find("id", [&](QJsonValueConstRef value) { id = m_json.uuid(value); });
+        while (m_json.nextMember()) {
+            const QByteArrayView key = m_json.key();
+            if (key == "id") {
+                id = m_json.uuid();
+            } else if (key == "r") {
+                block.runs = list([this] { return run(); });
+            } else if (key == "k") {
+                const std::optional<QString> kind = m_json.string();
+                block.kind = kind ? blockKindFromRawValue(*kind).value_or(BlockKind::paragraph)
+                                  : BlockKind::paragraph;
+            } else if (key == "c") {
+                block.isChecked = m_json.boolean().value_or(false);
+            } else if (key == "d") {
+                const std::optional<double> due = m_json.number();
+                block.dueDate = due ? std::optional(Timestamp(*due)) : std::nullopt;
+            } else if (key == "rid") {
+                block.reminderID = m_json.string();
+            } else {
+                m_json.skipValue();
+            }
+        }
         block.id = id ? *id : QUuid::createUuid();
-        lookup.find("r", [&](QJsonValueConstRef value) {
-            readList(value, block.runs, [this](const QJsonObject &item) { return run(item); });
-        });
-        lookup.find("k", [&](QJsonValueConstRef value) {
-            if (std::optional<QString> kind = m_json.string(value))
-                block.kind = blockKindFromRawValue(*kind).value_or(BlockKind::paragraph);
-        });
-        lookup.find(
-            "c", [&](QJsonValueConstRef value) { block.isChecked = m_json.boolean(value).value_or(false); });
-        lookup.find("d", [&](QJsonValueConstRef value) {
-            if (std::optional<double> due = m_json.number(value))
-                block.dueDate = Timestamp(*due);
-        });
-        lookup.find("rid", [&](QJsonValueConstRef value) { block.reminderID = m_json.string(value); });
         return block;
     }
 
-private:
-    TextRun run(const QJsonObject &object)
+    TextRun run()
     {
         TextRun run;
-        KeyLookup lookup(object, m_json);
-        lookup.find(
-            "t", [&](QJsonValueConstRef value) { run.text = m_json.string(value).value_or(QString()); });
-        lookup.find(
-            "s", [&](QJsonValueConstRef value) { run.style.rawValue = m_json.integer(value).value_or(0); });
-        lookup.find("l", [&](QJsonValueConstRef value) { run.link = m_json.string(value); });
+        while (m_json.nextMember()) {
+            const QByteArrayView key = m_json.key();
+            if (key == "t")
+                run.text = m_json.string().value_or(QString());
+            else if (key == "s")
+                run.style.rawValue = m_json.integer().value_or(0);
+            else if (key == "l")
+                run.link = m_json.string();
+            else
+                m_json.skipValue();
+        }
         return run;
     }
 
-    // Reads an array whose elements must all be objects; a null element is an error too.
-    template <typename Item, typename ReadItem>
-    void readList(QJsonValueConstRef value, QList<Item> &list, ReadItem readItem)
+    // An array whose elements must all be objects (a null element is an error too), each
+    // read by `readItem` once entered; null stands for an empty list.
+    template <typename ReadItem> auto list(ReadItem readItem) -> QList<decltype(readItem())>
     {
-        if (value.type() == QJsonValue::Null)
-            return;
-        if (value.type() != QJsonValue::Array) {
-            m_json.fail();
-            return;
-        }
-        const QJsonArray array = value.toArray();
-        list.reserve(array.size());
-        for (auto it = array.constBegin(), end = array.constEnd(); it != end && !m_json.failed(); ++it) {
-            const QJsonValueConstRef element = *it;
-            if (element.type() != QJsonValue::Object) {
+        QList<decltype(readItem())> items;
+        if (!m_json.enterArray())
+            return items;
+        while (m_json.nextElement()) {
+            if (m_json.null() || !m_json.enterObject()) {
                 m_json.fail();
-                return;
+                break;
             }
-            list.append(readItem(element.toObject()));
+            items.append(readItem());
         }
+        return items;
     }
 
-    StrictJson m_json;
+    JsonReader m_json;
 };
 
 } // namespace
@@ -217,13 +216,9 @@ void Block::writeJson(JsonWriter &writer, const Block &block, bool sortedKeys)
     writer.endObject();
 }
 
-Block Block::readJson(StrictJson &reader, const QJsonObject &object)
+std::optional<QList<Block>> Block::listFromJson(QByteArrayView json)
 {
-    DocumentReader blockReader;
-    Block block = blockReader.block(object);
-    if (blockReader.failed())
-        reader.fail();
-    return block;
+    return DocumentReader(json).blockList();
 }
 
 QByteArray NoteDocument::encodedData() const
@@ -245,12 +240,5 @@ NoteDocument NoteDocument::decode(const QByteArray &data)
 {
     if (data.isEmpty())
         return {};
-    const std::optional<QJsonValue> root = parseJson(data);
-    if (!root || !root->isObject())
-        return {};
-    DocumentReader reader;
-    NoteDocument document = reader.document(root->toObject());
-    if (reader.failed())
-        return {};
-    return document;
+    return DocumentReader(data).document().value_or(NoteDocument());
 }

@@ -8,21 +8,56 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringMatcher>
 #include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+// Failures that concern one row only (a constraint, a value too big); the transaction goes
+// on without it.
+bool concernsOneRow(int errorCode)
+{
+    switch (errorCode & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Above this share of changed records a reload sorts the lists afresh.
+constexpr qsizetype rebuildDivisor = 8;
+
+} // namespace
+
+struct NoteStore::WriteResult {
+    bool committed = false;
+    // What SQLite said about the first failure, for the log.
+    QString failure;
+};
 
 std::unique_ptr<NoteStore> NoteStore::open(const std::optional<QString> &path, StoreError *error)
 {
     StoreError failure;
-    const bool inMemory = !path || *path == QLatin1String(":memory:");
-    SqliteDatabase database
-        = inMemory ? NoteStoreFile::openInMemory(failure) : NoteStoreFile::open(*path, failure);
     std::unique_ptr<NoteStore> store;
-    if (database.isOpen()) {
-        store.reset(new NoteStore(std::move(database)));
-        // Every row is read before the first write, so a store that cannot be read whole
-        // is refused as it is.
-        if (!store->load(failure) || (!inMemory && !NoteStoreFile::probeWrite(store->m_database, failure)))
-            store.reset();
+    if (!path || *path == QLatin1String(":memory:")) {
+        if (SqliteDatabase database = NoteStoreFile::openInMemory(failure); database.isOpen())
+            store.reset(new NoteStore(std::move(database)));
+    } else if (NoteStoreFile::prepare(*path, failure)) {
+        // Every row is read, from a view that writes nothing, before the first write: a store
+        // that cannot be read whole is refused as it is, companions and all.
+        std::optional<NoteStoreFile::View> view = NoteStoreFile::openView(*path, failure);
+        std::optional<NoteList> records = view ? loadRecords(view->database, failure) : std::nullopt;
+        view.reset();
+        SqliteDatabase database = records ? NoteStoreFile::open(*path, failure) : SqliteDatabase();
+        if (database.isOpen() && NoteStoreFile::probeWrite(database, failure)) {
+            store.reset(new NoteStore(std::move(database)));
+            store->adopt(std::move(*records));
+        }
     }
     if (!store) {
         if (error)
@@ -56,28 +91,46 @@ NoteStore::~NoteStore()
 {
     // Records outlive the store when someone still holds them; they are no longer part of it.
     for (const auto &note : std::as_const(m_records))
-        note->m_isInStore = false;
+        note->m_place.store = nullptr;
 }
 
-bool NoteStore::load(StoreError &error)
+std::optional<NoteStore::NoteList> NoteStore::loadRecords(const SqliteDatabase &database, StoreError &error)
 {
-    SqliteStatement select = m_database.prepare(NoteTable::selectAllSql().constData());
+    NoteList records;
+    SqliteStatement select = database.prepare(NoteTable::selectAllSql().constData());
     for (;;) {
         switch (select.isValid() ? select.step() : SqliteStatement::StepResult::error) {
         case SqliteStatement::StepResult::row: {
-            auto note = std::make_shared<Note>(NoteTable::read(select, 1));
-            note->m_rowID = select.integer(0);
-            note->m_isInStore = true;
-            m_records.append(std::move(note));
+            bool unreadable = false;
+            auto note = std::make_shared<Note>(NoteTable::read(select, 1, unreadable));
+            note->m_place.rowID = select.integer(0);
+            // The record holds sound values where the row does not; the next save writes them.
+            note->m_hasUnsavedChanges = unreadable;
+            records.append(std::move(note));
             continue;
         }
         case SqliteStatement::StepResult::done:
-            return true;
+            return records;
         case SqliteStatement::StepResult::error:
-            error = {StoreError::Kind::cannotOpen, m_database.errorMessage()};
-            return false;
+            error = {StoreError::Kind::cannotOpen, database.errorMessage()};
+            return std::nullopt;
         }
     }
+}
+
+void NoteStore::adopt(NoteList records)
+{
+    m_records.reserve(records.size());
+    for (const auto &note : std::as_const(records)) {
+        note->m_place.store = this;
+        note->m_place.sequence = m_nextSequence++;
+        m_records.insert(note.get(), note);
+        if (note->m_hasUnsavedChanges)
+            queueForSave(note);
+    }
+    m_unplaced = std::move(records);
+    for (const auto &note : std::as_const(m_unplaced))
+        note->m_place.queuedForPlacing = true;
 }
 
 NoteStore::NoteList NoteStore::search(QStringView query) const
@@ -85,10 +138,11 @@ NoteStore::NoteList NoteStore::search(QStringView query) const
     const QStringView trimmed = trimmedWhitespaceAndNewlines(query);
     if (trimmed.isEmpty())
         return m_notes;
-    const QString needle = foldedForSearch(trimmed);
+    // Each note's folded text is kept until its text changes; a query only folds itself.
+    const QStringMatcher needle(foldedForSearch(trimmed));
     NoteList found;
     for (const auto &note : m_notes) {
-        if (foldedForSearch(note->plainText()).contains(needle))
+        if (needle.indexIn(note->searchText()) >= 0)
             found.append(note);
     }
     return found;
@@ -96,118 +150,204 @@ NoteStore::NoteList NoteStore::search(QStringView query) const
 
 void NoteStore::insert(const std::shared_ptr<Note> &note)
 {
-    if (!note || note->m_isInStore)
+    if (!note || note->m_place.store)
         return;
     // A record removed and inserted again before a save simply stays.
-    if (note->m_rowID != 0) {
-        if (!m_pendingDeletions.removeOne(note->m_rowID))
-            note->m_rowID = 0;
-        note->m_hasUnsavedChanges = true;
-    }
-    note->m_isInStore = true;
-    m_records.append(note);
-    m_indexIsStale = true;
+    if (note->m_place.rowID != 0 && !m_pendingDeletions.removeOne(note->m_place.rowID))
+        note->m_place.rowID = 0;
+    note->m_place.store = this;
+    note->m_place.sequence = m_nextSequence++;
+    m_records.insert(note.get(), note);
+    note->m_hasUnsavedChanges = true;
+    queueForSave(note);
+    queueForPlacing(note);
 }
 
 void NoteStore::remove(Note &note)
 {
-    if (!note.m_isInStore)
+    if (!contains(note))
         return;
-    note.m_isInStore = false;
-    if (note.m_rowID != 0)
-        m_pendingDeletions.append(note.m_rowID);
-    m_records.removeIf([&note](const std::shared_ptr<Note> &record) { return record.get() == &note; });
-    m_indexIsStale = true;
+    const std::shared_ptr<Note> record = m_records.take(&note);
+    note.m_place.store = nullptr;
+    if (note.m_place.rowID != 0)
+        m_pendingDeletions.append(note.m_place.rowID);
+    queueForPlacing(record);
+}
+
+void NoteStore::queueForSave(const std::shared_ptr<Note> &note)
+{
+    if (!std::exchange(note->m_place.queuedForSave, true))
+        m_unsaved.append(note);
+}
+
+void NoteStore::queueForPlacing(const std::shared_ptr<Note> &note)
+{
+    if (!std::exchange(note->m_place.queuedForPlacing, true))
+        m_unplaced.append(note);
+}
+
+void NoteStore::recordChanged(Note &note)
+{
+    queueForSave(m_records.value(&note));
+}
+
+void NoteStore::recordMoved(Note &note)
+{
+    queueForPlacing(m_records.value(&note));
 }
 
 bool NoteStore::hasChanges() const
 {
     return !m_pendingDeletions.isEmpty()
-        || std::any_of(m_records.cbegin(), m_records.cend(),
-            [](const auto &note) { return note->m_rowID == 0 || note->m_hasUnsavedChanges; });
+        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),
+            [this](const auto &note) { return contains(*note) && note->m_hasUnsavedChanges; });
 }
 
 void NoteStore::save()
 {
     if (!hasChanges())
         return;
-    QString failure;
-    if (!writePendingChanges(failure))
-        Log::savingNotesFailed(StoreError {StoreError::Kind::saveFailed, failure}.description());
+    const WriteResult result = writePendingChanges();
+    if (!result.failure.isEmpty())
+        Log::savingNotesFailed(StoreError {StoreError::Kind::saveFailed, result.failure}.description());
 }
 
-bool NoteStore::writePendingChanges(QString &failure)
+NoteStore::WriteResult NoteStore::writePendingChanges()
 {
     // The records learn their rows and lose their marks only once the commit went through,
-    // so a failed save leaves everything pending exactly as before.
+    // so a failed save leaves everything pending exactly as before. A row that SQLite
+    // refuses on its own stays pending alone: it must not hold back every other note.
+    WriteResult result;
     if (!m_database.execute("BEGIN IMMEDIATE")) {
-        failure = m_database.errorMessage();
-        return false;
+        result.failure = m_database.errorMessage();
+        return result;
     }
-    QList<std::pair<Note *, qint64>> insertedRows;
+    const auto failedAlone = [this, &result]() {
+        if (result.failure.isEmpty())
+            result.failure = m_database.errorMessage();
+        return concernsOneRow(m_database.errorCode()) && m_database.isInTransaction();
+    };
     bool ok = true;
+    QList<qint64> deleted;
     for (const qint64 rowID : std::as_const(m_pendingDeletions)) {
         m_delete.bind(1, rowID);
-        ok = m_delete.run();
+        const bool done = m_delete.run();
         m_delete.reset();
-        if (!ok)
+        if (done)
+            deleted.append(rowID);
+        else if (!(ok = failedAlone()))
             break;
     }
-    for (qsizetype i = 0; ok && i < m_records.size(); ++i) {
-        Note &note = *m_records[i];
-        if (note.m_rowID == 0) {
-            NoteTable::bind(m_insert, note.m_attributes);
-            ok = m_insert.run();
-            m_insert.reset();
-            insertedRows.append({&note, m_database.lastInsertRowId()});
-        } else if (note.m_hasUnsavedChanges) {
-            NoteTable::bind(m_update, note.m_attributes);
-            m_update.bind(int(LumivaneSchemaV1::attributes.size()) + 1, note.m_rowID);
-            ok = m_update.run();
-            m_update.reset();
-        }
+    QList<std::pair<Note *, qint64>> written;
+    for (qsizetype i = 0; ok && i < m_unsaved.size(); ++i) {
+        Note &note = *m_unsaved[i];
+        if (!contains(note) || !note.m_hasUnsavedChanges)
+            continue;
+        if (writeRecord(note))
+            written.append(
+                {&note, note.m_place.rowID != 0 ? note.m_place.rowID : m_database.lastInsertRowId()});
+        else
+            ok = failedAlone();
     }
     if (ok)
         ok = m_database.execute("COMMIT");
     if (!ok) {
-        failure = m_database.errorMessage();
+        if (result.failure.isEmpty())
+            result.failure = m_database.errorMessage();
         if (m_database.isInTransaction())
             m_database.execute("ROLLBACK");
-        return false;
+        return result;
     }
-    m_pendingDeletions.clear();
-    for (const auto &[note, rowID] : std::as_const(insertedRows))
-        note->m_rowID = rowID;
-    for (const auto &note : std::as_const(m_records))
+    result.committed = true;
+    for (const qint64 rowID : std::as_const(deleted))
+        m_pendingDeletions.removeOne(rowID);
+    for (const auto &[note, rowID] : std::as_const(written)) {
+        note->m_place.rowID = rowID;
         note->m_hasUnsavedChanges = false;
-    return true;
+    }
+    m_unsaved.removeIf([this](const std::shared_ptr<Note> &note) {
+        const bool done = !contains(*note) || !note->m_hasUnsavedChanges;
+        if (done)
+            note->m_place.queuedForSave = false;
+        return done;
+    });
+    return result;
+}
+
+bool NoteStore::writeRecord(Note &note)
+{
+    SqliteStatement &statement = note.m_place.rowID == 0 ? m_insert : m_update;
+    NoteTable::bind(statement, note.m_attributes);
+    if (note.m_place.rowID != 0)
+        statement.bind(int(LumivaneSchemaV1::attributes.size()) + 1, note.m_place.rowID);
+    const bool done = statement.run();
+    statement.reset();
+    return done;
 }
 
 void NoteStore::reload()
 {
-    // Ids never change, so the index only needs rebuilding when records came or went.
-    if (m_indexIsStale) {
-        QHash<QUuid, std::shared_ptr<Note>> index;
-        index.reserve(m_records.size());
-        for (const auto &note : std::as_const(m_records)) {
-            // Of two records with one id, the first loaded keeps the place.
-            if (!index.contains(note->id()))
-                index.insert(note->id(), note);
-        }
-        m_index = std::move(index);
-        m_indexIsStale = false;
+    if (m_unplaced.isEmpty())
+        return;
+    if (m_unplaced.size() > (m_notes.size() + m_deletedNotes.size()) / rebuildDivisor) {
+        rebuildLists();
+        return;
     }
+    bool liveChanged = false;
+    bool trashedChanged = false;
+    const NoteList unplaced = std::exchange(m_unplaced, {});
+    for (const auto &note : unplaced) {
+        note->m_place.queuedForPlacing = false;
+        const bool wasPlaced = note->m_place.list != Note::StorePlace::List::none;
+        relist(note, liveChanged, trashedChanged);
+        if (!contains(*note)) {
+            if (wasPlaced)
+                indexRemoved(*note);
+        } else if (!wasPlaced) {
+            indexAdded(note);
+        } else if (m_sharedIDs.contains(note->id())) {
+            // Inserted again, it joined the store anew.
+            reindexSharedID(note->id());
+        }
+    }
+    if (liveChanged)
+        Q_EMIT notesChanged();
+    if (trashedChanged)
+        Q_EMIT deletedNotesChanged();
+}
+
+void NoteStore::rebuildLists()
+{
+    for (const auto &note : std::as_const(m_unplaced))
+        note->m_place.queuedForPlacing = false;
+    m_unplaced.clear();
+    for (const auto &note : std::as_const(m_notes))
+        note->m_place.list = Note::StorePlace::List::none;
+    for (const auto &note : std::as_const(m_deletedNotes))
+        note->m_place.list = Note::StorePlace::List::none;
+
+    NoteList records = m_records.values();
+    std::sort(records.begin(), records.end(),
+        [](const auto &a, const auto &b) { return a->m_place.sequence < b->m_place.sequence; });
+    QHash<QUuid, std::shared_ptr<Note>> index;
+    index.reserve(records.size());
+    m_sharedIDs.clear();
     NoteList live;
     NoteList trashed;
-    live.reserve(m_records.size());
-    for (const auto &note : std::as_const(m_records))
+    live.reserve(records.size());
+    for (const auto &note : std::as_const(records)) {
+        // Of two records with one id, the first loaded keeps the place.
+        if (index.contains(note->id()))
+            m_sharedIDs.insert(note->id());
+        else
+            index.insert(note->id(), note);
+        settle(*note);
         (note->isDeleted() ? trashed : live).append(note);
-    // Stable: notes with equal times keep their load order.
-    std::stable_sort(live.begin(), live.end(),
-        [](const auto &a, const auto &b) { return a->modifiedAt() > b->modifiedAt(); });
-    std::stable_sort(trashed.begin(), trashed.end(), [](const auto &a, const auto &b) {
-        return a->deletedAt().value_or(Timestamp(-qInf())) > b->deletedAt().value_or(Timestamp(-qInf()));
-    });
+    }
+    const auto order = [](const auto &a, const auto &b) { return listedBefore(*a, *b); };
+    std::sort(live.begin(), live.end(), order);
+    std::sort(trashed.begin(), trashed.end(), order);
+    m_index = std::move(index);
     if (live != m_notes) {
         m_notes = std::move(live);
         Q_EMIT notesChanged();
@@ -216,6 +356,97 @@ void NoteStore::reload()
         m_deletedNotes = std::move(trashed);
         Q_EMIT deletedNotesChanged();
     }
+}
+
+bool NoteStore::listedBefore(const Note &a, const Note &b)
+{
+    const Note::StorePlace &x = a.m_place;
+    const Note::StorePlace &y = b.m_place;
+    return x.listedTime != y.listedTime ? x.listedTime > y.listedTime : x.listedSequence < y.listedSequence;
+}
+
+NoteStore::NoteList &NoteStore::listOf(Note::StorePlace::List list)
+{
+    return list == Note::StorePlace::List::live ? m_notes : m_deletedNotes;
+}
+
+void NoteStore::settle(Note &note)
+{
+    Note::StorePlace &where = note.m_place;
+    where.list = note.isDeleted() ? Note::StorePlace::List::trashed : Note::StorePlace::List::live;
+    where.listedTime = note.isDeleted() ? *note.deletedAt() : note.modifiedAt();
+    where.listedSequence = where.sequence;
+}
+
+void NoteStore::relist(const std::shared_ptr<Note> &note, bool &liveChanged, bool &trashedChanged)
+{
+    using List = Note::StorePlace::List;
+    const auto before = [](const std::shared_ptr<Note> &listed, const Note *wanted) {
+        return listedBefore(*listed, *wanted);
+    };
+    Note::StorePlace &where = note->m_place;
+    const List oldList = where.list;
+    qsizetype oldPosition = -1;
+    if (oldList != List::none) {
+        NoteList &list = listOf(oldList);
+        auto it = std::lower_bound(list.begin(), list.end(), note.get(), before);
+        if (it == list.end() || *it != note)
+            it = std::find(list.begin(), list.end(), note);
+        oldPosition = it - list.begin();
+        list.erase(it);
+        where.list = List::none;
+    }
+    qsizetype newPosition = -1;
+    if (contains(*note)) {
+        settle(*note);
+        NoteList &list = listOf(where.list);
+        newPosition = std::lower_bound(list.begin(), list.end(), note.get(), before) - list.begin();
+        list.insert(newPosition, note);
+    }
+    // Put back where it was, the list is as before.
+    if (oldList == where.list && oldPosition == newPosition)
+        return;
+    for (const List changed : {oldList, where.list}) {
+        if (changed != List::none)
+            (changed == List::live ? liveChanged : trashedChanged) = true;
+    }
+}
+
+void NoteStore::indexAdded(const std::shared_ptr<Note> &note)
+{
+    if (!m_index.contains(note->id())) {
+        m_index.insert(note->id(), note);
+        return;
+    }
+    m_sharedIDs.insert(note->id());
+    reindexSharedID(note->id());
+}
+
+void NoteStore::indexRemoved(const Note &note)
+{
+    if (m_sharedIDs.contains(note.id()))
+        reindexSharedID(note.id());
+    else if (m_index.value(note.id()).get() == &note)
+        m_index.remove(note.id());
+}
+
+void NoteStore::reindexSharedID(const QUuid &id)
+{
+    std::shared_ptr<Note> first;
+    int count = 0;
+    for (const auto &note : std::as_const(m_records)) {
+        if (note->id() != id)
+            continue;
+        ++count;
+        if (!first || note->m_place.sequence < first->m_place.sequence)
+            first = note;
+    }
+    if (first)
+        m_index.insert(id, first);
+    else
+        m_index.remove(id);
+    if (count < 2)
+        m_sharedIDs.remove(id);
 }
 
 void NoteStore::publish(const QUuid &noteID, StoreEvent::Kind kind, ChangeOrigin origin)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 #include <functional>
 #include <memory>
@@ -99,28 +100,62 @@ Q_SIGNALS:
     void deletedNotesChanged();
 
 private:
+    friend class Note;
+    struct WriteResult;
+
+    explicit NoteStore(SqliteDatabase database);
+    // Reads every row; nullopt when any row cannot be read.
+    static std::optional<NoteList> loadRecords(const SqliteDatabase &database, StoreError &error);
+    // Makes the loaded records the store's, in their loading order.
+    void adopt(NoteList records);
+
     // What every content and life-cycle operation ends with.
     void saveReloadAndPublish(const QUuid &id, StoreEvent::Kind kind, ChangeOrigin origin);
-    explicit NoteStore(SqliteDatabase database);
-
-    bool contains(const Note &note) const { return note.m_isInStore; }
+    bool contains(const Note &note) const { return note.m_place.store == this; }
     // Removes the record, saves, reloads and publishes `purged`.
     void purgeRecord(Note &note, ChangeOrigin origin);
-    bool writePendingChanges(QString &failure);
-    bool load(StoreError &error);
+
+    // Saving looks at the queued records only, so a save costs what changed.
+    void queueForSave(const std::shared_ptr<Note> &note);
+    void recordChanged(Note &note);
+    WriteResult writePendingChanges();
+    bool writeRecord(Note &note);
+
+    // The lists and the index follow the records queued since the last reload; a reload
+    // after many changes sorts the lists afresh instead.
+    void queueForPlacing(const std::shared_ptr<Note> &note);
+    void recordMoved(Note &note);
+    void rebuildLists();
+    static bool listedBefore(const Note &a, const Note &b);
+    NoteList &listOf(Note::StorePlace::List list);
+    // Records which list the record belongs in now, and under which time.
+    static void settle(Note &note);
+    // Takes the record out of its list and, while it is part of the store, puts it where
+    // its times sort it now; tells which lists changed.
+    void relist(const std::shared_ptr<Note> &note, bool &liveChanged, bool &trashedChanged);
+    void indexAdded(const std::shared_ptr<Note> &note);
+    void indexRemoved(const Note &note);
+    // Indexes the earliest record with `id`, for ids that more than one record holds.
+    void reindexSharedID(const QUuid &id);
 
     SqliteDatabase m_database;
     SqliteStatement m_insert;
     SqliteStatement m_update;
     SqliteStatement m_delete;
 
-    // The records of the store in load order, then inserts in insertion order.
-    NoteList m_records;
+    // Every record that is part of the store now.
+    QHash<const Note *, std::shared_ptr<Note>> m_records;
+    quint64 m_nextSequence = 1;
+    // Records with writes pending (new ones included), in the order they were queued.
+    NoteList m_unsaved;
     QList<qint64> m_pendingDeletions;
+    // Records that came, went, or changed a time they are sorted by since the last reload.
+    NoteList m_unplaced;
 
     NoteList m_notes;
     NoteList m_deletedNotes;
     QHash<QUuid, std::shared_ptr<Note>> m_index;
-    bool m_indexIsStale = true;
+    // Ids that more than one record holds; rare, and looked up the slow way.
+    QSet<QUuid> m_sharedIDs;
     ExternalChangeHook m_willApplyExternalChange = [](const QUuid &) {};
 };

@@ -1,25 +1,50 @@
 #include "model/NoteStoreFile.h"
 
+#include "foundation/Log.h"
 #include "model/LumivaneMigrationPlan.h"
 #include "model/NoteTable.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// What SQLite keeps beside a database; the first two may hold data that is not yet in it.
+constexpr std::array<const char *, 2> dataCompanionSuffixes = {"-wal", "-journal"};
+constexpr std::array<const char *, 3> companionSuffixes = {"-wal", "-journal", "-shm"};
+
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A full disk is named as the cause; any other failure keeps the kind of the step.
+StoreError systemFailure(StoreError::Kind kind, int code, const QString &file = {})
+{
+    const QString detail = file.isEmpty()
+        ? systemError(code)
+        : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), systemError(code));
+    return {code == ENOSPC || code == EDQUOT ? StoreError::Kind::diskFull : kind, detail};
+}
+
+StoreError sqliteFailure(StoreError::Kind kind, const SqliteDatabase &database)
+{
+    const bool full = (database.errorCode() & 0xFF) == SQLITE_FULL;
+    return {full ? StoreError::Kind::diskFull : kind, database.errorMessage()};
 }
 
 // A "file:" URI, so that no character of the path is taken for URI syntax by SQLite.
@@ -31,9 +56,14 @@ QString fileUri(const QString &path, const char *query = nullptr)
     return uri;
 }
 
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
 bool syncDirectory(const QString &directory)
 {
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encoded(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -41,37 +71,176 @@ bool syncDirectory(const QString &directory)
     return synced;
 }
 
-} // namespace
-
-SqliteDatabase NoteStoreFile::openInMemory(StoreError &error)
+// Size of a file without following a link in its place; -1 when there is none.
+qint64 sizeOf(const QString &path)
 {
-    SqliteDatabase database
-        = SqliteDatabase::open(QStringLiteral(":memory:"), SqliteDatabase::Mode::readWriteCreate);
-    if (!database.isOpen() || !createSchema(database)) {
-        error = {StoreError::Kind::cannotCreate, database.errorMessage()};
-        return {};
-    }
-    return database;
+    struct stat status { };
+    if (::lstat(encoded(path).constData(), &status) != 0)
+        return -1;
+    return qint64(status.st_size);
 }
 
-SqliteDatabase NoteStoreFile::open(const QString &path, StoreError &error)
+bool hasDataCompanions(const QString &path)
+{
+    return std::any_of(dataCompanionSuffixes.begin(), dataCompanionSuffixes.end(),
+        [&path](const char *suffix) { return sizeOf(path + QLatin1String(suffix)) > 0; });
+}
+
+// Copies one file into a new file of the same mode; 0, or the error number.
+int copyFile(const QString &from, const QString &to)
+{
+    const int source = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    const int target = ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (target < 0) {
+        const int code = errno;
+        ::close(source);
+        return code;
+    }
+    int code = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(source, buffer, sizeof buffer);
+        if (count <= 0) {
+            code = count < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t written = 0; written < count && code == 0;) {
+            const ssize_t n = ::write(target, buffer + written, size_t(count - written));
+            if (n < 0)
+                code = errno;
+            else
+                written += n;
+        }
+        if (code != 0)
+            break;
+    }
+    if (::close(target) != 0 && code == 0)
+        code = errno;
+    ::close(source);
+    return code;
+}
+
+// What an interrupted creation or check of the store at `path` leaves behind: the new file
+// with its journal, the writability probe, the folder of a private copy.
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo store(path);
+    const QRegularExpression ours(QStringLiteral("^%1\\.[A-Za-z0-9]{6}\\.(new(-journal)?|probe|check)$")
+                                      .arg(QRegularExpression::escape(store.fileName())));
+    const QDir folder = store.absoluteDir();
+    QStringList removed;
+    const QFileInfoList entries = folder.entryInfoList({store.fileName() + QStringLiteral(".*")},
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (!ours.match(entry.fileName()).hasMatch())
+            continue;
+        // A link in the place of a leftover goes, never what it points to.
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        if (gone)
+            removed.append(QDir::toNativeSeparators(entry.filePath()));
+    }
+    if (!removed.isEmpty())
+        Log::removedStoreLeftovers(removed.join(QStringLiteral(", ")));
+}
+
+// Companions beside a store that is missing or empty belong to an earlier file: SQLite would
+// replay that file's log onto the new store and damage it. They are kept, under new names.
+bool moveAsideCompanions(const QString &path, StoreError &error)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QStringList moved;
+    for (const char *suffix : companionSuffixes) {
+        const QString companion = path + QLatin1String(suffix);
+        if (sizeOf(companion) < 0)
+            continue;
+        QString target = companion + QStringLiteral(".stale-") + stamp;
+        for (int attempt = 2; sizeOf(target) >= 0; ++attempt)
+            target = companion + QStringLiteral(".stale-%1-%2").arg(stamp).arg(attempt);
+        if (::renameat2(AT_FDCWD, encoded(companion).constData(), AT_FDCWD, encoded(target).constData(),
+                RENAME_NOREPLACE)
+            != 0) {
+            error = systemFailure(StoreError::Kind::cannotCreate, errno, companion);
+            return false;
+        }
+        moved.append(QDir::toNativeSeparators(target));
+    }
+    if (!moved.isEmpty())
+        Log::movedAsideStaleStoreFiles(moved.join(QStringLiteral(", ")));
+    return true;
+}
+
+} // namespace
+
+bool NoteStoreFile::prepare(const QString &path, StoreError &error)
 {
     const QFileInfo info(path);
     const QString absolutePath = info.absoluteFilePath();
     if (info.isDir()) {
         error = {StoreError::Kind::isDirectory, {}};
-        return {};
+        return false;
     }
+    removeLeftovers(absolutePath);
     // An empty file holds nothing to lose; it may be left over from an outside tool.
-    if (!info.exists() || (info.isFile() && info.size() == 0)) {
-        if (!create(absolutePath, info.exists(), error))
-            return {};
-    }
-    // Every look at the file goes through SQLite: a descriptor of our own, once closed, would
-    // drop the locks that another connection of this process holds on it.
-    if (!checkIdentity(absolutePath, error) || !checkFolderWritable(absolutePath, error))
-        return {};
+    if (info.exists() && !(info.isFile() && info.size() == 0))
+        return true;
+    return moveAsideCompanions(absolutePath, error) && create(absolutePath, info.exists(), error);
+}
 
+SqliteDatabase NoteStoreFile::openInMemory(StoreError &error)
+{
+    SqliteDatabase database
+        = SqliteDatabase::open(QStringLiteral(":memory:"), SqliteDatabase::Mode::readWriteCreate);
+    if (!database.isOpen() || !createSchema(database, error))
+        return {};
+    return database;
+}
+
+std::optional<NoteStoreFile::View> NoteStoreFile::openView(const QString &path, StoreError &error)
+{
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    View view;
+    int resultCode = SQLITE_OK;
+    if (!hasDataCompanions(absolutePath)) {
+        // The main file alone is what SQLite sees. Read as an immutable file: no locks, and no
+        // companion is made or touched.
+        view.database = SqliteDatabase::open(
+            fileUri(absolutePath, "immutable=1"), SqliteDatabase::Mode::readOnly, &resultCode);
+    } else {
+        view.copy = std::make_unique<QTemporaryDir>(absolutePath + QStringLiteral(".XXXXXX.check"));
+        if (!view.copy->isValid()) {
+            error = {StoreError::Kind::readOnly, view.copy->errorString()};
+            return std::nullopt;
+        }
+        const QString copy = view.copy->filePath(QFileInfo(absolutePath).fileName());
+        for (const char *suffix : {"", "-wal", "-journal"}) {
+            if (sizeOf(absolutePath + QLatin1String(suffix)) < 0)
+                continue;
+            if (const int code
+                = copyFile(absolutePath + QLatin1String(suffix), copy + QLatin1String(suffix))) {
+                error
+                    = systemFailure(StoreError::Kind::cannotOpen, code, absolutePath + QLatin1String(suffix));
+                return std::nullopt;
+            }
+        }
+        view.database = SqliteDatabase::open(fileUri(copy), SqliteDatabase::Mode::readWrite, &resultCode);
+    }
+    if (!view.database.isOpen()) {
+        error = {StoreError::Kind::cannotOpen, QString::fromUtf8(sqlite3_errstr(resultCode))};
+        return std::nullopt;
+    }
+    if (!checkIdentity(view.database, error))
+        return std::nullopt;
+    return view;
+}
+
+SqliteDatabase NoteStoreFile::open(const QString &path, StoreError &error)
+{
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    if (!checkFolderWritable(absolutePath, error))
+        return {};
     int resultCode = SQLITE_OK;
     SqliteDatabase database
         = SqliteDatabase::open(fileUri(absolutePath), SqliteDatabase::Mode::readWrite, &resultCode);
@@ -91,31 +260,33 @@ SqliteDatabase NoteStoreFile::open(const QString &path, StoreError &error)
     journalMode = {};
     if (!inWal || !database.execute("PRAGMA synchronous = FULL")
         || !database.execute("PRAGMA busy_timeout = 2000")) {
-        error = {StoreError::Kind::cannotOpen, database.errorMessage()};
+        error = sqliteFailure(StoreError::Kind::cannotOpen, database);
         return {};
     }
     return database;
 }
 
-bool NoteStoreFile::createSchema(SqliteDatabase &database)
+bool NoteStoreFile::createSchema(SqliteDatabase &database, StoreError &error)
 {
     // One transaction: the file is either empty or a complete store with its marks.
     const QByteArray marks = "PRAGMA application_id = " + QByteArray::number(LumivaneSchemaV1::applicationID)
         + "; PRAGMA user_version = " + QByteArray::number(LumivaneMigrationPlan::currentVersion().encoded())
         + ';';
-    if (!database.execute("BEGIN IMMEDIATE"))
-        return false;
-    if (database.execute(marks.constData()) && database.execute(NoteTable::createSql().constData())
-        && database.execute("COMMIT"))
+    if (database.execute("BEGIN IMMEDIATE") && database.execute(marks.constData())
+        && database.execute(NoteTable::createSql().constData()) && database.execute("COMMIT"))
         return true;
-    database.execute("ROLLBACK");
+    // The cause, before a rollback replaces SQLite's message with its own.
+    error = sqliteFailure(StoreError::Kind::cannotCreate, database);
+    if (database.isInTransaction())
+        database.execute("ROLLBACK");
     return false;
 }
 
 bool NoteStoreFile::create(const QString &path, bool replacingEmptyFile, StoreError &error)
 {
     // Built beside its final place and moved there whole, so a crash never leaves a
-    // half-made store behind.
+    // half-made store behind. The temporary file is made 0600, whatever the umask, and
+    // SQLite gives the store's companions the store's own mode.
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir()) {
         error = {StoreError::Kind::cannotCreate, QDir::toNativeSeparators(info.absolutePath())};
@@ -129,19 +300,20 @@ bool NoteStoreFile::create(const QString &path, bool replacingEmptyFile, StoreEr
     {
         SqliteDatabase database
             = SqliteDatabase::open(fileUri(temporary.fileName()), SqliteDatabase::Mode::readWrite);
-        if (!database.isOpen() || !database.execute("PRAGMA synchronous = FULL") || !createSchema(database)) {
-            error = {StoreError::Kind::cannotCreate, database.errorMessage()};
+        if (!database.isOpen() || !database.execute("PRAGMA synchronous = FULL")) {
+            error = sqliteFailure(StoreError::Kind::cannotCreate, database);
             return false;
         }
+        if (!createSchema(database, error))
+            return false;
     }
     if (::fsync(temporary.handle()) != 0) {
-        error = {StoreError::Kind::cannotCreate, systemError(errno)};
+        error = systemFailure(StoreError::Kind::cannotCreate, errno);
         return false;
     }
     // Never replaces a file that appeared meanwhile, except the empty file being replaced.
     const bool moved = replacingEmptyFile
-        ? ::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData())
-            == 0
+        ? ::rename(encoded(temporary.fileName()).constData(), encoded(path).constData()) == 0
         : temporary.rename(path);
     if (!moved) {
         if (QFileInfo::exists(path) && !replacingEmptyFile)
@@ -155,34 +327,24 @@ bool NoteStoreFile::create(const QString &path, bool replacingEmptyFile, StoreEr
     return true;
 }
 
-bool NoteStoreFile::checkIdentity(const QString &path, StoreError &error)
+bool NoteStoreFile::checkIdentity(const SqliteDatabase &database, StoreError &error)
 {
-    // Read as an immutable file: no locks, no journal or WAL files are made or replayed, and
-    // nothing is written. The marks and the table are written before the store ever
-    // switches to WAL, so the main file alone holds them.
-    int resultCode = SQLITE_OK;
-    const SqliteDatabase probe
-        = SqliteDatabase::open(fileUri(path, "immutable=1"), SqliteDatabase::Mode::readOnly, &resultCode);
-    if (!probe.isOpen()) {
-        error = {StoreError::Kind::cannotOpen, QString::fromUtf8(sqlite3_errstr(resultCode))};
-        return false;
-    }
     // A file that is no SQLite database fails its first read.
-    const std::optional<qint64> applicationID = probe.queryInteger("PRAGMA application_id");
+    const std::optional<qint64> applicationID = database.queryInteger("PRAGMA application_id");
     if (!applicationID) {
-        error = {StoreError::Kind::notADatabase, probe.errorMessage()};
+        error = {StoreError::Kind::notADatabase, database.errorMessage()};
         return false;
     }
     if (*applicationID != LumivaneSchemaV1::applicationID) {
         error = {StoreError::Kind::foreignDatabase, {}};
         return false;
     }
-    const std::optional<qint64> version = probe.queryInteger("PRAGMA user_version");
+    const std::optional<qint64> version = database.queryInteger("PRAGMA user_version");
     if (!version || !LumivaneMigrationPlan::canOpen(qint32(*version))) {
         error = {StoreError::Kind::unsupportedVersion, {}};
         return false;
     }
-    if (NoteTable::storedColumnNames(probe) != NoteTable::columnNames()) {
+    if (NoteTable::storedColumnNames(database) != NoteTable::columnNames()) {
         error = {StoreError::Kind::foreignDatabase, {}};
         return false;
     }
@@ -203,12 +365,12 @@ bool NoteStoreFile::checkFolderWritable(const QString &path, StoreError &error)
 bool NoteStoreFile::probeWrite(SqliteDatabase &database, StoreError &error)
 {
     // A real write, since access rights tell little (root passes them all) and taking the
-    // write lock writes nothing: the schema version is written again, unchanged.
+    // write lock writes nothing: the schema version, already checked, is written again.
     const QByteArray rewrite = "BEGIN IMMEDIATE; PRAGMA user_version = "
         + QByteArray::number(LumivaneMigrationPlan::currentVersion().encoded()) + "; COMMIT;";
     if (database.execute(rewrite.constData()))
         return true;
-    error = {StoreError::Kind::readOnly, database.errorMessage()};
+    error = sqliteFailure(StoreError::Kind::readOnly, database);
     if (database.isInTransaction())
         database.execute("ROLLBACK");
     return false;

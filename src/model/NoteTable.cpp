@@ -5,7 +5,12 @@
 #include "model/SqliteDatabase.h"
 #include "model/SqliteStatement.h"
 
+#include <cmath>
+
 namespace {
+
+template <typename T> constexpr bool isOptional = false;
+template <typename T> constexpr bool isOptional<std::optional<T>> = true;
 
 QByteArray columnList()
 {
@@ -42,38 +47,63 @@ struct Binder {
     template <typename T> void operator()(const T &value) { statement.bind(index++, value); }
 };
 
+// Reads a row as it stands. A number column holding something else (text written by another
+// program, an infinity) reads as NaN, which the record replaces by the attribute's sound
+// value; a boolean reads as false and an id as a new one. Either way the row counts as
+// unreadable, so that the next save writes the sound values back.
 struct Reader {
     const SqliteStatement &statement;
     int index;
+    bool unreadable = false;
 
     bool nextIsNull() const { return statement.isNull(index); }
 
-    void operator()(QUuid &value) { value = uuidFromText(statement.text(index++)).value_or(QUuid()); }
+    std::optional<double> number()
+    {
+        const int column = index++;
+        if (statement.isNumber(column)) {
+            const double value = statement.real(column);
+            if (std::isfinite(value))
+                return value;
+        }
+        unreadable = true;
+        return std::nullopt;
+    }
+
+    void operator()(QUuid &value)
+    {
+        const std::optional<QUuid> read = uuidFromText(statement.text(index++));
+        unreadable = unreadable || !read;
+        value = read.value_or(QUuid::createUuid());
+    }
     void operator()(QByteArray &value) { value = statement.blob(index++); }
     void operator()(QString &value) { value = statement.text(index++); }
-    void operator()(double &value) { value = statement.real(index++); }
-    void operator()(bool &value) { value = statement.integer(index++) != 0; }
-    void operator()(Timestamp &value) { value = Timestamp(statement.real(index++)); }
-    // Text that is no UUID reads as no link.
-    void operator()(std::optional<QUuid> &value) { value = uuidFromText(statement.text(index++)); }
+    void operator()(double &value) { value = number().value_or(qQNaN()); }
+    void operator()(bool &value) { value = number().value_or(0) != 0; }
+    void operator()(Timestamp &value) { value = Timestamp(number().value_or(qQNaN())); }
+    void operator()(std::optional<QUuid> &value)
+    {
+        value = uuidFromText(statement.text(index++));
+        unreadable = unreadable || !value;
+    }
     template <typename T> void operator()(std::optional<T> &value)
     {
-        if (nextIsNull()) {
-            value = std::nullopt;
-            ++index;
-            return;
-        }
         T present {};
         (*this)(present);
         value = std::move(present);
     }
-    // Keeps the default where a required column holds NULL.
-    template <typename T> void required(T &value)
+    // NULL is none for an optional attribute, and unreadable for a required one.
+    template <typename T> void read(T &value)
     {
-        if (nextIsNull())
-            ++index;
-        else
+        if (!nextIsNull()) {
             (*this)(value);
+            return;
+        }
+        ++index;
+        if constexpr (isOptional<T>)
+            value = std::nullopt;
+        else
+            unreadable = true;
     }
 };
 
@@ -103,9 +133,6 @@ template <typename Attributes, typename Visitor> void visitAttributes(Attributes
     visit(a.cloudSystemFields);
     visit(a.cloudUploadedModifiedAt);
 }
-
-template <typename T> constexpr bool isOptional = false;
-template <typename T> constexpr bool isOptional<std::optional<T>> = true;
 
 } // namespace
 
@@ -176,15 +203,11 @@ void NoteTable::bind(SqliteStatement &statement, const NoteAttributes &attribute
     visitAttributes(attributes, Binder {statement});
 }
 
-NoteAttributes NoteTable::read(const SqliteStatement &statement, int first)
+NoteAttributes NoteTable::read(const SqliteStatement &statement, int first, bool &unreadable)
 {
     NoteAttributes attributes;
     Reader reader {statement, first};
-    visitAttributes(attributes, [&reader](auto &value) {
-        if constexpr (isOptional<std::remove_reference_t<decltype(value)>>)
-            reader(value);
-        else
-            reader.required(value);
-    });
+    visitAttributes(attributes, [&reader](auto &value) { reader.read(value); });
+    unreadable = reader.unreadable;
     return attributes;
 }

@@ -26,7 +26,9 @@ public:
 
     // Binds the attributes to parameters 1 to 22.
     static void bind(SqliteStatement &statement, const NoteAttributes &attributes);
-    // Reads the attributes from columns `first` to `first` + 21. Values of a wrong type or
-    // out of reach read as the attribute's default, so a damaged row never stops a load.
-    static NoteAttributes read(const SqliteStatement &statement, int first);
+    // Reads the attributes from columns `first` to `first` + 21. A value of the wrong type
+    // never stops a load: a number that is none reads as NaN, which a record made from the
+    // attributes replaces by the attribute's sound value (see NoteAttributes::sound), and
+    // `unreadable` tells that the row needs writing back.
+    static NoteAttributes read(const SqliteStatement &statement, int first, bool &unreadable);
 };

@@ -45,6 +45,8 @@ public:
 
     int columnCount() const;
     bool isNull(int column) const;
+    // Whether the column holds an integer or a floating-point value, not text or bytes.
+    bool isNumber(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;

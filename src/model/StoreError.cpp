@@ -20,6 +20,9 @@ QString StoreError::message(Kind kind)
         return QCoreApplication::translate("StoreError", "The note store cannot be written to.");
     case Kind::cannotCreate:
         return QCoreApplication::translate("StoreError", "The note store could not be created.");
+    case Kind::diskFull:
+        return QCoreApplication::translate(
+            "StoreError", "There is not enough free space on the disk for the note store.");
     case Kind::cannotOpen:
         return QCoreApplication::translate("StoreError", "The note store could not be opened.");
     case Kind::saveFailed:

@@ -13,6 +13,7 @@ struct StoreError {
         unsupportedVersion,
         readOnly,
         cannotCreate,
+        diskFull,
         cannotOpen,
         saveFailed,
     };

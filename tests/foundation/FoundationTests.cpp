@@ -124,6 +124,26 @@ TEST(TextFolding, IgnoresCaseAndDiacritics)
     EXPECT_EQ(foldedForSearch(u"ÅNGSTRÖM"), foldedForSearch(u"angstrom"));
 }
 
+TEST(TextFolding, FoldsCaseFullyNotOneCharacterToOne)
+{
+    struct Case {
+        const char16_t *haystack;
+        const char16_t *needle;
+    };
+    const Case cases[] = {
+        {u"Straße", u"strasse"},
+        {u"STRASSE", u"straße"},
+        {u"ﬁnal", u"FINAL"},
+        {u"Ὀδυσσεύς", u"ΟΔΥΣΣΕΥΣ"},
+        {u"ǰ", u"J"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(containsFolded(c.haystack, c.needle))
+            << QString::fromUtf16(c.haystack).toStdString() << " / "
+            << QString::fromUtf16(c.needle).toStdString();
+    }
+}
+
 TEST(Timestamp, ConvertsBetweenEpochsWithoutLosingDigits)
 {
     const Timestamp t(1700000000.123456);

@@ -1,5 +1,4 @@
 #include "foundation/JsonWriter.h"
-#include "foundation/StrictJson.h"
 #include "model/NoteDocument.h"
 
 #include <QHash>
@@ -97,9 +96,16 @@ TEST(DocumentJson, PasteboardFormKeepsFieldOrder)
         R"({"id":")" + firstIDText
             + R"(","k":"checklist","r":[{"t":"t","s":3,"l":"l"}],"c":true,"d":1700000000.5,"rid":"R-1"})");
 
-    StrictJson reader;
-    EXPECT_EQ(Block::readJson(reader, parseJson(writer.bytes())->toObject()), item);
-    EXPECT_FALSE(reader.failed());
+    const QByteArray array = '[' + writer.bytes() + ",{}]";
+    const std::optional<QList<Block>> read = Block::listFromJson(array);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2);
+    EXPECT_EQ(read->first(), item);
+    EXPECT_FALSE(read->last().id.isNull());
+    for (const QByteArray &bad : {QByteArray("null"), QByteArray("{}"), QByteArray("[1]"),
+             QByteArray("[{\"c\":1}]"), QByteArray("[{}] []")})
+        EXPECT_FALSE(Block::listFromJson(bad)) << bad.constData();
+    EXPECT_EQ(Block::listFromJson("[]"), QList<Block>());
 }
 
 TEST(DocumentJson, DueDateThatIsNotFiniteIsLeftOutNotTheWholeNote)
@@ -171,6 +177,11 @@ TEST(DocumentJson, AnyWrongTypeDiscardsTheWholeDocument)
         {"invalid UTF-8", "{\"b\":[{\"r\":[{\"t\":\"\xff\"}]}],\"v\":1}"},
         {"lone surrogate", documentJson(R"({"r":[{"t":"a\ud800"}]})")},
         {"number out of range", documentJson(R"({"d":1e400})")},
+        {"version below 64 bits", R"({"b":[],"v":-9223372036854775809})"},
+        {"raw tab in a text", documentJson("{\"r\":[{\"t\":\"a\tb\"}]}")},
+        {"unknown escape", documentJson(R"({"r":[{"t":"\a"}]})")},
+        {"number without fraction digits", documentJson(R"({"d":1.})")},
+        {"unknown escape in an unknown key", documentJson(R"({"x":"\x41"})")},
     };
     for (const Case &c : cases) {
         const NoteDocument document = NoteDocument::decode(c.bytes);
@@ -205,6 +216,9 @@ TEST(DocumentJson, MissingAndNullKeysTakeDefaults)
     EXPECT_EQ(
         NoteDocument::decode(R"({"v":9223372036854775807})").version, std::numeric_limits<qint64>::max());
     EXPECT_EQ(NoteDocument::decode(R"({"v":3.0})").version, 3);
+    // Keys are compared as read, escapes and all; a key given twice takes its last value.
+    EXPECT_EQ(NoteDocument::decode(R"({"\u0076":4})").version, 4);
+    EXPECT_EQ(NoteDocument::decode(R"({"v":4,"v":null})").version, 1);
 }
 
 TEST(DocumentJson, ReadsUnknownKindsAsParagraphsAndKeepsUnknownStyleBits)

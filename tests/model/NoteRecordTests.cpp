@@ -2,7 +2,10 @@
 #include "model/LumivaneMigrationPlan.h"
 #include "model/Note.h"
 
+#include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(NoteRecord, InitializerFillsTheSyncedAttributesAndDefaults)
 {
@@ -102,6 +105,108 @@ TEST(NoteRecord, WritesMarkTheRecordChangedOnlyWhenTheValueChanges)
     EXPECT_FALSE(note.hasUnsavedChanges());
     note.setPlacementsData(QByteArray());
     EXPECT_TRUE(note.hasUnsavedChanges()) << "empty bytes differ from none";
+}
+
+TEST(NoteRecord, EveryAttributeWriteTellsThatAttributesObserversOnce)
+{
+    struct Case {
+        const char *attribute;
+        void (Note::*signal)();
+        std::function<void(Note &)> write;
+    };
+    const QUuid other = QUuid::createUuid();
+    const Case cases[] = {
+        {"colorRaw", &Note::colorRawChanged, [](Note &n) { n.setColorRaw(QStringLiteral("blue")); }},
+        {"opacity", &Note::opacityChanged, [](Note &n) { n.setOpacity(0.5); }},
+        {"createdAt", &Note::createdAtChanged, [](Note &n) { n.setCreatedAt(Timestamp(5)); }},
+        {"modifiedAt", &Note::modifiedAtChanged, [](Note &n) { n.setModifiedAt(Timestamp(5)); }},
+        {"deletedAt", &Note::deletedAtChanged, [](Note &n) { n.setDeletedAt(Timestamp(5)); }},
+        {"conflictOfNoteID", &Note::conflictOfNoteIDChanged, [&](Note &n) { n.setConflictOfNoteID(other); }},
+        {"isCollapsed", &Note::isCollapsedChanged, [](Note &n) { n.setCollapsed(true); }},
+        {"isPinned", &Note::isPinnedChanged, [](Note &n) { n.setPinned(true); }},
+        {"isClickThrough", &Note::isClickThroughChanged, [](Note &n) { n.setClickThrough(true); }},
+        {"placementsData", &Note::placementsDataChanged,
+            [](Note &n) { n.setPlacementsData(QByteArray("{}")); }},
+        {"expandedHeight", &Note::expandedHeightChanged, [](Note &n) { n.setExpandedHeight(80); }},
+        {"remindersSyncEnabled", &Note::remindersSyncEnabledChanged,
+            [](Note &n) { n.setRemindersSyncEnabled(true); }},
+        {"remindersListID", &Note::remindersListIDChanged,
+            [](Note &n) { n.setRemindersListID(QStringLiteral("L")); }},
+        {"remindersBaselineData", &Note::remindersBaselineDataChanged,
+            [](Note &n) { n.setRemindersBaselineData(QByteArray("[]")); }},
+        {"appleNoteID", &Note::appleNoteIDChanged, [](Note &n) { n.setAppleNoteID(QStringLiteral("A")); }},
+        {"appleNotesKeepUpdated", &Note::appleNotesKeepUpdatedChanged,
+            [](Note &n) { n.setAppleNotesKeepUpdated(true); }},
+        {"appleNotesLastSentAt", &Note::appleNotesLastSentAtChanged,
+            [](Note &n) { n.setAppleNotesLastSentAt(Timestamp(5)); }},
+        {"cloudSystemFields", &Note::cloudSystemFieldsChanged,
+            [](Note &n) { n.setCloudSystemFields(QByteArray("f")); }},
+        {"cloudUploadedModifiedAt", &Note::cloudUploadedModifiedAtChanged,
+            [](Note &n) { n.setCloudUploadedModifiedAt(Timestamp(5)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attribute);
+        Note note(NoteAttributes {});
+        QSignalSpy changed(&note, c.signal);
+        int otherSignals = 0;
+        for (const Case &d : cases) {
+            if (d.signal != c.signal)
+                QObject::connect(&note, d.signal, &note, [&otherSignals] { ++otherSignals; });
+        }
+        c.write(note);
+        c.write(note);
+        EXPECT_EQ(changed.count(), 1) << "once for the change, never for the same value again";
+        EXPECT_EQ(otherSignals, 0);
+        EXPECT_TRUE(note.hasUnsavedChanges());
+    }
+
+    // The document and its text change together: both are in place before either signal.
+    Note note(NoteAttributes {});
+    QStringList seen;
+    QObject::connect(&note, &Note::documentDataChanged, &note,
+        [&] { seen.append(QStringLiteral("data:") + note.plainText()); });
+    QObject::connect(&note, &Note::plainTextChanged, &note,
+        [&] { seen.append(QStringLiteral("text:") + QString::fromUtf8(note.documentData())); });
+    note.setDocumentData("x", QStringLiteral("y"));
+    note.setDocumentData("x", QStringLiteral("y"));
+    EXPECT_EQ(seen, (QStringList {QStringLiteral("data:y"), QStringLiteral("text:x")}));
+}
+
+TEST(NoteRecord, ANumberThatIsNoNumberGivesWayToTheAttributesSoundValue)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const Timestamp before = Timestamp::now();
+    Note note(QUuid::createUuid(), NoteDocument(), NoteColor::yellow, nan, Timestamp(inf));
+    const Timestamp after = Timestamp::now();
+    EXPECT_EQ(note.opacity(), 1.0);
+    EXPECT_TRUE(note.createdAt() >= before && note.createdAt() <= after) << note.createdAt().seconds;
+    EXPECT_EQ(note.modifiedAt(), note.createdAt());
+
+    note.setOpacity(1.7);
+    EXPECT_EQ(note.opacity(), 1.7) << "a finite opacity is never clamped";
+    note.setOpacity(-inf);
+    EXPECT_EQ(note.opacity(), 1.0);
+    note.setExpandedHeight(nan);
+    EXPECT_EQ(note.expandedHeight(), 0.0);
+    note.setModifiedAt(Timestamp(nan));
+    EXPECT_TRUE(note.modifiedAt().isFinite());
+    // Trashed at a time that is no time: still trashed, as of now, never brought back.
+    note.setDeletedAt(Timestamp(nan));
+    ASSERT_TRUE(note.deletedAt());
+    EXPECT_GE(*note.deletedAt(), before);
+    note.setCloudUploadedModifiedAt(Timestamp(inf));
+    EXPECT_FALSE(note.cloudUploadedModifiedAt());
+    note.setAppleNotesLastSentAt(Timestamp(nan));
+    EXPECT_FALSE(note.appleNotesLastSentAt());
+
+    NoteAttributes stored;
+    stored.opacity = inf;
+    stored.deletedAt = Timestamp(-inf);
+    const Note read(stored);
+    EXPECT_EQ(read.opacity(), 1.0);
+    ASSERT_TRUE(read.deletedAt());
+    EXPECT_GE(*read.deletedAt(), before);
 }
 
 TEST(NoteSchema, IsVersionOneWithoutMigrationStages)

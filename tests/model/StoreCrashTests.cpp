@@ -1,20 +1,21 @@
 #include "StoreTestSupport.h"
 #include "model/SqliteDatabase.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-// A writer process saves note after note and reports each step on a pipe: "B <step> <op> <id>"
-// before it starts a change and "C <step>" once the change is committed. The test kills it
-// with SIGKILL at a random moment and then demands that the file is sound and holds every
-// reported change, plus at most the one that was under way.
+// A writer process saves note after note and reports each step on a pipe: "O" before it opens
+// the store, "B <step> <op> <id>" before it starts a change and "C <step>" once the change is
+// committed. The test kills it with SIGKILL at a point chosen from the writer's own progress
+// (while it opens or creates the store, or within a given step) and then demands that the
+// file is sound and holds every reported change, plus at most the one that was under way.
 
 namespace {
 
@@ -67,6 +68,7 @@ void report(int fd, const QByteArray &line)
 
 [[noreturn]] void runWriter(const QString &path, int fd, int round, quint32 seed)
 {
+    report(fd, "O\n");
     auto store = NoteStore::open(path);
     if (!store)
         ::_exit(2);
@@ -127,27 +129,30 @@ State stateOf(const NoteStore &store)
     return state;
 }
 
-// Reads the writer's reports until the deadline, kills it, and reads what is left.
-QList<QByteArray> readReportsAndKill(pid_t child, int fd, int killAfterMs)
+// When to kill the writer: on the report that starts with `line`, then after a short random
+// wait. The wait only spreads the kill over the work that follows the report; any moment is
+// a fair one, so the verdict does not depend on it.
+struct KillPoint {
+    QByteArray line;
+    std::chrono::microseconds wait;
+};
+
+// Reads the writer's reports, kills it at the kill point, and reads what is left.
+QList<QByteArray> readReportsAndKill(pid_t child, int fd, const KillPoint &at)
 {
     QByteArray received;
-    QElapsedTimer clock;
-    clock.start();
     bool killed = false;
     for (;;) {
-        if (!killed && clock.elapsed() >= killAfterMs) {
-            ::kill(child, SIGKILL);
-            killed = true;
-        }
-        pollfd poller {fd, POLLIN, 0};
-        const int timeout = killed ? -1 : int(std::max<qint64>(1, killAfterMs - clock.elapsed()));
-        if (::poll(&poller, 1, timeout) <= 0)
-            continue;
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0)
             break;
         received.append(buffer, n);
+        if (!killed && (received.startsWith(at.line) || received.contains('\n' + at.line))) {
+            std::this_thread::sleep_for(at.wait);
+            ::kill(child, SIGKILL);
+            killed = true;
+        }
     }
     // A line cut short by the kill is no report.
     if (!received.endsWith('\n'))
@@ -178,7 +183,11 @@ TEST(StoreCrash, EveryCommittedChangeSurvivesSigkill)
             runWriter(path, fds[1], round, random.generate());
         }
         ::close(fds[1]);
-        const QList<QByteArray> lines = readReportsAndKill(child, fds[0], int(random.bounded(5, 60)));
+        // Now and then while the store is opened or made, else within one of the first steps.
+        const KillPoint at {
+            round % 6 == 0 ? QByteArray("O\n") : "B " + QByteArray::number(random.bounded(1, 30)) + ' ',
+            std::chrono::microseconds(random.bounded(3000))};
+        const QList<QByteArray> lines = readReportsAndKill(child, fds[0], at);
         ::close(fds[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

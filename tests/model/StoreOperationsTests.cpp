@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 #include "model/SqliteDatabase.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
@@ -8,53 +9,6 @@
 namespace {
 
 constexpr double thirtyDays = 2592000.0;
-
-// A store on a file with a second connection beside it, which sees every commit.
-class StoreOnFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        store = NoteStore::open(storePath());
-        ASSERT_NE(store, nullptr);
-        observer = SqliteDatabase::open(storePath(), SqliteDatabase::Mode::readWrite);
-        ASSERT_TRUE(observer.isOpen());
-    }
-
-    QString storePath() const { return m_dir.filePath(QStringLiteral("Notes.store")); }
-
-    // Changes whenever another connection has committed since the last call.
-    qint64 commitMark() const { return observer.queryInteger("PRAGMA data_version").value_or(-1); }
-
-    std::unique_ptr<NoteStore> reopened()
-    {
-        store.reset();
-        return NoteStore::open(storePath());
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<NoteStore> store;
-    SqliteDatabase observer;
-};
-
-// Collects what the store logs in the "store" category.
-struct StoreLogCapture {
-    StoreLogCapture()
-    {
-        messages().clear();
-        previous
-            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-                  if (QLatin1String(context.category) == QLatin1String("com.lumivane.app.store"))
-                      messages().append(text);
-              });
-    }
-    ~StoreLogCapture() { qInstallMessageHandler(previous); }
-    static QStringList &messages()
-    {
-        static QStringList list;
-        return list;
-    }
-    QtMessageHandler previous = nullptr;
-};
 
 } // namespace
 
@@ -248,6 +202,14 @@ TEST(NoteStoreLifecycle, SearchIgnoresCaseAccentsAndTrash)
     EXPECT_EQ(store->search(QStringLiteral("CREME BRULEE")), (NoteStore::NoteList {creme}));
     EXPECT_EQ(store->search(QStringLiteral("brûlée")), (NoteStore::NoteList {creme}));
     EXPECT_TRUE(store->search(QStringLiteral("%")).isEmpty()) << "no pattern syntax";
+
+    // Full case folding; and a note is found by its text of the moment.
+    const auto street = store->create(makeNote(QStringLiteral("Hauptstraße 5")));
+    EXPECT_EQ(store->search(QStringLiteral("STRASSE")), (NoteStore::NoteList {street}));
+    store->updateDocument(documentWithText(QStringLiteral("Ringweg 2")), *street, ChangeOrigin::editor,
+        storeTestTime.addingSeconds(9));
+    EXPECT_TRUE(store->search(QStringLiteral("strasse")).isEmpty());
+    EXPECT_EQ(store->search(QStringLiteral("ringweg")), (NoteStore::NoteList {street}));
 }
 
 TEST_F(StoreOnFile, ListsKeepLoadOrderForEqualTimesAndTheIndexKeepsTheFirstOfAnID)
@@ -410,4 +372,101 @@ TEST_F(StoreOnFile, AFailedSaveKeepsTheChangePendingAndTheNextSaveWritesIt)
         store = reopened();
         c.check(*store, id);
     }
+}
+
+// The lists and the index are kept up to date change by change; after every change they must
+// be exactly what sorting every record afresh gives: latest first, equal times in the order
+// the records joined the store, and of records sharing an id the earliest indexed.
+TEST(NoteStoreLifecycle, ListsAndIndexMatchAFreshSortAfterEveryChange)
+{
+    auto store = openInMemoryStore();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    NoteStore::NoteList joined;
+    QList<QUuid> ids;
+    // Few distinct times, so that ties are common.
+    const auto someTime = [&] { return storeTestTime.addingSeconds(random.bounded(8)); };
+    const auto someNote = [&]() -> std::shared_ptr<Note> {
+        return joined.isEmpty() ? nullptr : joined[random.bounded(int(joined.size()))];
+    };
+    const auto join = [&](const std::shared_ptr<Note> &note) {
+        joined.removeOne(note);
+        joined.append(note);
+    };
+
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const auto note = someNote();
+        switch (random.bounded(note ? 9 : 1)) {
+        case 0: {
+            // Now and then a second record with an id that is already taken.
+            const QUuid id = !ids.isEmpty() && random.bounded(4) == 0 ? ids[random.bounded(int(ids.size()))]
+                                                                      : QUuid::createUuid();
+            ids.append(id);
+            const auto added = std::make_shared<Note>(
+                id, documentWithText(QStringLiteral("n%1").arg(step)), NoteColor::yellow, 1.0, someTime());
+            join(added);
+            store->create(added);
+            break;
+        }
+        case 1:
+            store->updateDocument(
+                documentWithText(QStringLiteral("e%1").arg(step)), *note, ChangeOrigin::editor, someTime());
+            break;
+        case 2:
+            store->trash(*note, ChangeOrigin::app, someTime());
+            break;
+        case 3:
+            store->restore(*note, ChangeOrigin::app, someTime());
+            break;
+        case 4:
+            joined.removeOne(note);
+            store->purge(*note, ChangeOrigin::app);
+            break;
+        case 5:
+            // Taken out and put back before a reload: it joins the store anew.
+            store->remove(*note);
+            store->insert(note);
+            join(note);
+            store->reload();
+            break;
+        case 6:
+            note->setModifiedAt(someTime());
+            store->reload();
+            break;
+        case 7:
+            // Many at once, as a sync may do.
+            for (const auto &each : std::as_const(joined)) {
+                if (random.bounded(3) == 0)
+                    each->setModifiedAt(someTime());
+            }
+            store->save();
+            store->reload();
+            break;
+        case 8:
+            if (note->isDeleted())
+                note->setDeletedAt(someTime());
+            store->reload();
+            break;
+        }
+
+        NoteStore::NoteList live;
+        NoteStore::NoteList trashed;
+        QHash<QUuid, std::shared_ptr<Note>> index;
+        for (const auto &each : std::as_const(joined)) {
+            (each->isDeleted() ? trashed : live).append(each);
+            if (!index.contains(each->id()))
+                index.insert(each->id(), each);
+        }
+        std::stable_sort(live.begin(), live.end(),
+            [](const auto &a, const auto &b) { return a->modifiedAt() > b->modifiedAt(); });
+        std::stable_sort(trashed.begin(), trashed.end(),
+            [](const auto &a, const auto &b) { return *a->deletedAt() > *b->deletedAt(); });
+        ASSERT_EQ(store->notes(), live);
+        ASSERT_EQ(store->deletedNotes(), trashed);
+        ASSERT_EQ(store->index(), index);
+    }
+    store->save();
+    EXPECT_FALSE(store->hasChanges());
 }

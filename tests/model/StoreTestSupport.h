@@ -2,6 +2,7 @@
 
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "model/SqliteDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,4 +66,51 @@ struct EventRecorder {
 
     QObject context;
     QList<Seen> seen;
+};
+
+// A store on a file with a second connection beside it, which sees every commit.
+class StoreOnFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = NoteStore::open(storePath());
+        ASSERT_NE(store, nullptr);
+        observer = SqliteDatabase::open(storePath(), SqliteDatabase::Mode::readWrite);
+        ASSERT_TRUE(observer.isOpen());
+    }
+
+    QString storePath() const { return m_dir.filePath(QStringLiteral("Notes.store")); }
+
+    // Changes whenever another connection has committed since the last call.
+    qint64 commitMark() const { return observer.queryInteger("PRAGMA data_version").value_or(-1); }
+
+    std::unique_ptr<NoteStore> reopened()
+    {
+        store.reset();
+        return NoteStore::open(storePath());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<NoteStore> store;
+    SqliteDatabase observer;
+};
+
+// Collects what the store logs in the "store" category.
+struct StoreLogCapture {
+    StoreLogCapture()
+    {
+        messages().clear();
+        previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                  if (QLatin1String(context.category) == QLatin1String("com.lumivane.app.store"))
+                      messages().append(text);
+              });
+    }
+    ~StoreLogCapture() { qInstallMessageHandler(previous); }
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    QtMessageHandler previous = nullptr;
 };
