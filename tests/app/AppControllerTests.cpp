@@ -250,6 +250,46 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     EXPECT_EQ(items.back()->parent(), &owner);
 }
 
+TEST_F(AppControllerTest, PopoverActionsOnNotesAndRecentlyDeleted)
+{
+    AppController &app = makeController();
+    app.start();
+    auto note = app.windowManager().createNote(
+        std::nullopt, NoteDocument::fromPlainText(u"Groceries"), std::nullopt, false);
+    note->setClickThrough(true);
+    app.store().save();
+    QList<StoreEvent> events;
+    QObject::connect(
+        &app.store(), &NoteStore::storeEvent, [&events](const StoreEvent &e) { events.append(e); });
+
+    // Opening a note shows every note again and takes its own click-through away.
+    app.setNotesHidden(true);
+    app.showNote(*note);
+    EXPECT_FALSE(app.settings().notesHidden());
+    EXPECT_FALSE(note->isClickThrough());
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.front().kind, StoreEvent::Kind::localState);
+
+    // A trashed note is not brought back by opening it.
+    app.deleteNote(*note);
+    EXPECT_TRUE(note->isDeleted());
+    app.setNotesHidden(true);
+    app.showNote(*note);
+    EXPECT_TRUE(app.settings().notesHidden());
+
+    // Emptying Recently Deleted purges every trashed note, each announced on its own.
+    app.deleteNote(*app.windowManager().createNote(
+        std::nullopt, NoteDocument::fromPlainText(u"Old plans"), std::nullopt, false));
+    ASSERT_EQ(app.store().deletedNotes().size(), 2);
+    events.clear();
+    app.emptyRecentlyDeleted();
+    EXPECT_TRUE(app.store().deletedNotes().isEmpty());
+    EXPECT_EQ(app.store().notes().size(), 1) << "the welcome note stays";
+    ASSERT_EQ(events.size(), 2);
+    for (const StoreEvent &event : std::as_const(events))
+        EXPECT_EQ(event.kind, StoreEvent::Kind::purged);
+}
+
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)
 {
     AppController &app = makeController();

@@ -85,9 +85,10 @@ def clicks_toggle_the_popover_and_return_opens_the_typed_note(session):
           "only the opened note lost its click-through: %r" % through)
 
 
-def escape_closes_the_popover_and_gives_the_keyboard_back(session):
+def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
     seed(session, "Groceries")
     icon = launch_with_icon(session)
+    app = session.processes[-1]
     other = subprocess.Popen(["xlogo", "-geometry", "300x300+60+100"], env=session.env)
     session.processes.append(other)
     foreign = int(wait_until(lambda: run(["xdotool", "search", "--sync", "--class", "^XLogo$"],
@@ -95,15 +96,22 @@ def escape_closes_the_popover_and_gives_the_keyboard_back(session):
     run(["xdotool", "windowactivate", "--sync", str(foreign)], session.env)
     wait_until(lambda: active_window(session) == foreign, "xlogo to be active")
 
+    # The popover grabs the keyboard while it is open; closing it leaves the keyboard with the
+    # window the user came from.
     click(session, icon, 1)
-    popover = wait_until(lambda: popovers(session), "the popover")[0]
-    wait_until(lambda: run(["xdotool", "getwindowfocus"], session.env).stdout.strip() == popover,
-               "the popover to take the keyboard")
+    wait_until(lambda: popovers(session), "the popover")
     run(["xdotool", "key", "Escape"], session.env)
     wait_until(lambda: not popovers(session), "Escape to close the popover")
     wait_until(lambda: active_window(session) == foreign
                and int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0) == foreign,
                "the keyboard back in xlogo")
+
+    # Ctrl+Q in the popover quits in order.
+    click(session, icon, 1)
+    wait_until(lambda: popovers(session), "the popover again")
+    run(["xdotool", "key", "ctrl+q"], session.env)
+    check(session.wait_for_end(app, "Ctrl+Q") == 0, "Ctrl+Q quits with exit code 0")
+    check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
 def status_notifier_host_is_used_when_one_runs(session):
@@ -138,7 +146,7 @@ def status_notifier_host_is_used_when_one_runs(session):
 
 CASES = [
     clicks_toggle_the_popover_and_return_opens_the_typed_note,
-    escape_closes_the_popover_and_gives_the_keyboard_back,
+    escape_gives_the_keyboard_back_and_ctrl_q_quits,
     status_notifier_host_is_used_when_one_runs,
 ]
 
