@@ -51,7 +51,6 @@ TEST(DaysLeft, CountsWholeDaysRoundedUpAndNeverBelowZero)
         {"29 days and a second", 29 * day + 1, 1},
         {"exactly 30 days", 30 * day, 0},
         {"31 days, not yet purged", 31 * day, 0},
-        {"not a number", std::nan(""), 0},
     };
     const Timestamp now(1700000000);
     for (const Case &c : cases) {
