@@ -5,7 +5,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
-#include "notesapp/NotesAppBridge.h"
+#include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "privacy/PrivacyCheckModel.h"
@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
@@ -66,8 +67,9 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         CloudSync::defaultContainerIdentifier());
     m_remindersSync = std::make_unique<RemindersSync>(*m_store, *m_settings,
         makeRemindersGateway(m_options.usesDefaultLocation), *m_options.diagnostics, *m_options.alerts);
-    m_notesApp = std::make_unique<NotesAppSync>(
-        *m_store, *m_settings, std::make_unique<NotesAppBridge>(notesAppEventTimeout, notesAppWatchdog));
+    m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
+        std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
+        m_options.alerts);
 }
 
 AppController::~AppController() = default;
@@ -282,6 +284,13 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
     m_options.alerts->present(alert);
+}
+
+void AppController::openNotesAppImport()
+{
+    if (m_statusItem)
+        m_statusItem->closePopover();
+    m_notesApp->showImportWindow();
 }
 
 void AppController::showSettings(std::optional<SettingsTab> tab)

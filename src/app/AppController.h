@@ -77,7 +77,7 @@ public:
     std::optional<QString> hotkeyText(const QString &name) const override;
     CloudSync &cloudSync() const { return *m_cloudSync; }
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
-    NotesAppSync &notesApp() const { return *m_notesApp; }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
@@ -114,6 +114,8 @@ public:
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
     void showInfoAlert(const QString &title, const QString &message);
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    void openNotesAppImport() override;
 
     // Closes the popover when it is shown, then opens the import from the notes app.
     void openNotesAppImport() override;

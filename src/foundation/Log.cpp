@@ -97,7 +97,7 @@ void remindersSyncFailed(const QString &error)
 
 void sendingToAppleNotesFailed()
 {
-    qCWarning(applenotes, "Sending to Apple Notes failed");
+    qCWarning(applenotes, "Sending to Gnote failed");
 }
 
 } // namespace Log

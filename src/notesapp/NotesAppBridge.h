@@ -1,23 +1,30 @@
 #pragma once
 
-#include <QObject>
-#include <chrono>
+#include "notesapp/NotesAppNoteSummary.h"
+#include "notesapp/NotesAppResult.h"
 
-// Talks to the desktop notes app with an event timeout and a watchdog. Nothing talks to it
-// yet; the limits are kept for when a bridge exists.
-class NotesAppBridge : public QObject {
-    Q_OBJECT
+#include <QList>
+#include <QString>
+
+struct NoteDocument;
+
+// How the rest of the application talks to the desktop notes app. Every operation returns
+// at once and later calls its completion exactly once, on the main thread, with the value or
+// one NotesAppError. Calls are served one after another in the order they were made.
+class NotesAppBridge {
 public:
-    static constexpr const char *queueName = "com.lumivane.applenotes";
+    virtual ~NotesAppBridge() = default;
 
-    NotesAppBridge(int eventTimeoutSeconds, double watchdogSeconds, QObject *parent = nullptr);
-
-    int eventTimeoutSeconds() const { return m_eventTimeoutSeconds; }
-    double watchdogSeconds() const { return m_watchdogSeconds; }
-    // Whether the notes app can be reached at all.
-    bool isAvailable() const { return false; }
-
-private:
-    int m_eventTimeoutSeconds;
-    double m_watchdogSeconds;
+    // Makes a note titled `title` holding `body` in the folder `folderName`; gives its id.
+    virtual void createNote(const QString &folderName, const QString &title, const NoteDocument &body,
+        NotesAppCompletion<QString> done)
+        = 0;
+    // Replaces the title and the whole body of the note `noteID`; its folder stays.
+    virtual void updateNote(const QString &noteID, const QString &title, const NoteDocument &body,
+        NotesAppCompletion<NotesAppDone> done)
+        = 0;
+    // At most `limit` of the user's notes, most recently changed first.
+    virtual void recentNotes(int limit, NotesAppCompletion<QList<NotesAppNoteSummary>> done) = 0;
+    // The note's body in the notes app's own format.
+    virtual void noteBody(const QString &noteID, NotesAppCompletion<QString> done) = 0;
 };

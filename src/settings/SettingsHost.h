@@ -3,6 +3,7 @@
 #include <QString>
 
 class AppSettings;
+class NotesAppSync;
 class PrivacyHost;
 class UpdateController;
 class RemindersSync;
@@ -20,4 +21,7 @@ public:
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;
     virtual void bringInAllRemindersLists() = 0;
+    virtual NotesAppSync &notesApp() const = 0;
+    // Closes the popover when it is shown, then opens the import from the notes app.
+    virtual void openNotesAppImport() = 0;
 };

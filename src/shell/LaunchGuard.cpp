@@ -49,7 +49,7 @@ bool LaunchGuard::askTurnSyncingOn()
         = QCoreApplication::translate("LaunchGuard", "Lumivane closed unexpectedly the last few times");
     alert.informativeText = QCoreApplication::translate("LaunchGuard",
         "Your notes are safe and all here. To keep them available, syncing with the cloud, Reminders and "
-        "Apple Notes is paused for now. You can turn it back on, or leave it paused until you next open "
+        "Gnote is paused for now. You can turn it back on, or leave it paused until you next open "
         "Lumivane.");
     alert.buttons = {QCoreApplication::translate("LaunchGuard", "Keep Syncing Paused"),
         QCoreApplication::translate("LaunchGuard", "Turn Syncing On")};

@@ -234,9 +234,9 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     app.start();
 
     const auto fromReminders = app.remindersSync().createNote()(NoteDocument::fromPlainText(u"Groceries"));
-    const auto fromAppleNotes = app.notesApp().createNote()(NoteDocument::fromPlainText(u"Imported"));
+    const auto fromNotesApp = app.notesApp().createNote()(NoteDocument::fromPlainText(u"Imported"));
     ASSERT_TRUE(fromReminders);
-    ASSERT_TRUE(fromAppleNotes);
+    ASSERT_TRUE(fromNotesApp);
     EXPECT_EQ(app.store().note(fromReminders->id())->plainText(), QStringLiteral("Groceries"));
     EXPECT_EQ(app.store().notes().size(), 3);
 
@@ -244,10 +244,13 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
     // app's items.
     QObject owner;
     const QList<QAction *> items = app.windowManager().integrationMenuProvider()(*fromReminders, &owner);
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items.front()->text(), QStringLiteral("Sync Checklist with Task List"));
-    EXPECT_TRUE(items.back()->isSeparator());
-    EXPECT_EQ(items.back()->parent(), &owner);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Sync Checklist with Task List"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Send to Gnote"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Keep Gnote Copy Updated"));
+    for (const QAction *item : items)
+        EXPECT_EQ(item->parent(), &owner);
 }
 
 TEST_F(AppControllerTest, PopoverActionsOnNotesAndRecentlyDeleted)

@@ -1,5 +1,7 @@
 #include "RemindersSyncFixture.h"
 #include "foundation/UuidText.h"
+#include "notesapp/GnoteBridge.h"
+#include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
 #include "settings/RemindersSettingsSection.h"
@@ -23,6 +25,8 @@ protected:
     UpdateController &updates() const override { return *m_updates; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
+    NotesAppSync &notesApp() const override { return *m_notesApp; }
+    void openNotesAppImport() override { }
     PrivacyHost &privacyHost() override { return *this; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
@@ -47,6 +51,10 @@ protected:
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    // Not used here: a bridge on no bus.
+    std::unique_ptr<NotesAppSync> m_notesApp
+        = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,
+            std::make_unique<GnoteBridge>(QDBusConnection(QString()), 8, 12.0), &alerts);
 };
 
 TEST_F(RemindersLinkingTest, BringingInAListMakesALinkedNoteOfItsOpenTasks)

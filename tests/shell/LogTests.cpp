@@ -42,7 +42,7 @@ TEST(Log, MessagesCarryTheirCategoryLevelAndValue)
         {[] { Log::remindersSyncFailed(QStringLiteral("denied")); }, QtWarningMsg,
             "com.lumivane.app.reminders", "Reminders sync failed: denied"},
         {[] { Log::sendingToAppleNotesFailed(); }, QtWarningMsg, "com.lumivane.app.applenotes",
-            "Sending to Apple Notes failed"},
+            "Sending to Gnote failed"},
     };
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     for (const Case &c : cases) {

@@ -377,9 +377,11 @@ void Private::watch(const QString &listID, ECalClient *client)
             const auto list = self.m_lists.value(listID);
             if (!list || list->client.get() != client)
                 return;
-            // Only changes from now on: the tasks as they are were just read.
+            // Only changes from now on: the tasks as they are were just read. The view goes live
+            // a while after that read, so its completion counts as one change: whatever another
+            // program wrote in between is read again rather than missed.
             e_cal_client_view_set_flags(view.get(), E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
-            for (const char *signal : {"objects-added", "objects-modified", "objects-removed"})
+            for (const char *signal : {"objects-added", "objects-modified", "objects-removed", "complete"})
                 g_signal_connect(view.get(), signal, G_CALLBACK(tasksChanged), &self);
             e_cal_client_view_start(view.get(), nullptr);
             list->view = std::move(view);
