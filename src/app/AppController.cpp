@@ -319,12 +319,6 @@ std::optional<QString> AppController::hotkeyText(const QString &) const
     return std::nullopt;
 }
 
-void AppController::openNotesAppImport()
-{
-    if (m_statusItem)
-        m_statusItem->closePopover();
-}
-
 void AppController::emptyRecentlyDeleted()
 {
     // A copy: each purge reloads the store's lists.

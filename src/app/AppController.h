@@ -117,8 +117,6 @@ public:
     // Closes the popover when it is shown, then opens the import from the notes app.
     void openNotesAppImport() override;
 
-    // Closes the popover when it is shown, then opens the import from the notes app.
-    void openNotesAppImport() override;
     // Purges every note in Recently Deleted, most recently trashed first, each saved and
     // announced on its own.
     void emptyRecentlyDeleted() override;
