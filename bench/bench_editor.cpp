@@ -1,12 +1,16 @@
 // Editor costs: loading a 1,000-paragraph note into the view, and one keystroke (type and
 // delete a character in the middle paragraph, normalise, commit to a NoteDocument) beside the
-// same keystroke in a bare QTextEdit holding the same document. The ratios the editor is held
-// to are printed at the end of the run, so they always come from one run.
+// same keystroke in a bare QTextEdit holding the same document; painting what is visible of a
+// 1,000-item checklist with due dates beside a bare QTextEdit painting the same text, and a
+// click on a checkbox. The ratios the editor is held to are printed at the end of the run, so
+// they always come from one run.
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -36,6 +40,23 @@ NoteDocument note(int paragraphCount)
     return document;
 }
 
+// Items to do, every third one done, their due dates spread over past and future days.
+NoteDocument checklist(int itemCount)
+{
+    NoteDocument document;
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    for (int i = 0; i < itemCount; ++i) {
+        Block block;
+        block.id = QUuid::createUuid();
+        block.kind = BlockKind::checklist;
+        block.isChecked = i % 3 == 0;
+        block.dueDate = Timestamp(now + (i % 7 - 3) * 86400.0 + (i % 2) * 3600.0 * 9.5);
+        block.runs.append(TextRun {QStringLiteral("Item %1 to take care of").arg(i), {}, std::nullopt});
+        document.blocks.append(block);
+    }
+    return document;
+}
+
 void send(QWidget *widget, QEvent::Type type, int key, const QString &text)
 {
     QKeyEvent event(type, key, Qt::NoModifier, text);
@@ -47,6 +68,14 @@ void press(QWidget *widget, int key, const QString &text = {})
 {
     send(widget, QEvent::KeyPress, key, text);
     send(widget, QEvent::KeyRelease, key, text);
+}
+
+// Qt lays a long text out bit by bit; benchmarks start from a text laid out in full.
+void layOutAll(QTextEdit &edit)
+{
+    QTextDocument *text = edit.document();
+    text->documentLayout()->blockBoundingRect(text->lastBlock());
+    QApplication::processEvents();
 }
 
 void placeCaretInMiddle(QTextEdit &edit, int paragraphCount)
@@ -160,6 +189,63 @@ void BM_KeystrokeSplitAndJoin(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeSplitAndJoin)->Unit(benchmark::kMicrosecond);
 
+// What a repaint of the visible part costs, scrolled to the middle of the checklist.
+void paintVisiblePart(benchmark::State &state, QTextEdit &edit)
+{
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    for (auto _ : state)
+        edit.viewport()->repaint();
+}
+
+void BM_PaintChecklist(benchmark::State &state)
+{
+    Editor editor(1);
+    editor.view->load(checklist(largeNoteSize));
+    layOutAll(*editor.view);
+    paintVisiblePart(state, *editor.view);
+}
+BENCHMARK(BM_PaintChecklist)->Unit(benchmark::kMicrosecond);
+
+// The same text, indents and badge room included, in a bare QTextEdit: Qt's own painting.
+void BM_PaintChecklistBareTextEdit(benchmark::State &state)
+{
+    Editor editor(1);
+    editor.view->load(checklist(largeNoteSize));
+    QTextEdit bare;
+    bare.resize(editor.view->size());
+    bare.setDocument(editor.view->document()->clone(&bare));
+    bare.show();
+    layOutAll(bare);
+    paintVisiblePart(state, bare);
+}
+BENCHMARK(BM_PaintChecklistBareTextEdit)->Unit(benchmark::kMicrosecond);
+
+// A click on the box of an item in the middle: hit test, tick, commit to a NoteDocument.
+void BM_CheckboxClick(benchmark::State &state)
+{
+    Editor editor(1);
+    editor.view->load(checklist(largeNoteSize));
+    layOutAll(*editor.view);
+    const ParagraphInfo item
+        = editor.view->paragraph(editor.view->document()->findBlockByNumber(largeNoteSize / 2));
+    QTextCursor at(editor.view->document()->findBlockByNumber(largeNoteSize / 2));
+    editor.view->setTextCursor(at);
+    editor.view->ensureCursorVisible();
+    QApplication::processEvents();
+    const QRectF line = *editor.view->lineFragmentRect(item);
+    const QPointF box(line.left() + 12, line.top() + 8);
+    for (auto _ : state) {
+        QMouseEvent press(QEvent::MouseButtonPress, box, editor.view->viewport()->mapToGlobal(box),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, box, editor.view->viewport()->mapToGlobal(box),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.view->viewport(), &release);
+    }
+}
+BENCHMARK(BM_CheckboxClick)->Unit(benchmark::kMicrosecond);
+
 // Keeps the console output and remembers each result, so the ratios can be printed after it.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -186,6 +272,8 @@ public:
                 "BM_Keystroke" + small},
             {"bare QTextEdit keystroke, 1,000 / 10 paragraphs", "BM_KeystrokeBareTextEdit" + large,
                 "BM_KeystrokeBareTextEdit" + small},
+            {"painting a 1,000-item checklist / bare QTextEdit", "BM_PaintChecklist",
+                "BM_PaintChecklistBareTextEdit"},
         };
         for (const auto &[label, over, under] : ratios) {
             if (time(over) > 0 && time(under) > 0)

@@ -28,6 +28,11 @@ BlockAttribute BlockAttribute::with(BlockKind kind) const
     return BlockAttribute(m_id, kind, false, std::nullopt, std::nullopt);
 }
 
+BlockAttribute BlockAttribute::with(BlockKind kind, bool isChecked) const
+{
+    return with(kind).withChecked(isChecked);
+}
+
 BlockAttribute BlockAttribute::with(std::optional<Timestamp> dueDate) const
 {
     return BlockAttribute(m_id, m_kind, m_isChecked, dueDate, m_reminderID);

@@ -25,6 +25,8 @@ public:
 
     // The same id with another kind. Only a checklist item keeps its tick, due date and reminder.
     BlockAttribute with(BlockKind kind) const;
+    // with(kind), then the given tick.
+    BlockAttribute with(BlockKind kind, bool isChecked) const;
     BlockAttribute with(std::optional<Timestamp> dueDate) const;
     BlockAttribute withChecked(bool isChecked) const;
     BlockAttribute withCheckedToggled() const;

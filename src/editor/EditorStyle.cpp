@@ -53,6 +53,12 @@ const EditorStyle::DynamicColor &EditorStyle::linkColor()
     return color;
 }
 
+const EditorStyle::DynamicColor &EditorStyle::systemRedColor()
+{
+    static const DynamicColor color {QColor(255, 59, 48), QColor(255, 69, 58)};
+    return color;
+}
+
 const QTextBlockFormat &EditorStyle::paragraphStyle(const BlockAttribute &block)
 {
     // At most five keys ever occur; main thread only.

@@ -54,6 +54,8 @@ public:
     static const DynamicColor &dimmedTextColor();
     static const DynamicColor &iconColor();
     static const DynamicColor &linkColor();
+    // The desktop's red: overdue badges and misspelt words.
+    static const DynamicColor &systemRedColor();
 
     // The indents and spacing of a paragraph; one shared format per kind and due-date state.
     static const QTextBlockFormat &paragraphStyle(const BlockAttribute &block);

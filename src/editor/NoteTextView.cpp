@@ -2,10 +2,13 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
+#include "editor/EditorPopoverPresenter.h"
 #include "editor/EditorStyle.h"
+#include "editor/LinkDetector.h"
 #include "editor/NoteTextLayout.h"
 #include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
+#include "platform/spelling/EnchantSpellChecker.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -14,18 +17,16 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextFrame>
 #include <QTextLayout>
 
 namespace {
-
-// Text inset of the note: 7 around the text container plus its 5 of line padding; 6 above and below.
-constexpr qreal horizontalTextMargin = 12;
-constexpr qreal verticalTextMargin = 6;
 
 // Return and Enter break the paragraph, on the keypad too, and so do the keys for a line break
 // within it (Shift+Return), where Qt would insert U+2028: the note has no such breaks to keep.
@@ -50,6 +51,20 @@ bool insertsText(const QKeyEvent *event)
         return false;
     return c.isPrint() || c.category() == QChar::Other_PrivateUse
         || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || c == u'\t';
+}
+
+bool isSingleGrapheme(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    return graphemes.toNextBoundary() == text.size();
+}
+
+// A word goes on after this character while it is typed.
+bool continuesWord(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == u'\'' || c == u'\u2019';
 }
 
 // Decorations are layout formats in the coordinates of the block's layout, which holds the
@@ -83,13 +98,28 @@ QList<QTextLayout::FormatRange> aroundPreedit(
 
 NoteTextView::NoteTextView(QWidget *parent)
     : QTextEdit(parent)
+    , m_popovers(new EditorPopoverPresenter(*this))
 {
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_isNormalizing)
             applyTrailingTypingAttributes();
+        noteCaretMoved();
     });
+    onRequestLink = [this](const std::optional<QString> &address, const QRect &anchor) {
+        m_popovers->showLinkEditor(address, anchor);
+    };
+    onRequestDueDate = [this](QUuid blockID, const std::optional<Timestamp> &dueDate, const QRect &anchor) {
+        m_popovers->showDueDateEditor(blockID, dueDate, anchor);
+    };
+    m_spellingPass.setSingleShot(true);
+    m_spellingPass.setInterval(0);
+    connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);
+    // Markers, badges and links show the pointer they take as it passes over them.
+    viewport()->setMouseTracking(true);
     load(NoteDocument {});
 }
+
+NoteTextView::~NoteTextView() = default;
 
 NoteTextView *NoteTextView::makeEditor(QWidget *parent)
 {
@@ -110,6 +140,7 @@ void NoteTextView::configure()
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFont(EditorStyle::fontTable()[0]);
     setAccessibleName(tr("Note text"));
+    setSpellChecker(&EnchantSpellChecker::shared());
     applyAppearance();
 
     setCurrentCharFormat(EditorStyle::attributes(InlineStyle {}));
@@ -161,7 +192,9 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     m_patches = ExternalPatches();
     m_lastEdit.reset();
     m_dirty.reset();
+    m_typingWordEnd.reset();
     ++m_changeCount;
+    scheduleSpellingPass();
 
     QTextCursor caret(text);
     caret.setPosition(std::min(location, textLength()));
@@ -174,8 +207,8 @@ void NoteTextView::prepareDocument(QTextDocument &text) const
 {
     text.setDefaultFont(EditorStyle::fontTable()[0]);
     QTextFrameFormat frame = text.rootFrame()->frameFormat();
-    frame.setLeftMargin(horizontalTextMargin);
-    frame.setRightMargin(horizontalTextMargin);
+    frame.setLeftMargin(textContainerInset + lineFragmentPadding);
+    frame.setRightMargin(textContainerInset + lineFragmentPadding);
     frame.setTopMargin(verticalTextMargin);
     frame.setBottomMargin(verticalTextMargin);
     text.rootFrame()->setFrameFormat(frame);
@@ -312,19 +345,36 @@ QList<ParagraphInfo> NoteTextView::paragraphs(TextRange range) const
 
 QList<ParagraphInfo> NoteTextView::paragraphs(const QRect &viewportArea) const
 {
-    const QPointF scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QRectF area = QRectF(viewportArea).translated(scroll);
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const int top = std::max(0, layout->hitTest(area.topLeft(), Qt::FuzzyHit));
     QList<ParagraphInfo> result;
-    for (QTextBlock block = document()->findBlock(top); block.isValid(); block = block.next()) {
+    for (const QTextBlock &block : blocks(viewportArea))
+        result.append(paragraph(block));
+    return result;
+}
+
+QList<QTextBlock> NoteTextView::blocks(const QRect &viewportArea) const
+{
+    const QRectF area = QRectF(viewportArea).translated(scrollOffset());
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    QTextBlock first = document()->findBlock(std::max(0, layout->hitTest(area.topLeft(), Qt::FuzzyHit)));
+    // While Qt still lays a new text out bit by bit, the hit can be a later paragraph.
+    for (QTextBlock previous = first.previous();
+         previous.isValid() && layout->blockBoundingRect(previous).bottom() > area.top();
+         previous = previous.previous())
+        first = previous;
+    QList<QTextBlock> result;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QRectF bounds = layout->blockBoundingRect(block);
         if (bounds.top() >= area.bottom())
             break;
         if (bounds.bottom() > area.top())
-            result.append(paragraph(block));
+            result.append(block);
     }
     return result;
+}
+
+QPointF NoteTextView::scrollOffset() const
+{
+    return {qreal(horizontalScrollBar()->value()), qreal(verticalScrollBar()->value())};
 }
 
 std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
@@ -345,7 +395,7 @@ std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
 
 // One user action: the change and the normaliser's fixes make one undo step (or continue the
 // typing step before it), then the owner hears of it once. Nested calls are part of the outer edit.
-template <typename Change> void NoteTextView::edit(EditKind kind, Change &&change)
+void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
 {
     if (m_editDepth > 0 || m_isLoading) {
         change();
@@ -361,11 +411,13 @@ template <typename Change> void NoteTextView::edit(EditKind kind, Change &&chang
     closeStep();
     --m_editDepth;
     m_lastEdit.reset();
-    if (kind != EditKind::other && !textCursor().hasSelection()) {
+    const bool endsStep = std::exchange(m_editEndsStep, false);
+    if (kind != EditKind::other && !textCursor().hasSelection() && !endsStep) {
         m_lastEdit = LastEdit {
             kind, textCursor().position(), document()->revision(), document()->availableUndoSteps()};
     }
     finishEdit();
+    noteCaretMoved();
 }
 
 bool NoteTextView::continuesLastEdit(EditKind kind) const
@@ -410,7 +462,7 @@ void NoteTextView::insertText(const QString &text, InsertionSource source)
     insert(Insertion {source, text, {}});
 }
 
-void NoteTextView::insertBlocks(const QList<Block> &blocks)
+void NoteTextView::insertBlocks(const QList<Block> &blocks, InsertionSource source)
 {
     QList<Block> copies = NoteDocument {1, blocks}.withFreshBlockIDs().blocks;
     // Text comes in as text only: an object replacement character would stand for nothing.
@@ -418,7 +470,7 @@ void NoteTextView::insertBlocks(const QList<Block> &blocks)
         for (TextRun &run : block.runs)
             run.text.remove(QChar::ObjectReplacementCharacter);
     }
-    insert(Insertion {InsertionSource::command, {}, copies});
+    insert(Insertion {source, {}, copies});
 }
 
 // Everything inserted ends up here: typed and committed text, pasted and dropped text, blocks.
@@ -435,9 +487,20 @@ void NoteTextView::insert(const Insertion &insertion)
         && (blocks.isEmpty() || (!blocksEndWithBreak && blocks.first().plainText().isEmpty())))
         return;
 
+    const bool typed
+        = insertion.source == InsertionSource::typing || insertion.source == InsertionSource::inputMethod;
+    const bool isText = blocks.isEmpty();
+    // The word that typing goes on in is not finished: no link yet, no spelling mark.
+    const bool typesWord = typed && isText && !insertion.composing && !insertion.text.isEmpty()
+        && continuesWord(insertion.text.back())
+        && DocumentTextBridge::singleLine(insertion.text) == insertion.text;
+    setTypingWordEnd(
+        typesWord ? std::optional(textCursor().selectionStart() + int(insertion.text.size())) : std::nullopt);
+
     const EditKind kind = insertion.source == InsertionSource::typing ? EditKind::typing : EditKind::other;
     edit(kind, [&] {
         QTextCursor cursor = textCursor();
+        const int start = cursor.selectionStart();
         const bool intoText = cursor.document()->findBlock(cursor.selectionStart()).length() > 1;
         // What follows the selection keeps its attribute, also as the start of a paragraph of its
         // own when the insertion ends with a break.
@@ -466,13 +529,12 @@ void NoteTextView::insert(const Insertion &insertion)
             cursor.setBlockFormat(following);
         cursor.endEditBlock();
         setTextCursor(cursor);
+        if (insertion.source != InsertionSource::command && !insertion.composing)
+            detectLinks(start, cursor.position(), typed);
+        if (typed && isText && !insertion.composing && isSingleGrapheme(insertion.text))
+            applyMarkdownShortcut(insertion.text);
         ensureCursorVisible();
     });
-}
-
-void NoteTextView::insertNewline()
-{
-    insertText(QStringLiteral("\n"), InsertionSource::typing);
 }
 
 void NoteTextView::setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes)
@@ -563,11 +625,20 @@ template <typename Action> void NoteTextView::undoOrRedo(Action action)
     if (m_editDepth > 0)
         return;
     m_lastEdit.reset();
+    const QTextCursor selection = textCursor();
+    m_changedCharacters = false;
     ++m_undoRedoDepth;
     action();
     --m_undoRedoDepth;
     if (!m_dirty)
         return;
+    // Undoing a tick or a kind leaves the caret where it was; Qt would put it at the paragraph.
+    if (!m_changedCharacters && textCursor() != selection) {
+        QTextCursor kept(document());
+        kept.setPosition(std::min(selection.anchor(), textLength()));
+        kept.setPosition(std::min(selection.position(), textLength()), QTextCursor::KeepAnchor);
+        setTextCursor(kept);
+    }
     // The text is a state that was normalised when it was made; writing to it would add an undo
     // step and throw the redo history away. Only outside patches are put back, outside history.
     reapplyPatches(m_dirty->first, m_dirty->second);
@@ -610,7 +681,15 @@ void NoteTextView::deleteSelection()
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
-    if (event == QKeySequence::Undo) {
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool backspace = plain && event->key() == Qt::Key_Backspace;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&NoteTextView::cancelOperation))) {
+            event->ignore();
+            return;
+        }
+        Q_EMIT cancelOperation();
+    } else if (event == QKeySequence::Undo) {
         undo();
     } else if (event == QKeySequence::Redo) {
         redo();
@@ -618,11 +697,16 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         insertNewline();
     } else if (insertsText(event)) {
         insertText(event->text(), InsertionSource::typing);
+    } else if (backspace && backspaceEndsListItem()) {
     } else {
-        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-        const EditKind kind = plain && event->key() == Qt::Key_Backspace ? EditKind::deletingBackward
-            : plain && event->key() == Qt::Key_Delete                    ? EditKind::deletingForward
-                                                                         : EditKind::other;
+        const EditKind kind = backspace               ? EditKind::deletingBackward
+            : plain && event->key() == Qt::Key_Delete ? EditKind::deletingForward
+                                                      : EditKind::other;
+        // Deleting back inside the word being typed keeps it unfinished.
+        QTextCursor caret = textCursor();
+        if (backspace && !caret.hasSelection() && m_typingWordEnd == caret.position()
+            && caret.movePosition(QTextCursor::PreviousCharacter))
+            setTypingWordEnd(caret.position());
         edit(kind, [&] { QTextEdit::keyPressEvent(event); });
         return;
     }
@@ -632,6 +716,7 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
 void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
 {
     const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    const bool composing = !event->preeditString().isEmpty();
     // A composition that starts over a selection replaces it, as a commit does.
     const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
     if (commits || replacesSelection) {
@@ -645,7 +730,7 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
             range.setPosition(
                 std::min(start + event->replacementLength(), textLength()), QTextCursor::KeepAnchor);
             setTextCursor(range);
-            insertText(event->commitString(), InsertionSource::inputMethod);
+            insert(Insertion {InsertionSource::inputMethod, event->commitString(), {}, composing});
         });
     }
     // What is left is the composition itself, which Qt shows in the block's layout, outside the
@@ -681,6 +766,7 @@ QMenu *NoteTextView::createContextMenu(const QPoint &position)
             connect(action, &QAction::triggered, this, slot);
         }
     }
+    addSpellingActions(*menu, cursorForPosition(position).position());
     return menu;
 }
 
@@ -721,30 +807,32 @@ void NoteTextView::changeEvent(QEvent *event)
     }
 }
 
-void NoteTextView::mouseMoveEvent(QMouseEvent *event)
-{
-    QTextEdit::mouseMoveEvent(event);
-    // Links are not followed while editing, but the pointer still shows where they are.
-    viewport()->setCursor(
-        anchorAt(event->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
-}
-
 // Document signals ---------------------------------------------------------------------------
 
-void NoteTextView::noteContentsChange(int position, int, int added)
+void NoteTextView::noteContentsChange(int position, int removed, int added)
 {
     ++m_changeCount;
+    m_changedCharacters = m_changedCharacters || removed != added;
     const int end = position + added;
-    if (m_quietDepth == 0) {
+    // The editor's own quiet writes change formats and layouts, never the words.
+    const bool changesText = m_quietDepth == 0;
+    if (changesText) {
         m_dirty = m_dirty ? std::pair {std::min(m_dirty->first, position), std::max(m_dirty->second, end)}
                           : std::pair {position, end};
     }
     // Qt lays out the changed blocks right after this signal, so their decorations are set here.
     readChangedBlocks(position, added);
     const Appearance appearance = appearanceOf(palette());
-    for (QTextBlock block = document()->findBlock(position); block.isValid() && block.position() <= end;
-         block = block.next())
-        decorate(block, appearance);
+    const QTextBlock first = document()->findBlock(position);
+    const bool few
+        = document()->findBlock(end).blockNumber() - first.blockNumber() < synchronousSpellingBlocks;
+    for (QTextBlock block = first; block.isValid() && block.position() <= end; block = block.next()) {
+        if (changesText)
+            block.setUserData(nullptr);
+        decorate(block, appearance, few ? Spelling::check : Spelling::cachedOnly);
+    }
+    if (changesText && !few)
+        scheduleSpellingPass();
 }
 
 // A change that came in by none of the view's own paths (a caller editing the document
@@ -760,7 +848,7 @@ void NoteTextView::handleContentsChanged()
 
 // Dimmed checked items and link colours are layout formats of the block, drawn over the text
 // rather than stored in it: they follow the desktop's appearance and never enter the undo history.
-bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance)
+bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, Spelling spelling)
 {
     QList<QTextLayout::FormatRange> ranges;
     const BlockAttribute attribute = DocumentTextBridge::attribute(block);
@@ -782,6 +870,17 @@ bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance)
         range.format.setFontUnderline(true);
         ranges.append(range);
     }
+    const std::optional<int> typing = typingWordOffset(block);
+    for (const TextRange &word : spellingMarks(block, spelling)) {
+        if (typing && word.location <= *typing && *typing <= word.end())
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = word.location;
+        range.length = word.length;
+        range.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        range.format.setUnderlineColor(EditorStyle::systemRedColor().resolved(appearance));
+        ranges.append(range);
+    }
     QTextLayout *layout = block.layout();
     const int preeditStart = layout->preeditAreaPosition();
     const int preeditLength = int(layout->preeditAreaText().size());
@@ -792,7 +891,8 @@ bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance)
             && range.start + range.length <= preeditStart + preeditLength)
             ranges.append(range);
     }
-    std::sort(ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
+    std::stable_sort(
+        ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
     if (layout->formats() == ranges)
         return false;
     layout->setFormats(ranges);
@@ -807,6 +907,13 @@ void NoteTextView::decorateAll()
         changed = decorate(block, appearance) || changed;
     if (changed)
         writeQuietly([&] { document()->markContentsDirty(0, document()->characterCount()); });
+    scheduleSpellingPass();
+}
+
+void NoteTextView::redecorate(const QTextBlock &block)
+{
+    if (block.isValid() && decorate(block, appearanceOf(palette()), Spelling::check))
+        writeQuietly([&] { document()->markContentsDirty(block.position(), block.length()); });
 }
 
 void NoteTextView::applyAppearance()

@@ -1,24 +1,33 @@
 #pragma once
 
 #include "editor/BlockAttribute.h"
+#include "editor/BlockTransforms.h"
 #include "editor/ExternalPatches.h"
 #include "editor/ParagraphInfo.h"
 #include "model/NoteDocument.h"
 #include "model/NotePalette.h"
+#include "platform/spelling/SpellChecker.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
+class EditorPopoverPresenter;
 class QMenu;
 
 // The editor of one note. Its QTextDocument holds the note as one QTextBlock per block, the
 // block's attribute in the block format. Every user action (a key press, an input-method commit,
 // a paste or drop, a command) is one edit: one undo step holding the change and the normaliser's
 // fixes, followed by one report through onDocumentChange.
+//
+// List markers, checkboxes and due-date badges are no characters: the view paints them into the
+// indent of list paragraphs and the room at the end of checklist lines with a due date, and the
+// same geometry finds what a click hits. Geometry is in the viewport's coordinates.
 class NoteTextView : public QTextEdit {
     Q_OBJECT
 public:
@@ -27,10 +36,12 @@ public:
     enum class InsertionSource { typing, inputMethod, paste, drop, command };
 
     explicit NoteTextView(QWidget *parent = nullptr);
+    ~NoteTextView() override;
 
     // Called after every committed change of the text; never while loading or patching.
     std::function<void()> onDocumentChange;
-    // Asks the owner to open the due-date editor for a block, anchored at a rectangle.
+    // Asks the owner to open the due-date editor for a block, anchored at a rectangle. Until an
+    // owner takes them over, these two open the editors through the view's own popovers().
     std::function<void(QUuid blockID, std::optional<Timestamp> dueDate, QRect anchor)> onRequestDueDate;
     // Asks the owner to open the link editor with the current address, anchored at a rectangle.
     std::function<void(std::optional<QString> address, QRect anchor)> onRequestLink;
@@ -64,10 +75,46 @@ public:
     // Inserts copies of blocks (new ids, no reminder links) in place of the selection as one edit.
     // In a paragraph that has text the first block's line joins it; on an empty line the line
     // takes the first block's attribute.
-    void insertBlocks(const QList<Block> &blocks);
-    // Gives paragraphs new attributes as one edit (or as part of the running one): the way every
-    // change of a paragraph's kind, tick, due date or reminder link is made.
+    // Text pasted or dropped as blocks names its source, so that its addresses become links.
+    void insertBlocks(const QList<Block> &blocks, InsertionSource source = InsertionSource::command);
+    // Gives paragraphs new attributes as one edit (or as part of the running one).
     void setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes);
+    // The way every change of paragraph kinds, ticks and due dates is made: the transformed
+    // attributes as one undo step, the trailing line like any other line, the selection kept.
+    void updateBlocks(const QList<ParagraphInfo> &paragraphs, const BlockTransform &transform);
+    void setDueDate(std::optional<Timestamp> date, const QList<ParagraphInfo> &paragraphs);
+    // Links the selection to the address (made whole by normalizedLinkAddress), or inserts the
+    // address as typed, linked, at the caret; no address unlinks the selection.
+    void applyLink(const std::optional<QString> &address);
+
+    // Turns a list prefix typed at the start of a paragraph into the paragraph's kind; called
+    // after a single typed character.
+    void applyMarkdownShortcut(const QString &character);
+    bool applyBlockPrefix(const QString &prefix, TextRange prefixRange, const ParagraphInfo &paragraph);
+
+    // The first line of a paragraph across the text's width, the list indent included.
+    std::optional<QRectF> lineFragmentRect(const ParagraphInfo &paragraph) const;
+    // The paragraph whose lines span the height y, across the view's width.
+    std::optional<ParagraphInfo> paragraphAtY(qreal y) const;
+    // The checklist item whose checkbox area (its whole indent, a line high) holds the point.
+    std::optional<ParagraphInfo> checkboxHit(QPointF point) const;
+    std::optional<QRectF> dueBadgeRect(const ParagraphInfo &paragraph) const;
+    std::optional<ParagraphInfo> dueBadgeHit(QPointF point) const;
+    // Paints the markers, checkboxes and badges of the paragraphs whose rows meet the area.
+    void drawMarkers(QPainter &painter, const QRect &area) const;
+
+    // Misspelt words get a red wavy underline, the word being typed once it is finished. The
+    // default checker is the desktop's one for the user's language; none marks nothing.
+    void setSpellChecker(SpellChecker *checker);
+    SpellChecker *spellChecker() const { return m_spellChecker; }
+    // The marked misspelt word at a text position; what a context menu offers corrections for.
+    std::optional<TextRange> misspelledWord(int position) const;
+    // Checks the visible paragraphs that were not checked yet; the view does it by itself once
+    // events are handled after a load, a scroll or a larger change.
+    void checkVisibleSpelling();
+
+    // Opens the link and due-date editors until the note's window takes that over.
+    EditorPopoverPresenter &popovers() const { return *m_popovers; }
 
     // Normalises every paragraph (an edit normalises only what it touched).
     void normalizeBlocks();
@@ -91,11 +138,19 @@ public:
     // Qt's standard menu with every edit it offers routed through this view's own undo, redo, cut,
     // paste and delete.
     QMenu *createContextMenu(const QPoint &position);
+    // Over a marked misspelt word the menu starts with its corrections, each replacing the word
+    // as one edit, and "Add to Dictionary".
+    void addSpellingActions(QMenu &menu, int position);
 
     bool isLoading() const { return m_isLoading; }
     bool isNormalizing() const { return m_isNormalizing; }
     int previousParagraphCount() const { return m_previousParagraphCount; }
     int textLength() const;
+
+Q_SIGNALS:
+    // Escape: the window gives the keyboard back. Without a receiver the key goes on to the
+    // window as an unhandled key.
+    void cancelOperation();
 
 public Q_SLOTS:
     // Every way to undo and redo (keys, menus) comes here, so that outside patches are kept.
@@ -114,9 +169,21 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The text container's inset from the view's sides and the padding of its lines: together
+    // the margin of the text, and what marker geometry measures from.
+    static constexpr qreal textContainerInset = 7;
+    static constexpr qreal lineFragmentPadding = 5;
+    static constexpr qreal verticalTextMargin = 6;
+
     // Kinds of edit that continue the one before into the same undo step, as typing does.
     enum class EditKind { typing, deletingBackward, deletingForward, other };
     struct LastEdit {
@@ -129,14 +196,23 @@ private:
         InsertionSource source;
         QString text;
         QList<Block> blocks;
+        // An input method goes on composing after this commit.
+        bool composing = false;
     };
 
-    template <typename Change> void edit(EditKind kind, Change &&change);
+    void edit(EditKind kind, const std::function<void()> &change);
     bool continuesLastEdit(EditKind kind) const;
     void closeStep();
     void finishEdit();
     void insert(const Insertion &insertion);
     void insertNewline();
+    void insertBreakAbove(const ParagraphInfo &paragraph);
+    bool backspaceEndsListItem();
+    void detectLinks(int from, int to, bool caretWordIsOpen);
+    void linkRange(int from, int to, const QString &address);
+    void unlinkSelection();
+    bool pressOnMarker(QMouseEvent *event);
+    QString openableLinkAt(QPoint position) const;
     template <typename Action> void undoOrRedo(Action action);
 
     void noteContentsChange(int position, int removed, int added);
@@ -145,8 +221,28 @@ private:
     void normalizeSpan(int from, int to);
     void reapplyPatches(int from, int to);
     template <typename Write> void writeQuietly(Write write);
-    bool decorate(const QTextBlock &block, Appearance appearance);
+    // Spelling checks of a paragraph beyond this few would hold up an edit; they wait for the
+    // visible pass.
+    static constexpr int synchronousSpellingBlocks = 4;
+    enum class Spelling { cachedOnly, check };
+    bool decorate(const QTextBlock &block, Appearance appearance, Spelling spelling = Spelling::cachedOnly);
     void decorateAll();
+    void redecorate(const QTextBlock &block);
+    QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling) const;
+    void scheduleSpellingPass();
+    void respell();
+    void replaceWord(TextRange range, const QString &word, const QString &replacement);
+    void noteCaretMoved();
+    void setTypingWordEnd(std::optional<int> end);
+    std::optional<int> typingWordOffset(const QTextBlock &block) const;
+    QList<QTextBlock> blocks(const QRect &viewportArea) const;
+    qreal baseLineHeight() const;
+    QPointF scrollOffset() const;
+    void drawCheckbox(QPainter &painter, bool checked, const QRectF &rect) const;
+    // A paint walks blocks; the paragraph lookups would find each block again.
+    std::optional<QRectF> lineRect(const QTextBlock &block) const;
+    QRectF badgeRect(Timestamp due, const QRectF &line) const;
+    void drawDueBadge(QPainter &painter, const BlockAttribute &item, const QRectF &line) const;
     void prepareDocument(QTextDocument &text) const;
     void applyAppearance();
     QTextCharFormat typingFormat() const;
@@ -155,6 +251,10 @@ private:
     bool m_isNormalizing = false;
     bool m_isApplyingAppearance = false;
     bool m_isDropping = false;
+    // An undo or redo changed characters, not only formats.
+    bool m_changedCharacters = false;
+    // The running edit leaves the next typing to start an undo step of its own.
+    bool m_editEndsStep = false;
     // An edit or undo changed the text and the owner has not heard of it yet.
     bool m_hasUnreportedChange = false;
     int m_editDepth = 0;
@@ -174,4 +274,21 @@ private:
     quint64 m_changeCount = 0;
     mutable quint64 m_indexedChangeCount = ~quint64(0);
     mutable QHash<QUuid, QTextBlock> m_blocksByID;
+
+    EditorPopoverPresenter *m_popovers;
+    QPointer<SpellChecker> m_spellChecker;
+    // Bumped when words may read differently (another checker, a word added): marks made
+    // before are checked again.
+    int m_spellingGeneration = 0;
+    QTimer m_spellingPass;
+    // The caret right after a typed word character: the word there is not finished yet.
+    std::optional<int> m_typingWordEnd;
+    // Where a word was left unfinished during an edit; its paragraph is checked once the edit ends.
+    std::optional<int> m_finishedWordEnd;
+    // A press on an openable link, opened when released there without a drag.
+    struct LinkPress {
+        QString address;
+        QPoint position;
+    };
+    std::optional<LinkPress> m_linkPress;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestSupport.h"
+#include "FakeSpellChecker.h"
 #include "editor/NoteTextView.h"
 
 #include <QTest>
@@ -16,6 +17,7 @@ protected:
     {
         view.reset(NoteTextView::makeEditor());
         view->resize(300, 200);
+        view->setSpellChecker(&spelling);
         view->onDocumentChange = [this] { ++changes; };
     }
 
@@ -58,6 +60,8 @@ protected:
         return steps;
     }
 
+    // Outlives the view.
+    FakeSpellChecker spelling;
     std::unique_ptr<NoteTextView> view;
     int changes = 0;
 };

@@ -176,6 +176,8 @@ TEST_F(NoteTextViewTest, JoiningKeepsTheFirstParagraphsAttribute)
     const Block second = block(BlockKind::checklist, {run("cd")}, true);
     load({first, second});
     select(3, 3);
+    // The first Backspace at the start of an item ends its list formatting, the second joins.
+    key(Qt::Key_Backspace);
     key(Qt::Key_Backspace);
     ASSERT_EQ(document().blocks.size(), 1);
     EXPECT_EQ(document().blocks[0], BlockAttribute::of(first).block({run("abcd")}));
@@ -488,9 +490,19 @@ TEST_F(NoteTextViewTest, RandomEditsUndosRedosAndOutsidePatchesKeepEveryRule)
             const int anchor = int(random.bounded(length + 1));
             select(anchor, random.bounded(4) == 0 ? int(random.bounded(length + 1)) : anchor);
             const int before = commands();
+            const ParagraphInfo atCaret = view->paragraphs({view->textCursor().selectionStart(), 0}).first();
             key(keys[random.bounded(int(std::size(keys)))]);
-            if (commands() != before)
+            if (commands() != before) {
                 rule.editedAt(before);
+                // Return or Backspace that ended a list item cleared its fields.
+                const std::optional<ParagraphInfo> now = view->paragraph(atCaret.block.id());
+                if (now && atCaret.block.kind() != BlockKind::paragraph
+                    && now->block.kind() == BlockKind::paragraph) {
+                    for (const Field field : fields)
+                        rule.userChanged(
+                            now->block.id(), field, valueOf(now->block.block(), field), commands());
+                }
+            }
         }
         check(step);
     }

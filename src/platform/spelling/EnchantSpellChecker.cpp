@@ -1,0 +1,89 @@
+#include "platform/spelling/EnchantSpellChecker.h"
+
+#include <enchant.h>
+
+namespace {
+
+// Enough for the words of many notes; past it the memory starts afresh.
+constexpr qsizetype checkedWordLimit = 50000;
+
+} // namespace
+
+EnchantSpellChecker::EnchantSpellChecker(const QStringList &languageTags, QObject *parent)
+    : SpellChecker(parent)
+    , m_broker(enchant_broker_init())
+{
+    if (!m_broker)
+        return;
+    for (const QString &tag : languageTags) {
+        m_dictionary = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
+        if (m_dictionary) {
+            m_language = tag;
+            return;
+        }
+    }
+}
+
+EnchantSpellChecker::~EnchantSpellChecker()
+{
+    if (m_dictionary)
+        enchant_broker_free_dict(m_broker, m_dictionary);
+    if (m_broker)
+        enchant_broker_free(m_broker);
+}
+
+SpellChecker &EnchantSpellChecker::shared()
+{
+    static EnchantSpellChecker checker(languageTags(QLocale::system()));
+    return checker;
+}
+
+QStringList EnchantSpellChecker::languageTags(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return {QStringLiteral("en")};
+    const QString name = locale.name();
+    const QString language = name.section(u'_', 0, 0);
+    return name == language ? QStringList {name} : QStringList {name, language};
+}
+
+bool EnchantSpellChecker::isMisspelled(const QString &word)
+{
+    if (!m_dictionary || word.isEmpty())
+        return false;
+    const auto known = m_checked.constFind(word);
+    if (known != m_checked.constEnd())
+        return *known;
+    const QByteArray utf8 = word.toUtf8();
+    // Negative means the dictionary could not tell: the word is left unmarked.
+    const bool misspelled = enchant_dict_check(m_dictionary, utf8.constData(), utf8.size()) > 0;
+    if (m_checked.size() >= checkedWordLimit)
+        m_checked.clear();
+    m_checked.insert(word, misspelled);
+    return misspelled;
+}
+
+QStringList EnchantSpellChecker::suggestions(const QString &word)
+{
+    QStringList result;
+    if (!m_dictionary || word.isEmpty())
+        return result;
+    const QByteArray utf8 = word.toUtf8();
+    size_t count = 0;
+    char **list = enchant_dict_suggest(m_dictionary, utf8.constData(), utf8.size(), &count);
+    for (size_t i = 0; i < count; ++i)
+        result.append(QString::fromUtf8(list[i]));
+    if (list)
+        enchant_dict_free_string_list(m_dictionary, list);
+    return result;
+}
+
+void EnchantSpellChecker::addToDictionary(const QString &word)
+{
+    if (!m_dictionary || word.isEmpty())
+        return;
+    const QByteArray utf8 = word.toUtf8();
+    enchant_dict_add(m_dictionary, utf8.constData(), utf8.size());
+    m_checked.remove(word);
+    Q_EMIT dictionaryChanged();
+}

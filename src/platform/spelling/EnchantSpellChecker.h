@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/spelling/SpellChecker.h"
+
+#include <QHash>
+#include <QLocale>
+
+struct str_enchant_broker;
+struct str_enchant_dict;
+
+// Spell checking through Enchant with the dictionary of one language, and a memory of words
+// already checked: a dictionary look-up takes microseconds, and notes repeat their words.
+class EnchantSpellChecker : public SpellChecker {
+    Q_OBJECT
+public:
+    // The first dictionary found for the tags, in order.
+    explicit EnchantSpellChecker(const QStringList &languageTags, QObject *parent = nullptr);
+    ~EnchantSpellChecker() override;
+
+    // The checker of the user's language, shared by every note.
+    static SpellChecker &shared();
+    // The tags to try for a locale: its name, then its language alone. The C locale names no
+    // language and counts as English, as Enchant itself takes it.
+    static QStringList languageTags(const QLocale &locale);
+
+    // The tag of the dictionary in use; empty without one.
+    QString language() const { return m_language; }
+
+    bool hasDictionary() const override { return m_dictionary != nullptr; }
+    bool isMisspelled(const QString &word) override;
+    QStringList suggestions(const QString &word) override;
+    void addToDictionary(const QString &word) override;
+
+private:
+    str_enchant_broker *m_broker = nullptr;
+    str_enchant_dict *m_dictionary = nullptr;
+    QString m_language;
+    QHash<QString, bool> m_checked;
+};
