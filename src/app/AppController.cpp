@@ -1,5 +1,7 @@
 #include "app/AppController.h"
 
+#include "app/HotkeyController.h"
+#include "app/SelectionCapture.h"
 #include "foundation/Log.h"
 #include "foundation/UuidText.h"
 #include "model/Note.h"
@@ -8,6 +10,12 @@
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/hotkeys/CopyKeystroke.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/hotkeys/HotkeyPreferences.h"
+#include "platform/hotkeys/KeyGrabber.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
@@ -70,6 +78,7 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     m_notesApp = std::make_unique<NotesAppSync>(*m_store, *m_settings,
         std::make_unique<GnoteBridge>(QDBusConnection::sessionBus(), notesAppEventTimeout, notesAppWatchdog),
         m_options.alerts);
+    setUpHotkeysAndCapture();
 }
 
 AppController::~AppController() = default;
@@ -82,6 +91,7 @@ void AppController::start()
 
     m_statusItem = std::make_unique<StatusItemController>(*this);
     m_statusItem->install();
+    startHotkeysAndServices();
 
     m_purgeTimer = new QTimer(this);
     m_purgeTimer->setInterval(m_options.purgeInterval);
@@ -211,6 +221,12 @@ QList<QAction *> AppController::integrationMenuItems(const Note &note, QObject *
     return items;
 }
 
+std::optional<QUrl> AppController::diagnosticsLogURL() const
+{
+    const QUrl url = m_options.diagnostics->logURL();
+    return url.isEmpty() ? std::nullopt : std::optional(url);
+}
+
 void AppController::purgeExpiredTrash()
 {
     m_store->purgeTrash(m_options.now(), trashRetention);
@@ -251,7 +267,9 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            m_settings->setNotesHidden(false);
+            if (m_settings->notesHidden())
+                m_windowManager->setNotesHidden(false);
+            m_windowManager->orderFrontRegardless(result.noteID);
             break;
         case Kind::failed:
             showInfoAlert(tr("That list could not be brought in"), result.message);
@@ -304,62 +322,42 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 
 void AppController::applySharingType()
 {
+    m_windowManager->applySharingType();
     if (m_statusItem)
         m_statusItem->applySharingType();
 }
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    return hotkeyText(QStringLiteral("toggleNotes"));
+    return hotkeyText(HotkeyController::toggleNotes);
 }
 
-std::optional<QString> AppController::hotkeyText(const QString &) const
+std::optional<QString> AppController::hotkeyText(const QString &name) const
 {
-    // No global hotkey is registered yet.
-    return std::nullopt;
-}
-
-void AppController::emptyRecentlyDeleted()
-{
-    // A copy: each purge reloads the store's lists.
-    const NoteStore::NoteList trashed = m_store->deletedNotes();
-    for (const auto &note : trashed)
-        m_store->purge(*note, ChangeOrigin::app);
+    const QString text = m_globalHotkeys->displayText(name);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void AppController::showNote(Note &note)
 {
-    if (note.isDeleted())
-        return;
-    setNotesHidden(false);
-    if (note.isClickThrough()) {
-        note.setClickThrough(false);
-        m_store->save();
-        m_store->publish(note.id(), StoreEvent::Kind::localState, ChangeOrigin::app);
-    }
+    m_windowManager->showNote(note);
 }
 
 void AppController::deleteNote(Note &note)
 {
-    m_windowManager->flushPendingEdits(note.id());
-    m_store->trash(note, ChangeOrigin::app, m_options.now());
+    m_windowManager->deleteNote(note);
 }
 
 void AppController::setNotesHidden(bool hidden)
 {
-    if (hidden)
-        m_windowManager->flushPendingSaves();
-    m_settings->setNotesHidden(hidden);
+    m_windowManager->setNotesHidden(hidden);
 }
 
 void AppController::setClickThroughAll(bool on)
 {
-    m_settings->setClickThroughAll(on);
-    if (on)
-        return;
-    for (const auto &note : m_store->notes())
-        note->setClickThrough(false);
-    m_store->save();
+    m_windowManager->setClickThroughAll(on);
 }
 
 void AppController::showOnboarding()
@@ -382,6 +380,12 @@ void AppController::showOnboarding()
 
 void AppController::showPopover()
 {
+    // Launching the application again is a way to get hidden notes back in view.
+    if (m_settings->notesHidden()) {
+        m_windowManager->setNotesHidden(false);
+        if (m_statusItem)
+            m_statusItem->updateIcon();
+    }
     if (m_statusItem)
         m_statusItem->showPopover();
 }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QUuid>
 #include <chrono>
@@ -20,15 +21,23 @@ class AlertPresenter;
 class AppSettings;
 class NotesAppSync;
 class CloudSync;
+class CopyKeystroke;
 class Diagnostics;
+class GlobalHotkeys;
+class HotkeyController;
+class HotkeyPreferences;
+class KeyGrabber;
 class LaunchGuard;
 class Note;
 class NoteStore;
 class NoteWindowManager;
 class OnboardingWindowController;
+class Pasteboard;
 class PrivacyCheckModel;
 class QAction;
 class QTimer;
+class SelectionCapture;
+class ServicesProvider;
 class SettingsWindowController;
 class StatusItemController;
 class UpdateController;
@@ -56,6 +65,14 @@ public:
         std::function<Timestamp()> now = &Timestamp::now;
         // Message boxes when none is given.
         AlertPresenter *alerts = nullptr;
+        // The desktop's key grabs, clipboard and synthetic Copy when none is given.
+        KeyGrabber *keyGrabber = nullptr;
+        Pasteboard *pasteboard = nullptr;
+        CopyKeystroke *copyKeystroke = nullptr;
+        // The pointer in global coordinates (y up); the cursor's position when none is given.
+        std::function<QPointF()> mouseLocation;
+        // The system beep when none is given.
+        std::function<void()> beep;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
@@ -75,11 +92,15 @@ public:
     std::optional<QString> toggleNotesShortcutText() const override;
     void openSettings() override { showSettings(); }
     std::optional<QString> hotkeyText(const QString &name) const override;
-    CloudSync &cloudSync() const { return *m_cloudSync; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
+    GlobalHotkeys &globalHotkeys() const { return *m_globalHotkeys; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
+    HotkeyController *hotkeys() const { return m_hotkeys.get(); }
+    ServicesProvider *servicesProvider() const { return m_servicesProvider.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
     OnboardingWindowController *onboardingWindow() const { return m_onboardingWindow.get(); }
     QTimer *purgeTimer() const { return m_purgeTimer; }
@@ -129,11 +150,29 @@ public:
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
-    // What a second launch asks for: the popover, so the notes are one click away.
+    // What a second launch asks for: the notes in view and the popover, so that every note is
+    // one click away.
     void showPopover();
+
+    // Asks the cloud account again; `done` runs once it has answered.
+    void refreshCloudAccount(std::function<void()> done = {});
+    // A note of the selected text of the application in front (copied for it when the user
+    // allows that and synthetic keys can be posted), else of the text on the clipboard;
+    // a beep when there is none.
+    void newNoteFromSelection();
+    // A note of `text` without its surrounding white space, below and right of the pointer,
+    // leaving the keyboard where it is; a beep when nothing is left.
+    void createNoteFromText(const QString &text);
+    // Hides every window of the application: the notes, as the hotkey does, and the other
+    // windows until they are opened again.
+    void hideApplication();
+    QPointF mouseLocation() const;
+    void beep() const;
 
 private:
     void startSyncs();
+    void setUpHotkeysAndCapture();
+    void startHotkeysAndServices();
 
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<NoteStore> m_store;
@@ -148,7 +187,15 @@ private:
     std::unique_ptr<LaunchGuard> m_launchGuard;
     std::unique_ptr<AlertPresenter> m_ownAlerts;
     bool m_syncingIsPaused = false;
+    std::unique_ptr<HotkeyPreferences> m_hotkeyPreferences;
+    std::unique_ptr<KeyGrabber> m_ownKeyGrabber;
+    std::unique_ptr<Pasteboard> m_ownPasteboard;
+    std::unique_ptr<CopyKeystroke> m_ownCopyKeystroke;
+    std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
+    std::unique_ptr<SelectionCapture> m_selectionCapture;
     std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<HotkeyController> m_hotkeys;
+    std::unique_ptr<ServicesProvider> m_servicesProvider;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<OnboardingWindowController> m_onboardingWindow;
     QTimer *m_purgeTimer = nullptr;

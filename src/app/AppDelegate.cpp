@@ -2,7 +2,9 @@
 
 #include "app/AppController.h"
 #include "app/AppMover.h"
+#include "app/MainMenu.h"
 #include "foundation/Log.h"
+#include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "platform/instance/DataDirectoryLock.h"
@@ -12,6 +14,7 @@
 #include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
 #include "shell/AppSettings.h"
+#include "shell/AppVersion.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
 #include "windows/NoteWindowManager.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -27,7 +31,10 @@ AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent
     , m_alerts(alerts ? std::move(alerts) : std::make_unique<MessageBoxAlertPresenter>())
 { }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    delete m_about;
+}
 
 void AppDelegate::prepareProcess()
 {
@@ -123,6 +130,7 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
 
+    buildMainMenu();
     installTerminationHandler();
 
     auto guard = std::make_unique<LaunchGuard>(environment.defaults(), *m_alerts);
@@ -158,6 +166,51 @@ void AppDelegate::applicationWillTerminate()
         return;
     m_controller->windowManager().flushPendingSaves();
     m_controller->launchGuard().recordNormalQuit();
+}
+
+void AppDelegate::buildMainMenu()
+{
+    MainMenu::Targets targets;
+    targets.showAbout = [this] { showAbout(); };
+    targets.showSettings = [this] { showSettings(); };
+    targets.hide = [this] { hideApplication(); };
+    targets.quit = [this] { terminate(); };
+    targets.newNote = [this] { newNote(); };
+    m_mainMenu = std::make_unique<MainMenu>(std::move(targets));
+}
+
+void AppDelegate::newNote()
+{
+    if (m_controller)
+        m_controller->windowManager().createNote(std::nullopt, NoteDocument(), std::nullopt, true);
+}
+
+void AppDelegate::showSettings()
+{
+    if (m_controller)
+        m_controller->showSettings();
+}
+
+void AppDelegate::hideApplication()
+{
+    if (m_controller)
+        m_controller->hideApplication();
+}
+
+void AppDelegate::showAbout()
+{
+    // One About window, not modal: the notes stay usable beside it.
+    if (!m_about) {
+        m_about = new QMessageBox(
+            QMessageBox::NoIcon, tr("About Lumivane"), QStringLiteral("Lumivane"), QMessageBox::Ok);
+        m_about->setInformativeText(tr("Version %1").arg(appVersionString()));
+        m_about->setIconPixmap(QApplication::windowIcon().pixmap(64));
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+        m_about->setModal(false);
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }
 
 bool AppDelegate::lockDataDirectory(const QString &dataDirectory)

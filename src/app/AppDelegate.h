@@ -3,12 +3,15 @@
 #include "platform/alerts/AlertPresenter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
 class AppController;
 class DataDirectoryLock;
+class MainMenu;
 class QApplication;
+class QMessageBox;
 class SingleInstance;
 class TerminationSignal;
 
@@ -50,6 +53,14 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
 
     AppController *controller() const { return m_controller.get(); }
+    MainMenu *mainMenu() const { return m_mainMenu.get(); }
+
+    // The main menu's own items; each does nothing until the launch has built the controller,
+    // except About.
+    void newNote();
+    void showSettings();
+    void showAbout();
+    void hideApplication();
 
     static bool isRunningTests();
     // Logs the time since the kernel started the process, when it is known.
@@ -62,8 +73,11 @@ private:
     void storeOpenFailed(const QString &description);
     void presentStoreOpenFailure(const QString &description);
     void terminate();
+    void buildMainMenu();
 
     std::unique_ptr<AlertPresenter> m_alerts;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    QPointer<QMessageBox> m_about;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<DataDirectoryLock> m_dataDirectoryLock;
     std::unique_ptr<TerminationSignal> m_terminationSignal;

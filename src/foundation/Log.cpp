@@ -34,6 +34,27 @@ void updateFailed(const QString &error)
     qCWarning(app, "Update failed: %s", qUtf8Printable(error));
 }
 
+void hotkeyNotRegistered(const QString &name, const QString &combination, const QString &reason)
+{
+    qCWarning(app, "Could not register the hotkey %s (%s): %s", qUtf8Printable(name),
+        qUtf8Printable(combination), qUtf8Printable(reason));
+}
+
+void servicesNotOffered(const QString &reason)
+{
+    qCWarning(app, "Could not offer the new-note-from-selection service: %s", qUtf8Printable(reason));
+}
+
+void selectionCaptureFoundNothing()
+{
+    qCInfo(app, "Selection capture: nothing was copied");
+}
+
+void selectionCaptureCouldNotCopy()
+{
+    qCWarning(app, "Selection capture: Copy could not be pressed");
+}
+
 void couldNotOpenStore(const QString &error)
 {
     qCCritical(store, "Could not open the note store: %s", qUtf8Printable(error));

@@ -22,6 +22,10 @@ void startingWithSyncingPaused();
 void couldNotMoveToApplications(const QString &error);
 void installingUpdateWhileIdle();
 void updateFailed(const QString &error);
+void hotkeyNotRegistered(const QString &name, const QString &combination, const QString &reason);
+void servicesNotOffered(const QString &reason);
+void selectionCaptureFoundNothing();
+void selectionCaptureCouldNotCopy();
 
 // "store"
 void couldNotOpenStore(const QString &error);

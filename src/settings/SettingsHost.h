@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <optional>
 
 class AppSettings;
+class CloudSync;
 class NotesAppSync;
 class PrivacyHost;
 class UpdateController;
@@ -15,6 +18,9 @@ public:
     virtual ~SettingsHost() = default;
 
     virtual AppSettings &settings() const = 0;
+    virtual CloudSync &cloudSync() const = 0;
+    // Diagnostics.log, once the log has been started.
+    virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
     virtual UpdateController &updates() const = 0;
     virtual PrivacyHost &privacyHost() = 0;
     virtual RemindersSync &remindersSync() const = 0;

@@ -1,16 +1,41 @@
 #include "settings/SettingsWindowController.h"
 
 #include "privacy/PrivacySettingsView.h"
+#include "settings/NotesAppSettingsSection.h"
+#include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
+#include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
+
+// Taller than a small screen: the pane scrolls rather than squeezing its fields.
+QWidget *scrolling(QWidget *pane)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(pane);
+    return area;
+}
 
 QWidget *makePane(SettingsTab tab, SettingsHost &controller)
 {
     switch (tab) {
+    case SettingsTab::sync: {
+        auto *view = new SyncSettingsView(
+            controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL());
+        view->integrationsLayout()->addWidget(
+            new RemindersSettingsSection(controller, controller.settings(), view));
+        view->integrationsLayout()->addWidget(
+            new NotesAppSettingsSection(controller, controller.settings(), view));
+        return scrolling(view);
+    }
     case SettingsTab::privacy:
         return new PrivacySettingsView(controller.privacyHost());
     case SettingsTab::updates:

@@ -18,6 +18,8 @@ QString relativeDate(Timestamp date, Timestamp now)
         const int n = static_cast<int>(std::floor(amount));
         return n == 1 ? tr(one) : tr(many).arg(n);
     };
+    if (seconds < 1)
+        return tr("now");
     if (seconds < 60)
         return ago(seconds, "1 second ago", "%1 seconds ago");
     if (seconds < 3600)
@@ -41,7 +43,7 @@ QString SyncStatus::label(Timestamp now) const
     case Kind::off:
         return tr("Cloud sync is off");
     case Kind::unavailable:
-        return tr("Cloud sync is not available in this build");
+        return tr("The cloud is not available in this build");
     case Kind::signedOut:
         return tr("Not signed in to the cloud");
     case Kind::accountUnavailable:

@@ -10,35 +10,40 @@ namespace {
 
 constexpr qreal formatSymbolSize = 12;
 
-struct FormatAction {
-    const char *symbol;
-    const char *title;
-    const char *slot;
-};
+} // namespace
 
-const FormatAction formatActions[] = {
-    {"bold", QT_TRANSLATE_NOOP("FormatBarView", "Bold"), "formatBold"},
-    {"italic", QT_TRANSLATE_NOOP("FormatBarView", "Italic"), "formatItalic"},
-    {"strikethrough", QT_TRANSLATE_NOOP("FormatBarView", "Strikethrough"), "formatStrikethrough"},
-    {"list.bullet", QT_TRANSLATE_NOOP("FormatBarView", "Bulleted List"), "formatBulletList"},
-    {"list.number", QT_TRANSLATE_NOOP("FormatBarView", "Numbered List"), "formatNumberedList"},
-    {"checklist", QT_TRANSLATE_NOOP("FormatBarView", "Checklist"), "formatChecklist"},
-    {"link", QT_TRANSLATE_NOOP("FormatBarView", "Add Link"), "formatLink"},
-};
-
-// Calls the slot when the target has it, as an action sent to a responder that does not
-// answer it does nothing.
-void send(QObject *target, const char *slot)
+const QList<FormatBarView::Command> &FormatBarView::commands()
 {
-    if (!target)
-        return;
-    const QByteArray signature = QByteArray(slot) + "()";
-    if (target->metaObject()->indexOfMethod(signature.constData()) < 0)
-        return;
-    QMetaObject::invokeMethod(target, slot);
+    static const QList<Command> all = {
+        {"bold", QT_TRANSLATE_NOOP("FormatBarView", "Bold"), "formatBold"},
+        {"italic", QT_TRANSLATE_NOOP("FormatBarView", "Italic"), "formatItalic"},
+        {"strikethrough", QT_TRANSLATE_NOOP("FormatBarView", "Strikethrough"), "formatStrikethrough"},
+        {"list.bullet", QT_TRANSLATE_NOOP("FormatBarView", "Bulleted List"), "formatBulletList"},
+        {"list.number", QT_TRANSLATE_NOOP("FormatBarView", "Numbered List"), "formatNumberedList"},
+        {"checklist", QT_TRANSLATE_NOOP("FormatBarView", "Checklist"), "formatChecklist"},
+        {"link", QT_TRANSLATE_NOOP("FormatBarView", "Add Link"), "formatLink"},
+    };
+    return all;
 }
 
-} // namespace
+bool FormatBarView::answers(const QObject *target, const Command &command)
+{
+    if (!target)
+        return false;
+    const QByteArray signature = QByteArray(command.slot) + "()";
+    return target->metaObject()->indexOfMethod(signature.constData()) >= 0;
+}
+
+void FormatBarView::send(QObject *target, const Command &command)
+{
+    if (answers(target, command))
+        QMetaObject::invokeMethod(target, command.slot);
+}
+
+QString FormatBarView::title(const Command &command)
+{
+    return tr(command.title);
+}
 
 FormatBarView::FormatBarView(QObject *target, QWidget *parent)
     : QWidget(parent)
@@ -49,13 +54,12 @@ FormatBarView::FormatBarView(QObject *target, QWidget *parent)
     auto *stack = new QHBoxLayout(this);
     stack->setContentsMargins(stripMargin, 0, stripMargin, 0);
     stack->setSpacing(buttonSpacing);
-    for (const FormatAction &action : formatActions) {
+    for (const Command &command : commands()) {
         auto *button = new SymbolButton(this);
-        button->setSymbol(QString::fromLatin1(action.symbol), formatSymbolSize, QFont::Medium);
-        button->setTitle(tr(action.title));
+        button->setSymbol(QString::fromLatin1(command.symbol), formatSymbolSize, QFont::Medium);
+        button->setTitle(title(command));
         button->setFocusPolicy(Qt::NoFocus);
-        const char *slot = action.slot;
-        connect(button, &QAbstractButton::clicked, this, [this, slot] { send(m_target, slot); });
+        connect(button, &QAbstractButton::clicked, this, [this, command] { send(m_target, command); });
         stack->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
     }

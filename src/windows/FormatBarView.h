@@ -20,6 +20,20 @@ public:
     static constexpr int stripMargin = 5;
     static constexpr int buttonSpacing = 2;
 
+    // One formatting command: its symbol, its title (untranslated) and the slot it calls.
+    struct Command {
+        const char *symbol;
+        const char *title;
+        const char *slot;
+    };
+    static const QList<Command> &commands();
+    // Whether the target has the command's slot.
+    static bool answers(const QObject *target, const Command &command);
+    // Calls the command's slot when the target has it, as an action sent to a responder that
+    // does not answer it does nothing.
+    static void send(QObject *target, const Command &command);
+    static QString title(const Command &command);
+
     explicit FormatBarView(QObject *target, QWidget *parent = nullptr);
 
     NoteColor noteColor() const { return m_noteColor; }

@@ -95,6 +95,7 @@ void NotePanel::showEvent(QShowEvent *event)
 {
     // Sent before the window is mapped, so the window manager sees the states as it maps it.
     m_windowSystem.makeFloating(*windowHandle());
+    m_positionChecked = false;
     QWidget::showEvent(event);
 }
 
@@ -160,8 +161,11 @@ bool NotePanel::eventFilter(QObject *watched, QEvent *event)
         showResizeCursor({}, QPoint(-1, -1));
         break;
     case QEvent::Expose:
-        if (windowHandle()->isExposed())
+        // Once the window manager has taken the window in, Qt follows its moves by itself.
+        if (!m_positionChecked && windowHandle()->isExposed()) {
+            m_positionChecked = true;
             syncPosition();
+        }
         break;
     default:
         break;

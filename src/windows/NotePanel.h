@@ -55,4 +55,6 @@ private:
 
     WindowSystem &m_windowSystem;
     Qt::Edges m_cursorEdges;
+    // Whether the position was checked with the window system since the panel was last shown.
+    bool m_positionChecked = false;
 };

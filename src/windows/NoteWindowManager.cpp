@@ -1,13 +1,24 @@
 #include "windows/NoteWindowManager.h"
 
+#include "foundation/Log.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "platform/power/SleepMonitor.h"
 #include "shell/AppSettings.h"
+#include "windows/FrameEdges.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
+#include "windows/PlacementBook.h"
+#include "windows/ScreenGeometry.h"
+#include "windows/Screens.h"
+#include "windows/WeakAction.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScreen>
 
 NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QObject *parent)
     : QObject(parent)
@@ -18,35 +29,178 @@ NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QO
 
 NoteWindowManager::~NoteWindowManager() = default;
 
+NoteWindowController *NoteWindowManager::controller(const QUuid &noteID) const
+{
+    const auto found = m_controllers.find(noteID);
+    return found == m_controllers.end() ? nullptr : found->second.get();
+}
+
+void NoteWindowManager::setSleepMonitor(std::unique_ptr<SleepMonitor> monitor)
+{
+    m_sleepMonitor = std::move(monitor);
+}
+
 void NoteWindowManager::start()
 {
     if (m_started)
         return;
     m_started = true;
-    QPointer<NoteWindowManager> self(this);
+
+    const QList<ScreenInfo> screens = currentScreens();
+    // Oldest modification first, so that the most recently modified note ends up in front.
+    const NoteStore::NoteList notes = m_store.notes();
+    int visited = 0;
+    for (auto note = notes.rbegin(); note != notes.rend(); ++note, ++visited) {
+        if (!controller((*note)->id()))
+            openWindow(*note, screens, std::nullopt, visited % cascadeLength);
+    }
+
+    const QPointer<NoteWindowManager> self(this);
+    m_store.observe(this, [self](const StoreEvent &event) {
+        if (self)
+            self->handle(event);
+    });
     m_store.setWillApplyExternalChange([self](const QUuid &noteID) {
         if (self)
             self->flushPendingEdits(noteID);
     });
+    watchDisplaysAndSleep();
+}
+
+void NoteWindowManager::watchDisplaysAndSleep()
+{
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        scheduleScreensDidChange();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &NoteWindowManager::scheduleScreensDidChange);
+    connect(
+        qGuiApp, &QGuiApplication::primaryScreenChanged, this, &NoteWindowManager::scheduleScreensDidChange);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+
+    if (!m_sleepMonitor)
+        m_sleepMonitor = std::make_unique<SleepMonitor>();
+    connect(m_sleepMonitor.get(), &SleepMonitor::willSleep, this, &NoteWindowManager::flushPendingSaves);
+    connect(m_sleepMonitor.get(), &SleepMonitor::didWake, this, &NoteWindowManager::scheduleScreensDidChange);
+}
+
+void NoteWindowManager::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &NoteWindowManager::scheduleScreensDidChange);
+    connect(screen, &QScreen::availableGeometryChanged, this, &NoteWindowManager::scheduleScreensDidChange);
+}
+
+QPointF NoteWindowManager::defaultPlace(const QList<ScreenInfo> &screens, int cascade) const
+{
+    const QRectF vf = screenUnderMouse(screens).value_or(screens.first()).visibleFrame;
+    const qreal k = cascade * cascadeStep;
+    return QPointF(maxX(vf) - newWindowSize.width() - defaultPlaceMargin - k,
+        maxY(vf) - newWindowSize.height() - defaultPlaceMargin - k);
+}
+
+NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> &note,
+    const QList<ScreenInfo> &screens, std::optional<QPointF> origin, int cascade)
+{
+    bool useDefaultCorner = false;
+    if (!origin) {
+        useDefaultCorner = screens.isEmpty();
+        origin = useDefaultCorner ? QPointF(0, 0) : defaultPlace(screens, cascade);
+    }
+    const QRectF frame
+        = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);
+    auto &slot = m_controllers[note->id()];
+    slot = std::make_unique<NoteWindowController>(note, *this, frame);
+    if (!m_settings.notesHidden())
+        slot->show(false);
+    return *slot;
+}
+
+int NoteWindowManager::openCascade() const
+{
+    return int(m_controllers.size() % cascadeLength);
 }
 
 std::shared_ptr<Note> NoteWindowManager::createNote(
-    std::optional<QPointF>, const NoteDocument &content, std::optional<NoteColor> color, bool)
+    std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
+    // The point is the window's top-left corner; a frame's origin is its bottom-left one.
+    const std::optional<QPointF> origin
+        = at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
+    m_pendingOrigin = origin;
+    const QList<ScreenInfo> screens = currentScreens();
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
     auto note = std::make_shared<Note>(
         QUuid::createUuid(), content, chosen, m_settings.defaultOpacity(), Timestamp::now());
-    return m_store.create(note, ChangeOrigin::app);
+    // The created event opens the window at the pending origin before create() returns.
+    m_store.create(note, ChangeOrigin::app);
+    m_pendingOrigin.reset();
+
+    NoteWindowController *window = controller(note->id());
+    if (!window)
+        window = &openWindow(note, screens, origin, openCascade());
+    if (m_settings.notesHidden())
+        setNotesHidden(false);
+    window->show(focus);
+    return note;
 }
 
-void NoteWindowManager::flushPendingSaves()
+void NoteWindowManager::showNote(Note &note)
 {
-    m_store.save();
+    if (note.isDeleted())
+        return;
+    if (m_settings.notesHidden())
+        setNotesHidden(false);
+    if (note.isClickThrough()) {
+        note.setClickThrough(false);
+        m_store.save();
+        m_store.publish(note.id(), StoreEvent::Kind::localState, ChangeOrigin::app);
+    }
+    const QList<ScreenInfo> screens = currentScreens();
+    NoteWindowController *window = controller(note.id());
+    if (!window) {
+        const std::shared_ptr<Note> record = m_store.note(note.id());
+        if (!record)
+            return;
+        window = &openWindow(record, screens, std::nullopt, 0);
+    }
+    if (note.isCollapsed())
+        window->setCollapsed(false);
+    if (!isReachable(window->panel().frame(), screens))
+        window->reapplyPlacement(screens);
+    window->show(true);
 }
 
-void NoteWindowManager::flushPendingEdits(const QUuid &)
+void NoteWindowManager::deleteNote(Note &note)
 {
-    // No window holds unsaved text yet.
+    flushPendingEdits(note.id());
+    m_store.trash(note, ChangeOrigin::app, Timestamp::now());
+}
+
+void NoteWindowManager::setNotesHidden(bool hidden)
+{
+    m_settings.setNotesHidden(hidden);
+    for (const auto &[id, window] : m_controllers) {
+        if (hidden) {
+            window->flushPendingSaves();
+            window->panel().hide();
+        } else {
+            window->show(false);
+        }
+    }
+}
+
+void NoteWindowManager::setClickThroughAll(bool on)
+{
+    m_settings.setClickThroughAll(on);
+    if (!on) {
+        const NoteStore::NoteList notes = m_store.notes();
+        for (const auto &note : notes)
+            note->setClickThrough(false);
+        m_store.save();
+    }
+    for (const auto &[id, window] : m_controllers)
+        window->applyClickThrough();
 }
 
 bool NoteWindowManager::isAnyClickThrough() const
@@ -57,7 +211,124 @@ bool NoteWindowManager::isAnyClickThrough() const
     return std::any_of(notes.begin(), notes.end(), [](const auto &note) { return note->isClickThrough(); });
 }
 
+void NoteWindowManager::applySharingType()
+{
+    for (const auto &[id, window] : m_controllers)
+        window->applySharingType();
+}
+
+void NoteWindowManager::orderFrontRegardless(const QUuid &noteID)
+{
+    if (NoteWindowController *window = controller(noteID))
+        window->show(false);
+}
+
+void NoteWindowManager::flushPendingSaves()
+{
+    for (const auto &[id, window] : m_controllers)
+        window->flushPendingSaves();
+    m_store.save();
+}
+
+void NoteWindowManager::flushPendingEdits(const QUuid &noteID)
+{
+    if (NoteWindowController *window = controller(noteID))
+        window->flushPendingSaves();
+}
+
+QList<QRectF> NoteWindowManager::visibleNoteFrames(const QUuid &excluding) const
+{
+    QList<QRectF> frames;
+    for (const auto &[id, window] : m_controllers) {
+        if (id != excluding && window->panel().isVisible())
+            frames.append(window->panel().frame());
+    }
+    return frames;
+}
+
+QList<ScreenInfo> NoteWindowManager::currentScreens() const
+{
+    return ::currentScreens();
+}
+
 void NoteWindowManager::setIntegrationMenuProvider(IntegrationMenuProvider provider)
 {
     m_integrationMenuProvider = std::move(provider);
+}
+
+void NoteWindowManager::scheduleScreensDidChange()
+{
+    m_screenDebouncer.schedule(weakAction(this, &NoteWindowManager::screensDidChange));
+}
+
+void NoteWindowManager::screensDidChange()
+{
+    const QList<ScreenInfo> screens = currentScreens();
+    if (screens.isEmpty())
+        return;
+    Log::displayArrangementChanged(screens.size());
+    for (const auto &[id, window] : m_controllers) {
+        window->placementDebouncer().cancel();
+        const Note &note = window->note();
+        const PlacementBook book = PlacementBook::of(note);
+        const QRectF current = window->panel().frame();
+        // A window that was never moved stays where it is, as far as it can still be seen,
+        // instead of joining every other such window in one corner.
+        QRectF frame = book.isEmpty() ? clampFrame(current, screens)
+                                      : resolveFrame(book, screens, QPointF(0, 0), current.size(), true);
+        if (note.isCollapsed()) {
+            frame = QRectF(frame.x(), maxY(frame) - NoteWindowController::collapsedHeight, frame.width(),
+                NoteWindowController::collapsedHeight);
+        }
+        window->applyFrame(frame);
+        window->savePlacement(screens);
+    }
+}
+
+void NoteWindowManager::handle(const StoreEvent &event)
+{
+    using Kind = StoreEvent::Kind;
+    const std::shared_ptr<Note> note = m_store.note(event.noteID);
+    NoteWindowController *window = controller(event.noteID);
+    switch (event.kind) {
+    case Kind::created:
+    case Kind::restored:
+        if (!note || note->isDeleted() || window)
+            return;
+        openWindow(note, currentScreens(), m_pendingOrigin, openCascade());
+        return;
+    case Kind::content:
+    case Kind::localState:
+        if (note && note->isDeleted()) {
+            closeWindow(event.noteID);
+            return;
+        }
+        if (!window)
+            return;
+        if (event.kind == Kind::localState) {
+            window->applyLayoutState(true);
+            return;
+        }
+        // The editor's own saves are already in the editor.
+        if (event.origin != ChangeOrigin::editor)
+            window->reloadFromNote();
+        window->applyAppearance();
+        return;
+    case Kind::trashed:
+    case Kind::purged:
+        closeWindow(event.noteID);
+        return;
+    }
+}
+
+void NoteWindowManager::closeWindow(const QUuid &noteID)
+{
+    const auto found = m_controllers.find(noteID);
+    if (found == m_controllers.end())
+        return;
+    std::unique_ptr<NoteWindowController> window = std::move(found->second);
+    m_controllers.erase(found);
+    window->close();
+    // The window may be closing from inside one of its own buttons or menus.
+    window.release()->deleteLater();
 }

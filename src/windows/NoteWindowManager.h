@@ -1,60 +1,129 @@
 #pragma once
 
 #include "model/NoteColor.h"
+#include "model/StoreEvent.h"
+#include "shell/Debouncer.h"
+#include "windows/ScreenInfo.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QUuid>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 class AppSettings;
 class Note;
 class NoteStore;
+class NoteWindowController;
 class QAction;
+class QScreen;
+class SleepMonitor;
 struct NoteDocument;
 
-// Keeps the note windows in step with the store and the settings, and is the one place
-// through which the application creates notes. The windows themselves are still to come:
-// for now it creates notes, keeps the store's external-change hook and the provider of the
-// integration items, and saves what is pending at quit. Main thread only.
+// Keeps exactly one window open for every live note, in step with the store, with the switches
+// for all notes (hidden, click-through, hidden from screen sharing), with the displays and with
+// sleep and wake. It is the one place where note windows open and close, and the way the rest
+// of the application creates, shows and deletes notes. Frames are in global screen coordinates
+// with y up. Main thread only.
 class NoteWindowManager : public QObject {
     Q_OBJECT
 public:
     // The integration items of a note's menu; the actions belong to `parent`.
     using IntegrationMenuProvider = std::function<QList<QAction *>(const Note &note, QObject *parent)>;
+    using Controllers = std::map<QUuid, std::unique_ptr<NoteWindowController>>;
+
+    static constexpr QSizeF newWindowSize {250, 230};
+    // The default place of a window: this far from the right and top edges of the visible
+    // frame, then one cascade step further left and down for each of up to 7 windows before it.
+    static constexpr qreal defaultPlaceMargin = 24;
+    static constexpr qreal cascadeStep = 26;
+    static constexpr int cascadeLength = 8;
+    static constexpr std::chrono::milliseconds screenChangeDelay {350};
 
     NoteWindowManager(NoteStore &store, AppSettings &settings, QObject *parent = nullptr);
     ~NoteWindowManager() override;
 
     NoteStore &store() const { return m_store; }
     AppSettings &settings() const { return m_settings; }
+    // The open windows by note id.
+    const Controllers &controllers() const { return m_controllers; }
+    NoteWindowController *controller(const QUuid &noteID) const;
 
-    // Installs the store's external-change hook. Called once.
+    // Follows sleep and wake through this monitor instead of logind on the system bus. Before start.
+    void setSleepMonitor(std::unique_ptr<SleepMonitor> monitor);
+
+    // Opens a window for every live note, then follows the store, the displays, sleep and wake.
+    // Called once.
     void start();
     bool isStarted() const { return m_started; }
 
-    // Creates, saves and announces a note. `at` is the wanted top-left corner of its window
-    // (global coordinates, y up); no colour takes the next new-note colour of the settings.
+    // Creates, saves and announces a note and shows its window. `at` is the wanted top-left
+    // corner of the window; no colour takes the next new-note colour of the settings. With focus
+    // the keyboard goes to the new note. Hidden notes come back.
     std::shared_ptr<Note> createNote(
         std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus);
+    // Brings a live note forward with the keyboard in its editor: shown, expanded, reachable, and
+    // letting clicks reach it.
+    void showNote(Note &note);
+    // Saves what its window holds, then moves the note to Recently Deleted (a blank note is
+    // purged); its window closes.
+    void deleteNote(Note &note);
+    // Hides every note window (after saving what is pending) or shows them all again.
+    void setNotesHidden(bool hidden);
+    // The click-through switch for all notes; turning it off also clears each note's own.
+    void setClickThroughAll(bool on);
+    // The click-through switch for all notes is on, or a live note lets clicks through.
+    bool isAnyClickThrough() const;
+    // Marks every window as hidden from screen sharing, or not, after the setting.
+    void applySharingType();
+    // Brings a note's window to the front without taking the keyboard; nothing when the note
+    // has no window.
+    void orderFrontRegardless(const QUuid &noteID);
 
     // Runs every window's pending saves, then saves the store once.
     void flushPendingSaves();
     // Runs one note's pending saves; the store's hook before an outside change.
     void flushPendingEdits(const QUuid &noteID);
 
-    // The click-through switch for all notes is on, or a live note lets clicks through.
-    bool isAnyClickThrough() const;
+    // The frames of the visible windows but the given note's: what a dragged note snaps to.
+    QList<QRectF> visibleNoteFrames(const QUuid &excluding) const;
+    // The present displays, read afresh.
+    QList<ScreenInfo> currentScreens() const;
 
     const IntegrationMenuProvider &integrationMenuProvider() const { return m_integrationMenuProvider; }
     void setIntegrationMenuProvider(IntegrationMenuProvider provider);
 
+    // The displays changed or the system woke: the windows are placed again once it settles.
+    void scheduleScreensDidChange();
+    // Places every window again for the present displays.
+    void screensDidChange();
+    void handle(const StoreEvent &event);
+    void closeWindow(const QUuid &noteID);
+
 private:
+    // Where a window goes when nothing is remembered: the top-right corner of the visible frame
+    // under the pointer, `cascade` steps in.
+    QPointF defaultPlace(const QList<ScreenInfo> &screens, int cascade) const;
+    NoteWindowController &openWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
+        std::optional<QPointF> origin, int cascade);
+    int openCascade() const;
+    void bringAllForward();
+    void watchScreen(QScreen *screen);
+    void watchDisplaysAndSleep();
+
     NoteStore &m_store;
     AppSettings &m_settings;
+    Controllers m_controllers;
     bool m_started = false;
+    Debouncer m_screenDebouncer {screenChangeDelay};
+    std::unique_ptr<SleepMonitor> m_sleepMonitor;
     IntegrationMenuProvider m_integrationMenuProvider;
+    // The origin asked for the note being created, while its created event is handled.
+    std::optional<QPointF> m_pendingOrigin;
 };

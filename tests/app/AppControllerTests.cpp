@@ -4,7 +4,9 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "notesapp/NotesAppSync.h"
+#include "platform/capture/WindowSharingGuard.h"
 #include "reminders/RemindersSync.h"
+#include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
@@ -12,10 +14,14 @@
 #include "support/TemporaryEnvironment.h"
 #include "support/Waits.h"
 #include "sync/CloudSync.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -253,44 +259,55 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
         EXPECT_EQ(item->parent(), &owner);
 }
 
-TEST_F(AppControllerTest, PopoverActionsOnNotesAndRecentlyDeleted)
+TEST_F(AppControllerTest, PopoverActionsReachTheNoteWindows)
 {
     AppController &app = makeController();
     app.start();
+    TrayHost &host = app;
     auto note = app.windowManager().createNote(
         std::nullopt, NoteDocument::fromPlainText(u"Groceries"), std::nullopt, false);
+    NoteWindowController *window = app.windowManager().controller(note->id());
+    ASSERT_TRUE(window);
+
+    host.setNotesHidden(true);
+    EXPECT_FALSE(window->panel().isVisible());
     note->setClickThrough(true);
-    app.store().save();
-    QList<StoreEvent> events;
-    QObject::connect(
-        &app.store(), &NoteStore::storeEvent, [&events](const StoreEvent &e) { events.append(e); });
-
-    // Opening a note shows every note again and takes its own click-through away.
-    app.setNotesHidden(true);
-    app.showNote(*note);
+    host.showNote(*note);
     EXPECT_FALSE(app.settings().notesHidden());
-    EXPECT_FALSE(note->isClickThrough());
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events.front().kind, StoreEvent::Kind::localState);
+    EXPECT_TRUE(window->panel().isVisible());
+    EXPECT_FALSE(note->isClickThrough()) << "an opened note takes clicks again";
 
-    // A trashed note is not brought back by opening it.
-    app.deleteNote(*note);
+    host.setClickThroughAll(true);
+    EXPECT_TRUE(app.windowManager().isAnyClickThrough());
+    host.setClickThroughAll(false);
+    EXPECT_FALSE(app.windowManager().isAnyClickThrough());
+
+    host.deleteNote(*note);
     EXPECT_TRUE(note->isDeleted());
-    app.setNotesHidden(true);
-    app.showNote(*note);
-    EXPECT_TRUE(app.settings().notesHidden());
+    EXPECT_FALSE(app.windowManager().controller(note->id())) << "a trashed note's window closes";
+}
 
-    // Emptying Recently Deleted purges every trashed note, each announced on its own.
-    app.deleteNote(*app.windowManager().createNote(
-        std::nullopt, NoteDocument::fromPlainText(u"Old plans"), std::nullopt, false));
-    ASSERT_EQ(app.store().deletedNotes().size(), 2);
-    events.clear();
-    app.emptyRecentlyDeleted();
-    EXPECT_TRUE(app.store().deletedNotes().isEmpty());
-    EXPECT_EQ(app.store().notes().size(), 1) << "the welcome note stays";
-    ASSERT_EQ(events.size(), 2);
-    for (const StoreEvent &event : std::as_const(events))
-        EXPECT_EQ(event.kind, StoreEvent::Kind::purged);
+TEST_F(AppControllerTest, SharingTypeAndHiddenNotesReachTheNoteWindows)
+{
+    AppController &app = makeController();
+    app.start();
+    NoteWindowController *welcome = app.windowManager().controller(AppController::welcomeNoteID());
+    ASSERT_TRUE(welcome);
+
+    // What the Privacy pane does after its switch.
+    for (const bool hide : {false, true}) {
+        app.settings().setHideFromScreenSharing(hide);
+        app.applySharingType();
+        EXPECT_EQ(WindowSharingGuard::sharingType(welcome->panel()),
+            hide ? SharingType::none : SharingType::readOnly);
+    }
+
+    // Launching again brings hidden notes back on screen, not only in the settings.
+    app.windowManager().setNotesHidden(true);
+    ASSERT_FALSE(welcome->panel().isVisible());
+    app.showPopover();
+    EXPECT_FALSE(app.settings().notesHidden());
+    EXPECT_TRUE(welcome->panel().isVisible());
 }
 
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)
@@ -332,6 +349,20 @@ TEST(AppDelegateTest, WithoutAHomeFolderTheLaunchSaysWhyAndBuildsNothing)
     EXPECT_TRUE(alert.informativeText.contains(u"Set HOME to your home folder"))
         << alert.informativeText.toStdString();
     EXPECT_EQ(alert.buttons, QStringList({QStringLiteral("Quit")}));
+}
+
+// A settings window on a small screen is shorter than the Sync pane: the pane scrolls, and
+// its fields keep the height their text needs.
+TEST_F(AppControllerTest, SyncPaneKeepsItsFieldsWholeInAShortWindow)
+{
+    AppController &app = makeController();
+    app.showSettings(SettingsTab::sync);
+    QTabWidget *window = app.settingsWindow()->window();
+    window->resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));
+    ASSERT_TRUE(password);
+    EXPECT_GE(password->height(), password->minimumSizeHint().height());
 }
 
 } // namespace

@@ -83,6 +83,14 @@ class Session:
                                              stdout=out, stderr=subprocess.STDOUT)
         return run(["xdotool", "search", "--classname", "^panel$"], self.env).stdout.strip()
 
+    def start_window_manager(self):
+        """Starts openbox, the EWMH window manager of the tests, and waits until it manages."""
+        process = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout,
+                   "openbox")
+
     def launch(self, env=None, cwd=None, prefix=()):
         """Starts the application (with another environment or working folder, or behind a
         wrapper command such as dbus-run-session); returns (process, path of its log)."""

@@ -86,13 +86,6 @@ def stacking(session):
     return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", value)]
 
 
-def start_window_manager(session):
-    process = subprocess.Popen(["openbox", "--sm-disable"], env=session.env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    session.processes.append(process)
-    wait_until(lambda: "window id" in root_property(session, "_NET_SUPPORTING_WM_CHECK"), "openbox")
-
-
 def start_compositor(session):
     process = subprocess.Popen(["xcompmgr"], env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     session.processes.append(process)
@@ -134,7 +127,7 @@ def drag(session, start, moves, alt_at=None):
 # Cases -------------------------------------------------------------------------------------
 
 def panel_floats_on_every_desktop_without_decorations(session):
-    start_window_manager(session)
+    session.start_window_manager()
     probe = Probe(session)
     state = wait_until(lambda: (lambda s: s if "_NET_WM_STATE_SKIP_PAGER" in s else None)(
         run(["xprop", "-id", probe.window, "_NET_WM_STATE"], session.env).stdout), "the window state")
@@ -156,7 +149,7 @@ def panel_floats_on_every_desktop_without_decorations(session):
 
 
 def escape_gives_the_keyboard_back(session):
-    start_window_manager(session)
+    session.start_window_manager()
     probe = Probe(session, "--companion")
     companion = int(probe.line("companion ").split()[1])
     other = subprocess.Popen(["xlogo", "-geometry", "300x300+60+100"], env=session.env)
@@ -182,7 +175,7 @@ def escape_gives_the_keyboard_back(session):
 
 
 def body_is_opaque_and_rounded_without_a_compositor(session):
-    start_window_manager(session)
+    session.start_window_manager()
     run(["xsetroot", "-solid", "#ff00ff"], session.env)
     probe = Probe(session, "--opacity", "0.5")
     x, y, width, height = geometry(session, probe.window)
@@ -195,7 +188,7 @@ def body_is_opaque_and_rounded_without_a_compositor(session):
 
 
 def body_is_translucent_with_a_compositor(session):
-    start_window_manager(session)
+    session.start_window_manager()
     probe = Probe(session, "--opacity", "0.5")
     check(probe.line("compositing ") == "compositing 0", "no compositing manager yet")
     # The panel turns translucent when a compositing manager starts while it is open.
@@ -215,7 +208,7 @@ def body_is_translucent_with_a_compositor(session):
 
 
 def header_drag_snaps_and_alt_lets_it_follow(session):
-    start_window_manager(session)
+    session.start_window_manager()
     probe = Probe(session)
     x, y, width, _ = geometry(session, probe.window)
     start = header_point(session, probe)
@@ -242,7 +235,7 @@ def header_drag_snaps_and_alt_lets_it_follow(session):
 
 
 def format_bar_acts_on_the_first_click_keeping_the_editor_focus(session):
-    start_window_manager(session)
+    session.start_window_manager()
     other = subprocess.Popen(["xlogo", "-geometry", "200x200+0+100"], env=session.env)
     session.processes.append(other)
     probe = Probe(session)
@@ -258,7 +251,7 @@ def format_bar_acts_on_the_first_click_keeping_the_editor_focus(session):
 
 
 def bad_placements_resolve_on_screen_and_stay_untouched(session):
-    start_window_manager(session)
+    session.start_window_manager()
     root_width, root_height = [int(v) for v in re.search(
         r"dimensions:\s+(\d+)x(\d+)", run(["xdpyinfo"], session.env).stdout).groups()]
     cases = [
@@ -382,7 +375,7 @@ def placement_comes_back_per_display_arrangement(session):
         session.close()
         sys.exit(SKIP)
     start_dummy_displays(session)
-    start_window_manager(session)
+    session.start_window_manager()
     book = os.path.join(session.root, "book.json")
     run(["xdotool", "mousemove", "100", "100"], session.env)
 

@@ -8,6 +8,7 @@
 #include "settings/SettingsHost.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
+#include "sync/CloudSync.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@ namespace {
 class SettingsSectionTest : public NotesAppSyncTest, public SettingsHost, public PrivacyHost {
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(NotesAppSyncTest::settings); }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     UpdateController &updates() const override { return *m_updates; }
     RemindersSync &remindersSync() const override { return *m_reminders; }
     void bringInRemindersList(const QString &) override { }
@@ -39,6 +42,9 @@ protected:
     Diagnostics diagnostics;
     std::unique_ptr<RemindersSync> m_reminders = std::make_unique<RemindersSync>(*store,
         NotesAppSyncTest::settings, std::make_unique<DisabledRemindersGateway>(), diagnostics, alerts);
+    // Never started: the section under test does not reach it.
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, NotesAppSyncTest::settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
     int importsOpened = 0;
 };
 

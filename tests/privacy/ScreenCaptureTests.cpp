@@ -176,9 +176,10 @@ TEST_F(ScreenshotToolTest, EveryFailureIsTheToolsTextAndLeavesNothingBehind)
 
 TEST_F(ScreenshotToolTest, StuckToolIsKilledWithWhatItStarted)
 {
+    // A limit that even a loaded machine starts the tool and its child within.
     const CaptureAnswer answer = capture(tool("touch \"$out\"\nsleep 600 &\necho $! > '"
                                              + m_tools.filePath("child").toLocal8Bit() + "'\nwait"),
-        std::chrono::milliseconds(500));
+        std::chrono::seconds(10));
     EXPECT_EQ(answer.failureText(), QStringLiteral("The capture did not finish in time"));
     for (const char *name : {"pid", "child"}) {
         const pid_t pid = pid_t(recorded(name).toInt());

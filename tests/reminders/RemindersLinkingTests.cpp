@@ -7,6 +7,7 @@
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
+#include "sync/CloudSync.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +24,8 @@ protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
     UpdateController &updates() const override { return *m_updates; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
     NotesAppSync &notesApp() const override { return *m_notesApp; }
@@ -51,6 +54,9 @@ protected:
     std::unique_ptr<PrivacyCheckModel> m_privacyCheck = std::make_unique<PrivacyCheckModel>(settings(), true);
     std::unique_ptr<UpdateController> m_updates
         = std::make_unique<UpdateController>(UpdateController::Options {});
+    // Never started: the section under test does not reach it.
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, RemindersSyncTest::settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
     // Not used here: a bridge on no bus.
     std::unique_ptr<NotesAppSync> m_notesApp
         = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,

@@ -1,5 +1,7 @@
 #include "platform/capture/X11Display.h"
 
+#include "platform/x11/XcbScreen.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
@@ -14,23 +16,13 @@ constexpr int cancelPollMs = 25;
 
 X11Display::X11Display(const QByteArray &name)
 {
-    int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    const std::optional<XcbScreen> display = XcbScreen::open(name);
+    if (!display)
         return;
-    }
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(connection);
-        return;
-    }
-    m_connection = connection;
-    m_root = screens.data->root;
-    m_rootDepth = screens.data->root_depth;
+    m_connection = display->connection;
+    m_root = display->screen->root;
+    m_rootDepth = display->screen->root_depth;
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
     m_rootFormat.mostSignificantByteFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
         if (formats.data->depth == m_rootDepth) {

@@ -207,28 +207,18 @@ void X11WindowSystem::makeFloating(QWindow &window)
     const auto id = static_cast<xcb_window_t>(window.winId());
     const auto floating = m_atoms->floatingStates();
 
-    // An unmapped window announces its states in its own properties, which the window manager
-    // reads when it maps the window; Qt merges its own states into the same list.
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 0, id, m_atoms->wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
-    std::vector<xcb_atom_t> states;
-    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-        states.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    for (const xcb_atom_t state : floating) {
-        if (std::find(states.begin(), states.end(), state) == states.end())
-            states.push_back(state);
-    }
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmState, XCB_ATOM_ATOM, 32,
-        static_cast<uint32_t>(states.size()), states.data());
-    xcb_change_property(
-        m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-
-    // A mapped window asks the window manager instead.
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr));
-    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+    if (!window.isVisible()) {
+        // A window about to be mapped announces its states in its own properties, which the
+        // window manager reads when it maps the window. A withdrawn window holds no states worth
+        // keeping (window managers remove them on withdrawal), and Qt merges its own into the
+        // list as it maps the window: written without asking the server anything, which matters
+        // when hundreds of notes open at once.
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmState, XCB_ATOM_ATOM, 32,
+            static_cast<uint32_t>(floating.size()), floating.data());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL,
+            32, 1, &allDesktops);
+    } else {
+        // A mapped window asks the window manager instead.
         const auto send = [&](xcb_atom_t type, std::array<quint32, 5> data) {
             sendToWindowManager(m_connection, m_root, id, type, data);
         };

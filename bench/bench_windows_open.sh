@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Opening 200 note windows at start, from exec until every window is mapped, and the memory each
+# window adds (PSS at 0, 50 and 200 windows), side by side with a bare Qt program of frameless
+# QTextEdit windows holding the same texts, in one run on one virtual display without a window
+# manager. Prints medians, per-window memory and the ratios.
+# Usage: bench/bench_windows_open.sh [runs]   (default 9 runs of each, interleaved)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${LUMIVANE_BENCH_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=ON >/dev/null
+if ! log=$(cmake --build "$build" --target lumivane bench_bare_notes bench_map_wait 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
+
+exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/windows/window_open.py \
+  "$build/src/lumivane" "$build/bench/bench_bare_notes" "$build/bench/bench_map_wait" "${1:-9}"

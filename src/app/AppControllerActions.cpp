@@ -1,0 +1,133 @@
+// The application actions of the service container that reach the notes from anywhere: the
+// global hotkeys, the selection capture, the D-Bus entry for text, Recently Deleted and the
+// cloud account.
+
+#include "app/AppController.h"
+#include "app/HotkeyController.h"
+#include "app/MainMenu.h"
+#include "app/SelectionCapture.h"
+#include "model/Note.h"
+#include "model/NoteDocument.h"
+#include "model/NoteStore.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/hotkeys/XTestCopyKeystroke.h"
+#include "platform/hotkeys/XcbKeyGrabber.h"
+#include "platform/pasteboard/ClipboardPasteboard.h"
+#include "platform/services/ServicesProvider.h"
+#include "shell/AppSettings.h"
+#include "shell/DefaultsHotkeyPreferences.h"
+#include "sync/CloudSync.h"
+#include "tray/StatusItemController.h"
+#include "windows/NoteWindowManager.h"
+#include "windows/ScreenCoordinates.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QPointer>
+#include <QWidget>
+
+void AppController::setUpHotkeysAndCapture()
+{
+    if (!m_options.keyGrabber) {
+        m_ownKeyGrabber = std::make_unique<XcbKeyGrabber>();
+        m_options.keyGrabber = m_ownKeyGrabber.get();
+    }
+    if (!m_options.pasteboard) {
+        m_ownPasteboard = std::make_unique<ClipboardPasteboard>(*QGuiApplication::clipboard());
+        m_options.pasteboard = m_ownPasteboard.get();
+    }
+    if (!m_options.copyKeystroke) {
+        m_ownCopyKeystroke = std::make_unique<XTestCopyKeystroke>();
+        m_options.copyKeystroke = m_ownCopyKeystroke.get();
+    }
+    m_hotkeyPreferences = std::make_unique<DefaultsHotkeyPreferences>(m_settings->defaults());
+    m_globalHotkeys = std::make_unique<GlobalHotkeys>(*m_hotkeyPreferences, *m_options.keyGrabber);
+    HotkeyController::defineNames(*m_globalHotkeys);
+    m_selectionCapture = std::make_unique<SelectionCapture>(
+        *m_options.pasteboard, *m_options.copyKeystroke, SelectionCapture::Timing());
+}
+
+void AppController::startHotkeysAndServices()
+{
+    m_hotkeys = std::make_unique<HotkeyController>(*this, *m_globalHotkeys);
+    m_hotkeys->registerHotkeys();
+
+    const QPointer<AppController> self(this);
+    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QString &text) {
+        if (self)
+            self->createNoteFromText(text);
+    });
+    m_servicesProvider->registerOnSessionBus();
+}
+
+void AppController::emptyRecentlyDeleted()
+{
+    // A copy: each purge reloads the store's lists.
+    const NoteStore::NoteList trashed = m_store->deletedNotes();
+    for (const auto &note : trashed)
+        m_store->purge(*note, ChangeOrigin::app);
+}
+
+void AppController::refreshCloudAccount(std::function<void()> done)
+{
+    m_cloudSync->refreshAccount(std::move(done));
+}
+
+void AppController::newNoteFromSelection()
+{
+    if (m_settings->captureUsesAccessibility() && m_options.copyKeystroke->isTrusted()) {
+        const QPointer<AppController> self(this);
+        m_selectionCapture->captureSelectionByCopying([self](std::optional<QString> text) {
+            if (!self)
+                return;
+            if (text)
+                self->createNoteFromText(*text);
+            else
+                self->beep();
+        });
+        return;
+    }
+    if (const std::optional<QString> text = m_options.pasteboard->string())
+        createNoteFromText(*text);
+    else
+        beep();
+}
+
+void AppController::createNoteFromText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        beep();
+        return;
+    }
+    const QPointF pointer = mouseLocation();
+    m_windowManager->createNote(QPointF(pointer.x() + 16, pointer.y() - 16),
+        NoteDocument::fromPlainText(trimmed), std::nullopt, false);
+}
+
+void AppController::hideApplication()
+{
+    m_windowManager->setNotesHidden(true);
+    if (m_statusItem)
+        m_statusItem->updateIcon();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (MainMenu::isListedWindow(*window))
+            window->hide();
+    }
+}
+
+QPointF AppController::mouseLocation() const
+{
+    if (m_options.mouseLocation)
+        return m_options.mouseLocation();
+    return ScreenCoordinates::current().fromQt(QPointF(QCursor::pos()));
+}
+
+void AppController::beep() const
+{
+    if (m_options.beep)
+        m_options.beep();
+    else
+        QApplication::beep();
+}

@@ -1,0 +1,78 @@
+#include "app/HotkeyController.h"
+
+#include "app/AppController.h"
+#include "model/NoteDocument.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "shell/AppSettings.h"
+#include "tray/StatusItemController.h"
+#include "windows/NoteWindowManager.h"
+
+#include <QPointer>
+
+const QString HotkeyController::newNote = QStringLiteral("newNote");
+const QString HotkeyController::toggleNotes = QStringLiteral("toggleNotes");
+const QString HotkeyController::toggleClickThrough = QStringLiteral("toggleClickThrough");
+const QString HotkeyController::captureSelection = QStringLiteral("captureSelection");
+
+QStringList HotkeyController::allNames()
+{
+    return {newNote, toggleNotes, captureSelection, toggleClickThrough};
+}
+
+void HotkeyController::defineNames(GlobalHotkeys &hotkeys)
+{
+    const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::AltModifier;
+    hotkeys.define(newNote, QKeyCombination(modifiers, Qt::Key_N));
+    hotkeys.define(toggleNotes, QKeyCombination(modifiers, Qt::Key_H));
+    hotkeys.define(toggleClickThrough, QKeyCombination(modifiers, Qt::Key_T));
+    hotkeys.define(captureSelection, QKeyCombination(modifiers, Qt::Key_C));
+}
+
+HotkeyController::HotkeyController(AppController &controller, GlobalHotkeys &hotkeys, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_hotkeys(hotkeys)
+{ }
+
+void HotkeyController::registerHotkeys()
+{
+    const QPointer<HotkeyController> self(this);
+    const auto call = [self](void (HotkeyController::*handler)()) {
+        return [self, handler] {
+            if (self)
+                (self->*handler)();
+        };
+    };
+    m_hotkeys.onKeyDown(toggleNotes, call(&HotkeyController::handleToggleNotes));
+    m_hotkeys.onKeyDown(newNote, call(&HotkeyController::handleNewNote));
+    m_hotkeys.onKeyDown(toggleClickThrough, call(&HotkeyController::handleToggleClickThrough));
+    m_hotkeys.onKeyUp(captureSelection, call(&HotkeyController::handleCaptureSelection));
+}
+
+void HotkeyController::handleNewNote()
+{
+    // Above and left of the pointer, so the new note's header sits under it.
+    const QPointF pointer = m_controller.mouseLocation();
+    m_controller.windowManager().createNote(
+        QPointF(pointer.x() - 24, pointer.y() + 13), NoteDocument(), std::nullopt, true);
+}
+
+void HotkeyController::handleToggleNotes()
+{
+    m_controller.windowManager().setNotesHidden(!m_controller.settings().notesHidden());
+    if (StatusItemController *statusItem = m_controller.statusItem())
+        statusItem->updateIcon();
+}
+
+void HotkeyController::handleToggleClickThrough()
+{
+    NoteWindowManager &windows = m_controller.windowManager();
+    windows.setClickThroughAll(!windows.isAnyClickThrough());
+    if (StatusItemController *statusItem = m_controller.statusItem())
+        statusItem->updateIcon();
+}
+
+void HotkeyController::handleCaptureSelection()
+{
+    m_controller.newNoteFromSelection();
+}

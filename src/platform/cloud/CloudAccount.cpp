@@ -1,0 +1,34 @@
+#include "platform/cloud/CloudAccount.h"
+
+#include <QHostAddress>
+
+QString CloudAccount::identifier() const
+{
+    return userName + QLatin1Char('@') + baseUrl().toString();
+}
+
+QUrl CloudAccount::baseUrl() const
+{
+    QUrl url(serverAddress.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery()
+        || url.hasFragment())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return {};
+    if (!url.path().endsWith(QLatin1Char('/')))
+        url.setPath(url.path() + QLatin1Char('/'));
+    return url;
+}
+
+bool CloudAccount::isSecureAddress(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    if (url.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/CloudSyncEngineState.h"
+#include "platform/cloud/CloudSyncEvent.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class CloudSyncEngineDelegate;
+class NetworkReachability;
+
+// Keeps a cloud database and a delegate in step: holds the changes still to send, finds
+// what changed on the server, and reports everything to the delegate as events. Its state
+// is handed to the delegate (StateUpdate) whenever it changes, before anything it describes
+// is sent, so a restart resumes where the engine stopped.
+//
+// Fetches run at start, every few minutes, when the network comes back and when the
+// application becomes active; sends shortly after changes are added, in batches. A failure
+// that may clear up is tried again later, waiting longer each time. One operation runs at a
+// time. Main thread only.
+class CloudSyncEngine final : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<CloudError>)>;
+
+    // More than the six connections Qt keeps to one server, so that no connection waits for
+    // this thread to hand it the next request; few enough that none waits out its timeout.
+    static constexpr qsizetype maximumRequestsInFlight = 16;
+
+    struct Timing {
+        std::chrono::milliseconds fetchInterval = std::chrono::minutes(5);
+        std::chrono::milliseconds sendDelay = std::chrono::seconds(2);
+        std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
+        // Becoming active fetches only when the last fetch is older than this.
+        std::chrono::milliseconds activationFetchAge = std::chrono::minutes(1);
+    };
+
+    struct Configuration {
+        CloudDatabase *database = nullptr;
+        // What an earlier engine handed over; nothing starts afresh.
+        std::optional<QByteArray> stateSerialization;
+        CloudSyncEngineDelegate *delegate = nullptr;
+        bool automaticallySync = true;
+        Timing timing;
+        NetworkReachability *reachability = nullptr;
+    };
+
+    explicit CloudSyncEngine(const Configuration &configuration, QObject *parent = nullptr);
+    ~CloudSyncEngine() override;
+
+    CloudDatabase &database() const { return *m_database; }
+    const CloudSyncEngineState &state() const { return m_state; }
+    bool hasPendingRecordZoneChange(const PendingRecordZoneChange &change) const;
+    // Adding a change that is pending already marks it to be sent again, also while an
+    // earlier version of it is on its way.
+    void addPendingRecordZoneChanges(const QList<PendingRecordZoneChange> &changes);
+    void removePendingRecordZoneChanges(const QList<PendingRecordZoneChange> &changes);
+    void addPendingDatabaseChanges(const QList<PendingDatabaseChange> &changes);
+
+    // Fetches every change of the server; `done` gets the error that stopped it, if any.
+    void fetchChanges(Done done = {});
+    // Sends every pending change; `done` gets the error that left changes unsent, if any.
+    void sendChanges(Done done = {});
+    // Stops at once: nothing more is sent or reported; waiting callers get operationCancelled.
+    void cancelOperations();
+
+private:
+    enum class Operation { fetch, send };
+    struct Queued {
+        Operation operation;
+        QList<Done> callbacks;
+    };
+    struct FetchRun;
+    struct SendRun;
+    struct BatchItem;
+    using Batch = std::shared_ptr<QList<BatchItem>>;
+
+    void begin();
+    void enqueue(Operation operation, Done done);
+    void runNext();
+    void finishOperation(std::optional<CloudError> error);
+    void syncSoon();
+    void scheduleSend();
+    void stateChanged();
+    // Hands the event to the delegate, then runs `commit` and reports the state when it
+    // changed. False when the engine was stopped meanwhile.
+    bool deliver(const CloudSyncEvent &event, const std::function<void()> &commit = {});
+    template <typename Callback> auto guarded(Callback callback);
+    void runInParallel(qsizetype count, std::function<void(qsizetype, std::function<void()>)> start,
+        std::function<void()> finished);
+
+    void runFetch();
+    void fetchZones(const QStringList &zones, qsizetype index);
+    void fetchRecords(const std::shared_ptr<FetchRun> &run);
+    void endFetch(std::optional<CloudError> error);
+
+    void runSend();
+    void sendDatabaseChanges(const std::shared_ptr<SendRun> &run);
+    void sendNextBatch(const std::shared_ptr<SendRun> &run);
+    bool zonesWaiting(const SendRun &run) const;
+    // The delegate's next batch of what this send has not tried yet; null when none is left.
+    Batch takeBatch(const std::shared_ptr<SendRun> &run);
+    void launchBatch(const std::shared_ptr<SendRun> &run, const Batch &batch);
+    void endSend(std::optional<CloudError> error);
+
+    CloudDatabase *m_database;
+    CloudSyncEngineDelegate *m_delegate;
+    Configuration m_configuration;
+    CloudSyncEngineState m_state;
+    std::optional<CloudSyncEvents::AccountChange::ChangeType> m_accountChange;
+    // Bumped by every add, so a send only clears a change that was not added again meanwhile.
+    QHash<PendingRecordZoneChange, quint64> m_versions;
+    quint64 m_nextVersion = 0;
+
+    QList<Queued> m_queue;
+    std::optional<Operation> m_running;
+    QList<Done> m_runningCallbacks;
+    int m_delivering = 0;
+    bool m_stateDirty = false;
+    bool m_cancelled = false;
+    bool m_wasOnline = true;
+    std::optional<std::chrono::steady_clock::time_point> m_lastFetchStart;
+    std::chrono::milliseconds m_retryDelay;
+
+    QTimer m_fetchTimer;
+    QTimer m_sendTimer;
+    QTimer m_retryTimer;
+};

@@ -1,0 +1,364 @@
+#include "platform/cloud/WebDavCloudDatabase.h"
+
+#include "platform/cloud/CloudRecordCodec.h"
+#include "platform/cloud/WebDavMultistatus.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+
+const QByteArray propfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                                  "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
+                                                  "<d:resourcetype/></d:prop></d:propfind>");
+const QString recordSuffix = QStringLiteral(".json");
+// A listing of a thousand notes is a few hundred KiB; this only stops a runaway answer.
+constexpr qint64 maximumListingSize = 64 * 1024 * 1024;
+
+QByteArray encodedSegment(const QString &segment)
+{
+    return QUrl::toPercentEncoding(segment);
+}
+
+bool isWeak(const QString &etag)
+{
+    return etag.startsWith(QLatin1String("W/"));
+}
+
+CloudError error(CloudErrorCode code)
+{
+    return CloudError {code, nullptr};
+}
+
+CloudError transportError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return ::error(CloudErrorCode::networkUnavailable);
+    default:
+        return ::error(CloudErrorCode::networkFailure);
+    }
+}
+
+} // namespace
+
+WebDavCloudDatabase::WebDavCloudDatabase(
+    const CloudAccount &account, std::chrono::milliseconds timeout, QObject *parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_baseUrl(account.baseUrl())
+    , m_timeout(timeout)
+    , m_network(new QNetworkAccessManager(this))
+{
+    // Nothing of the login may be kept or offered to anyone but this one request.
+    m_network->setCookieJar(nullptr);
+    m_network->setAutoDeleteReplies(false);
+}
+
+WebDavCloudDatabase::~WebDavCloudDatabase()
+{
+    // Answers that arrive after this point go nowhere.
+    for (QNetworkReply *reply : std::as_const(m_inFlight)) {
+        reply->disconnect(this);
+        reply->abort();
+        delete reply;
+    }
+}
+
+QUrl WebDavCloudDatabase::zoneUrl(const QString &zoneName) const
+{
+    return m_baseUrl.resolved(
+        QUrl::fromEncoded(QByteArray(rootFolder) + '/' + encodedSegment(zoneName) + '/', QUrl::StrictMode));
+}
+
+QUrl WebDavCloudDatabase::recordUrl(const CloudRecordID &id) const
+{
+    return zoneUrl(id.zoneName)
+        .resolved(QUrl::fromEncoded(encodedSegment(id.recordName + recordSuffix), QUrl::StrictMode));
+}
+
+QNetworkRequest WebDavCloudDatabase::request(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(m_timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Sent with the first request: waiting for a challenge would double every round trip.
+    const QByteArray login = (m_account.userName + QLatin1Char(':') + m_account.password).toUtf8();
+    request.setRawHeader("Authorization", "Basic " + login.toBase64());
+    return request;
+}
+
+void WebDavCloudDatabase::send(
+    const QByteArray &method, QNetworkRequest request, const QByteArray &body, Handler handler)
+{
+    if (!m_baseUrl.isValid() || !CloudAccount::isSecureAddress(m_baseUrl)) {
+        const auto code
+            = m_baseUrl.isValid() ? CloudErrorCode::insecureConnection : CloudErrorCode::notWebDavFolder;
+        QMetaObject::invokeMethod(
+            this,
+            [handler, code] {
+                handler(Response {0, {}, {}, {}, error(code)});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
+    m_inFlight.insert(reply);
+    const qint64 limit = method == "PROPFIND" ? maximumListingSize : CloudRecordCodec::maximumRecordSize;
+    // Too large an answer is refused as soon as its size shows, never read into memory.
+    const auto refuseLarge = [reply, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) {
+            reply->setProperty("tooLarge", true);
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, refuseLarge] {
+        refuseLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, refuseLarge);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, handler] { finish(reply, handler); });
+}
+
+void WebDavCloudDatabase::finish(QNetworkReply *reply, const Handler &handler)
+{
+    m_inFlight.remove(reply);
+    reply->deleteLater();
+    Response response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property("tooLarge").toBool()) {
+        response.transportError = error(CloudErrorCode::unreadableRecord);
+    } else if (response.status == 0) {
+        response.transportError = transportError(reply->error());
+    } else {
+        response.body = reply->readAll();
+        if (reply->hasRawHeader("ETag"))
+            response.etag = QString::fromLatin1(reply->rawHeader("ETag")).trimmed();
+        const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+        if (modified.isValid())
+            response.lastModified = Timestamp::fromDateTime(modified);
+    }
+    handler(response);
+}
+
+std::optional<CloudError> WebDavCloudDatabase::errorFor(const Response &response, Target target)
+{
+    if (response.transportError)
+        return response.transportError;
+    const int status = response.status;
+    if (status >= 200 && status < 300)
+        return std::nullopt;
+    switch (status) {
+    case 401:
+        return error(CloudErrorCode::notAuthenticated);
+    case 403:
+        return error(CloudErrorCode::permissionFailure);
+    case 404:
+        if (target == Target::record)
+            return error(CloudErrorCode::unknownItem);
+        return error(target == Target::zone ? CloudErrorCode::zoneNotFound : CloudErrorCode::notWebDavFolder);
+    case 409:
+        return error(
+            target == Target::account ? CloudErrorCode::notWebDavFolder : CloudErrorCode::zoneNotFound);
+    case 412:
+        return error(CloudErrorCode::serverRecordChanged);
+    case 423:
+        return error(CloudErrorCode::zoneBusy);
+    case 429:
+        return error(CloudErrorCode::requestRateLimited);
+    case 502:
+    case 503:
+    case 504:
+        return error(CloudErrorCode::serviceUnavailable);
+    case 507:
+        return error(CloudErrorCode::quotaExceeded);
+    default:
+        return error(CloudErrorCode::serverRejectedRequest);
+    }
+}
+
+void WebDavCloudDatabase::accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done)
+{
+    if (!m_account.isComplete()) {
+        QMetaObject::invokeMethod(
+            this, [done] { done(CloudAccountStatus::noAccount); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest propfind = request(m_baseUrl);
+    propfind.setRawHeader("Depth", "0");
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
+    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
+        if (const auto failure = errorFor(response, Target::account))
+            return done(*failure);
+        // A plain web server may answer 200 to anything; only a multistatus is WebDAV.
+        if (response.status != 207 || !WebDavMultistatus::parse(response.body))
+            return done(error(CloudErrorCode::notWebDavFolder));
+        done(CloudAccountStatus::available);
+    });
+}
+
+void WebDavCloudDatabase::saveZone(const QString &zoneName, Done done)
+{
+    const QUrl root = m_baseUrl.resolved(QUrl(QString::fromLatin1(rootFolder) + QLatin1Char('/')));
+    makeFolders({root, zoneUrl(zoneName)}, std::move(done));
+}
+
+void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
+{
+    if (folders.isEmpty())
+        return done(std::nullopt);
+    const QUrl folder = folders.takeFirst();
+    send("MKCOL", request(folder), {}, [this, folders, done](const Response &response) {
+        // 405: the folder is there already.
+        if (response.status == 405)
+            return makeFolders(folders, done);
+        if (const auto failure = errorFor(response, Target::zone))
+            return done(failure);
+        makeFolders(folders, done);
+    });
+}
+
+void WebDavCloudDatabase::listZone(
+    const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done)
+{
+    const QUrl folder = zoneUrl(zoneName);
+    QNetworkRequest propfind = request(folder);
+    propfind.setRawHeader("Depth", "1");
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
+    send("PROPFIND", propfind, propfindBody, [folder, done](const Response &response) {
+        if (const auto failure = errorFor(response, Target::zone))
+            return done(*failure);
+        const auto listing = WebDavMultistatus::parse(response.body);
+        if (response.status != 207 || !listing)
+            return done(error(CloudErrorCode::notWebDavFolder));
+        const QString folderPath = folder.path(QUrl::FullyDecoded);
+        QList<CloudRecordTag> tags;
+        for (const auto &resource : listing->resources) {
+            QString path = resource.path;
+            if (resource.isCollection || !path.startsWith(folderPath))
+                continue;
+            const QString fileName = path.mid(folderPath.size());
+            // Files that are not records of ours are left alone.
+            if (fileName.contains(QLatin1Char('/')) || !fileName.endsWith(recordSuffix)
+                || fileName.size() == recordSuffix.size())
+                continue;
+            if (!resource.etag || isWeak(*resource.etag))
+                return done(error(CloudErrorCode::weakChangeTags));
+            tags.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
+        }
+        done(tags);
+    });
+}
+
+std::optional<CloudResult<CloudRecord>> WebDavCloudDatabase::recordFrom(
+    const Response &response, const CloudRecordID &id)
+{
+    if (const auto failure = errorFor(response, Target::record))
+        return *failure;
+    if (!response.etag || isWeak(*response.etag))
+        return error(CloudErrorCode::weakChangeTags);
+    auto record = CloudRecordCodec::decode(response.body, id);
+    if (!record)
+        return error(CloudErrorCode::unreadableRecord);
+    record->setChangeTag(response.etag);
+    record->setModificationDate(response.lastModified);
+    return *record;
+}
+
+void WebDavCloudDatabase::fetchRecord(
+    const CloudRecordID &id, std::function<void(CloudResult<CloudRecord>)> done)
+{
+    send("GET", request(recordUrl(id)), {},
+        [id, done](const Response &response) { done(*recordFrom(response, id)); });
+}
+
+void WebDavCloudDatabase::saveRecord(
+    const CloudRecord &record, std::function<void(CloudResult<CloudRecord>)> done)
+{
+    const QByteArray body = CloudRecordCodec::encode(record);
+    QNetworkRequest put = request(recordUrl(record.recordID()));
+    put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (record.changeTag())
+        put.setRawHeader("If-Match", record.changeTag()->toLatin1());
+    else
+        put.setRawHeader("If-None-Match", "*");
+    send("PUT", put, body, [this, record, body, done](const Response &response) {
+        if (response.status == 412) {
+            // Someone else saved first: hand back what the server holds so it can be merged.
+            fetchRecord(record.recordID(), [done](CloudResult<CloudRecord> server) {
+                if (auto *failure = std::get_if<CloudError>(&server)) {
+                    if (failure->code == CloudErrorCode::unknownItem)
+                        return done(*failure);
+                    return done(error(CloudErrorCode::serverRecordChanged));
+                }
+                done(CloudError {CloudErrorCode::serverRecordChanged,
+                    std::make_shared<const CloudRecord>(std::get<CloudRecord>(server))});
+            });
+            return;
+        }
+        if (response.status == 409)
+            return confirmMissingZone(record.recordID().zoneName, done);
+        if (const auto failure = errorFor(response, Target::record))
+            return done(*failure);
+        if (!response.etag)
+            return learnTag(record, body, done);
+        if (isWeak(*response.etag))
+            return done(error(CloudErrorCode::weakChangeTags));
+        CloudRecord saved = record;
+        saved.setChangeTag(response.etag);
+        saved.setModificationDate(response.lastModified ? response.lastModified : Timestamp::now());
+        if (!record.changeTag())
+            saved.setCreationDate(saved.modificationDate());
+        done(saved);
+    });
+}
+
+void WebDavCloudDatabase::confirmMissingZone(
+    const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done)
+{
+    QNetworkRequest propfind = request(zoneUrl(zoneName));
+    propfind.setRawHeader("Depth", "0");
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
+    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
+        if (response.status == 404)
+            return done(error(CloudErrorCode::zoneNotFound));
+        const auto failure = errorFor(response, Target::zone);
+        done(failure ? *failure : error(CloudErrorCode::serverRejectedRequest));
+    });
+}
+
+void WebDavCloudDatabase::learnTag(
+    const CloudRecord &record, const QByteArray &sent, std::function<void(CloudResult<CloudRecord>)> done)
+{
+    send("GET", request(recordUrl(record.recordID())), {}, [record, sent, done](const Response &response) {
+        auto server = *recordFrom(response, record.recordID());
+        if (auto *failure = std::get_if<CloudError>(&server))
+            return done(*failure);
+        if (response.body != sent) {
+            // Another writer came in between: what the server holds is theirs, not ours.
+            return done(CloudError {CloudErrorCode::serverRecordChanged,
+                std::make_shared<const CloudRecord>(std::get<CloudRecord>(server))});
+        }
+        CloudRecord saved = record;
+        saved.setChangeTag(std::get<CloudRecord>(server).changeTag());
+        saved.setModificationDate(std::get<CloudRecord>(server).modificationDate());
+        done(saved);
+    });
+}
+
+void WebDavCloudDatabase::deleteRecord(
+    const CloudRecordID &id, const std::optional<QString> &changeTag, Done done)
+{
+    QNetworkRequest remove = request(recordUrl(id));
+    if (changeTag)
+        remove.setRawHeader("If-Match", changeTag->toLatin1());
+    send(
+        "DELETE", remove, {}, [done](const Response &response) { done(errorFor(response, Target::record)); });
+}

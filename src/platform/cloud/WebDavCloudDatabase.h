@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/cloud/CloudAccount.h"
+#include "platform/cloud/CloudDatabase.h"
+
+#include <QObject>
+#include <QSet>
+#include <chrono>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The cloud database over WebDAV: a zone is the folder <address>/Lumivane/<zone>/, a record
+// the file <name>.json in it, its change tag the strong ETag the server gave for those exact
+// bytes. Saves are compare-and-swap (If-Match, If-None-Match: *); changes are found from a
+// PROPFIND listing of ETags. Every request carries the login, has a timeout, follows no
+// redirect and goes only to an HTTPS address or to this computer.
+class WebDavCloudDatabase final : public QObject, public CloudDatabase {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds standardTimeout = std::chrono::seconds(30);
+    static constexpr const char *rootFolder = "Lumivane";
+
+    explicit WebDavCloudDatabase(const CloudAccount &account,
+        std::chrono::milliseconds timeout = standardTimeout, QObject *parent = nullptr);
+    ~WebDavCloudDatabase() override;
+
+    QString accountIdentifier() const override { return m_account.identifier(); }
+    void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) override;
+    void saveZone(const QString &zoneName, Done done) override;
+    void listZone(
+        const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done) override;
+    void fetchRecord(const CloudRecordID &id, std::function<void(CloudResult<CloudRecord>)> done) override;
+    void saveRecord(const CloudRecord &record, std::function<void(CloudResult<CloudRecord>)> done) override;
+    void deleteRecord(const CloudRecordID &id, const std::optional<QString> &changeTag, Done done) override;
+
+    QUrl zoneUrl(const QString &zoneName) const;
+    QUrl recordUrl(const CloudRecordID &id) const;
+
+private:
+    // What a 404 or 409 means depends on what was asked for.
+    enum class Target { account, zone, record };
+    struct Response {
+        int status = 0;
+        QByteArray body;
+        std::optional<QString> etag;
+        std::optional<Timestamp> lastModified;
+        std::optional<CloudError> transportError;
+    };
+    using Handler = std::function<void(const Response &)>;
+
+    QNetworkRequest request(const QUrl &url) const;
+    void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, Handler handler);
+    void finish(QNetworkReply *reply, const Handler &handler);
+    static std::optional<CloudError> errorFor(const Response &response, Target target);
+    void makeFolders(QList<QUrl> folders, Done done);
+    void confirmMissingZone(const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done);
+    // The record after its bytes were accepted without an ETag: read back and compared.
+    void learnTag(const CloudRecord &record, const QByteArray &sent,
+        std::function<void(CloudResult<CloudRecord>)> done);
+    static std::optional<CloudResult<CloudRecord>> recordFrom(
+        const Response &response, const CloudRecordID &id);
+
+    CloudAccount m_account;
+    QUrl m_baseUrl;
+    std::chrono::milliseconds m_timeout;
+    QNetworkAccessManager *m_network;
+    QSet<QNetworkReply *> m_inFlight;
+};

@@ -1,0 +1,51 @@
+#include "platform/services/ServicesProvider.h"
+
+#include "foundation/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+
+ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{ }
+
+ServicesProvider::~ServicesProvider()
+{
+    if (m_registered)
+        QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(objectPath));
+}
+
+bool ServicesProvider::registerOnSessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        Log::servicesNotOffered(bus.lastError().message());
+        return false;
+    }
+    m_registered
+        = bus.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
+    if (!m_registered)
+        Log::servicesNotOffered(bus.lastError().message());
+    return m_registered;
+}
+
+std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return ServicesError::noTextSelected;
+    if (text.size() > maximumLength)
+        return ServicesError::textTooLong;
+    // Answered before the note is made: opening a window for a large text must not keep the
+    // caller waiting for its reply.
+    QMetaObject::invokeMethod(
+        this, [handler = m_handler, text] { handler(text); }, Qt::QueuedConnection);
+    return std::nullopt;
+}
+
+void ServicesProvider::NewNoteFromSelection(const QString &text)
+{
+    const auto error = newNoteFromSelection(text);
+    if (error && calledFromDBus())
+        sendErrorReply(dbusErrorName(*error), ::message(*error));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/services/ServicesError.h"
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Where other applications and the desktop hand over text for a new note: the D-Bus method
+// NewNoteFromSelection(s text) of the object "/com/lumivane/app/Services" on the session
+// service "com.lumivane.app". Blank or oversized text is answered with a D-Bus error.
+// Main thread only.
+class ServicesProvider final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
+public:
+    using Handler = std::function<void(const QString &text)>;
+
+    static constexpr const char *objectPath = "/com/lumivane/app/Services";
+    // Far beyond any note a person writes, and small enough that the note's window and
+    // every copy of it stay quick.
+    static constexpr qsizetype maximumLength = 1024 * 1024;
+
+    explicit ServicesProvider(Handler handler, QObject *parent = nullptr);
+    ~ServicesProvider() override;
+
+    // Offers the method on the session bus; false (and logged) without a bus.
+    bool registerOnSessionBus();
+
+    // Hands text that holds more than white space to the handler, unchanged; anything else
+    // is refused.
+    std::optional<ServicesError> newNoteFromSelection(const QString &text);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
+
+private:
+    Handler m_handler;
+    bool m_registered = false;
+};

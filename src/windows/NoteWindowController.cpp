@@ -1,0 +1,455 @@
+#include "windows/NoteWindowController.h"
+
+#include "editor/NoteTextView.h"
+#include "model/Note.h"
+#include "model/NoteDocument.h"
+#include "model/NoteStore.h"
+#include "platform/capture/WindowSharingGuard.h"
+#include "shell/AppSettings.h"
+#include "windows/EdgeSnapping.h"
+#include "windows/FormatBarView.h"
+#include "windows/FrameEdges.h"
+#include "windows/NoteBackgroundView.h"
+#include "windows/NoteHeaderView.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowManager.h"
+#include "windows/PlacementBook.h"
+#include "windows/ScreenCoordinates.h"
+#include "windows/ScreenGeometry.h"
+#include "windows/WeakAction.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QRectF topStrip(const QRectF &frame)
+{
+    return QRectF(frame.x(), maxY(frame) - NoteWindowController::collapsedHeight, frame.width(),
+        NoteWindowController::collapsedHeight);
+}
+
+SharingType sharingType(const AppSettings &settings)
+{
+    return settings.hideFromScreenSharing() ? SharingType::none : SharingType::readOnly;
+}
+
+QVBoxLayout *stackWithoutMargins(QWidget *owner)
+{
+    auto *stack = new QVBoxLayout(owner);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    // The frame decides the size, not what the widgets inside would like.
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
+    return stack;
+}
+
+} // namespace
+
+NoteWindowController::NoteWindowController(
+    std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame)
+    : m_note(std::move(note))
+    , m_manager(manager)
+{
+    m_background = new NoteBackgroundView;
+    m_header = new NoteHeaderView;
+    m_textView = NoteTextView::makeEditor();
+
+    const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
+    m_panel = std::make_unique<NotePanel>(initial);
+
+    // The editor scrolls itself; while the format bar shows, it sits below the editor's
+    // last line rather than over it.
+    m_layout = stackWithoutMargins(m_background);
+    m_layout->addWidget(m_header);
+    m_layout->addWidget(m_textView, 1);
+    stackWithoutMargins(m_panel.get())->addWidget(m_background);
+
+    m_panel->installEventFilter(this);
+    m_header->setDelegate(this);
+
+    const QPointer<NoteWindowController> self(this);
+    m_background->onHoverChange = [self](bool hovering) {
+        if (self)
+            self->hoverChanged(hovering);
+    };
+    m_textView->onDocumentChange = weakAction(this, &NoteWindowController::documentChanged);
+
+    m_textView->load(NoteDocument::decode(m_note->documentData()));
+
+    applyAppearance();
+    applyLayoutState(false);
+
+    applyFrame(initial);
+    m_panel->setAccessibleName(accessibilityTitle());
+    m_panel->setWindowTitle(accessibilityTitle());
+}
+
+NoteWindowController::~NoteWindowController()
+{
+    // The popup is a window of its own. The panel's widgets report their own going away
+    // (focus, hover) to no one.
+    delete m_popover;
+    m_panel->removeEventFilter(this);
+    m_background->onHoverChange = nullptr;
+    m_textView->onDocumentChange = nullptr;
+    m_header->setDelegate(nullptr);
+    m_panel.reset();
+}
+
+void NoteWindowController::show(bool focus)
+{
+    m_panel->show();
+    m_panel->raise();
+    if (!focus)
+        return;
+    // Asked of the window manager; the editor has the focus once the panel has the keyboard.
+    m_panel->activateWindow();
+    m_textView->setFocus(Qt::OtherFocusReason);
+}
+
+QString NoteWindowController::accessibilityTitle() const
+{
+    const QString title = m_note->title();
+    return title.isEmpty() ? tr("Empty note") : tr("Note: %1").arg(title);
+}
+
+void NoteWindowController::applyAppearance()
+{
+    const NoteColor color = m_note->color();
+    m_background->setNoteColor(color);
+    m_header->setNoteColor(color);
+    if (m_formatBar)
+        m_formatBar->setNoteColor(color);
+    m_panel->setWindowOpacity(std::clamp(m_note->opacity(), minimumOpacity, maximumOpacity));
+    applySharingType();
+    applyClickThrough();
+}
+
+void NoteWindowController::applySharingType()
+{
+    WindowSharingGuard::apply(*m_panel, sharingType(m_manager.settings()));
+}
+
+void NoteWindowController::applyClickThrough()
+{
+    const bool on = m_note->isClickThrough() || m_manager.settings().clickThroughAll();
+    m_panel->setIgnoresMouseEvents(on);
+    m_background->setClickThrough(on);
+    if (!on)
+        return;
+    flushPendingSaves();
+    m_panel->giveBackFocus();
+}
+
+void NoteWindowController::applySizeLimits(bool collapsed)
+{
+    // Qt fits the window into new limits at once, keeping its top edge: that is a change of
+    // our own, not the user's.
+    const bool wasApplying = std::exchange(m_isApplyingFrame, true);
+    m_panel->setMinimumSize((collapsed ? collapsedMinimumSize : expandedMinimumSize).toSize());
+    m_panel->setMaximumSize((collapsed ? collapsedMaximumSize : expandedMaximumSize).toSize());
+    m_isApplyingFrame = wasApplying;
+}
+
+void NoteWindowController::applyLayoutState(bool)
+{
+    const bool collapsed = m_note->isCollapsed();
+    m_header->setPinned(m_note->isPinned());
+    applyClickThrough();
+    m_header->setShowsTitle(collapsed);
+    m_header->setTitle(m_note->title());
+    m_textView->setVisible(!collapsed);
+    if (collapsed && m_formatBar)
+        m_formatBar->hide();
+
+    const QRectF frame = m_panel->frame();
+    applySizeLimits(collapsed);
+    if (collapsed && frame.height() > collapsedThreshold)
+        applyFrame(topStrip(frame));
+    else if (!collapsed && frame.height() <= collapsedThreshold)
+        applyFrame(clampFrame(expandedFrame(frame), m_manager.currentScreens()));
+}
+
+QRectF NoteWindowController::expandedFrame(const QRectF &strip) const
+{
+    const qreal remembered = m_note->expandedHeight();
+    const qreal height = std::max(remembered > 0 ? remembered : restoredHeight, minimumRestoredHeight);
+    return QRectF(strip.x(), maxY(strip) - height, strip.width(), height);
+}
+
+FormatBarView &NoteWindowController::formatBarView()
+{
+    if (!m_formatBar) {
+        m_formatBar = new FormatBarView(m_textView);
+        m_formatBar->setNoteColor(m_note->color());
+        m_layout->addWidget(m_formatBar);
+    }
+    return *m_formatBar;
+}
+
+void NoteWindowController::flushPendingSaves()
+{
+    m_saveDebouncer.flush();
+    m_placementDebouncer.flush();
+}
+
+void NoteWindowController::documentChanged()
+{
+    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocument));
+}
+
+void NoteWindowController::saveDocument()
+{
+    m_manager.store().updateDocument(
+        m_textView->currentDocument(), *m_note, ChangeOrigin::editor, Timestamp::now());
+    refreshTitle();
+}
+
+void NoteWindowController::refreshTitle()
+{
+    m_header->setTitle(m_note->title());
+    m_panel->setAccessibleName(accessibilityTitle());
+    m_panel->setWindowTitle(accessibilityTitle());
+}
+
+bool NoteWindowController::hasMarkedText() const
+{
+    const QTextBlock block = m_textView->textCursor().block();
+    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
+}
+
+void NoteWindowController::reloadFromNote()
+{
+    // The user's unsaved text wins; the save that follows replaces the stored text.
+    if (m_saveDebouncer.isPending())
+        return;
+    const NoteDocument stored = NoteDocument::decode(m_note->documentData());
+    if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
+        if (hasMarkedText()) {
+            // Loading now would throw away what the input method is composing.
+            m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));
+            return;
+        }
+        m_textView->load(stored);
+    }
+    refreshTitle();
+}
+
+void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
+{
+    const QRectF frame = m_panel->frame();
+    if (screens.isEmpty() || !isReachable(frame, screens))
+        return;
+    const bool collapsed = m_note->isCollapsed();
+    const QRectF rect = collapsed && m_note->expandedHeight() > 0
+        ? QRectF(frame.x(), maxY(frame) - m_note->expandedHeight(), frame.width(), m_note->expandedHeight())
+        : frame;
+    const ScreenInfo &screen = bestScreen(frame, screens);
+    const QRectF vf = screen.visibleFrame;
+    const WindowPlacement placement {rect.x(), rect.y(), rect.width(), rect.height(), screen.id,
+        vf.width() > 0 ? (rect.x() - minX(vf)) / vf.width() : 0,
+        vf.height() > 0 ? (maxY(vf) - maxY(rect)) / vf.height() : 0, Timestamp::now()};
+
+    const QString signature = screenSetSignature(screens);
+    PlacementBook book = PlacementBook::of(*m_note);
+    const auto existing = book.bySignature.constFind(signature);
+    if (existing != book.bySignature.constEnd() && existing->frame() == rect
+        && book.lastSignature == signature)
+        return;
+    book.record(placement, signature);
+    m_note->setPlacementsData(book.encode());
+    if (!collapsed)
+        m_note->setExpandedHeight(rect.height());
+    m_manager.store().save();
+}
+
+void NoteWindowController::savePlacementForCurrentScreens()
+{
+    savePlacement(m_manager.currentScreens());
+}
+
+void NoteWindowController::schedulePlacementSave()
+{
+    m_placementDebouncer.schedule(weakAction(this, &NoteWindowController::savePlacementForCurrentScreens));
+}
+
+void NoteWindowController::reapplyPlacement(const QList<ScreenInfo> &screens)
+{
+    m_placementDebouncer.cancel();
+    QRectF frame
+        = resolveFrame(PlacementBook::of(*m_note), screens, QPointF(0, 0), m_panel->frame().size(), true);
+    if (m_note->isCollapsed())
+        frame = topStrip(frame);
+    applyFrame(frame);
+    savePlacement(screens);
+}
+
+void NoteWindowController::applyFrame(const QRectF &frame)
+{
+    const bool wasApplying = std::exchange(m_isApplyingFrame, true);
+    m_panel->setFrame(frame);
+    m_isApplyingFrame = wasApplying;
+}
+
+void NoteWindowController::setCollapsed(bool collapsed)
+{
+    if (m_note->isCollapsed() == collapsed)
+        return;
+    flushPendingSaves();
+    if (collapsed)
+        m_note->setExpandedHeight(m_panel->frame().height());
+    m_note->setCollapsed(collapsed);
+    saveLocalState();
+    // Typing must not reach the hidden editor.
+    if (collapsed && m_panel->isKeyWindow()) {
+        if (QWidget *focused = m_panel->focusWidget())
+            focused->clearFocus();
+    }
+    schedulePlacementSave();
+}
+
+void NoteWindowController::saveLocalState()
+{
+    NoteStore &store = m_manager.store();
+    store.save();
+    store.publish(m_note->id(), StoreEvent::Kind::localState, ChangeOrigin::app);
+}
+
+void NoteWindowController::hoverChanged(bool hovering)
+{
+    m_isHovering = hovering;
+    applyControlsVisibility();
+}
+
+void NoteWindowController::applyControlsVisibility()
+{
+    m_header->setControlsVisible(m_isHovering || m_panel->isKeyWindow());
+    m_header->applyControlsVisibility(true);
+}
+
+void NoteWindowController::requestDelete()
+{
+    m_manager.deleteNote(*m_note);
+}
+
+void NoteWindowController::newNoteBeside()
+{
+    const QRectF frame = m_panel->frame();
+    const std::optional<NoteColor> color
+        = m_manager.settings().randomNewNoteColors() ? std::nullopt : std::optional(m_note->color());
+    m_manager.createNote(
+        QPointF(frame.x() + besideOffset, maxY(frame) - besideOffset), NoteDocument(), color, true);
+}
+
+void NoteWindowController::unpin()
+{
+    m_note->setPinned(false);
+    saveLocalState();
+}
+
+void NoteWindowController::toggleCollapsed()
+{
+    setCollapsed(!m_note->isCollapsed());
+}
+
+QPointF NoteWindowController::snappedOrigin(QPointF proposed, bool bypass)
+{
+    if (bypass || !m_manager.settings().snappingEnabled())
+        return proposed;
+    QList<QRectF> visibleFrames;
+    for (const ScreenInfo &screen : m_manager.currentScreens())
+        visibleFrames.append(screen.visibleFrame);
+    const QRectF moving(proposed, m_panel->frame().size());
+    return snappedFrame(moving, visibleFrames, m_manager.visibleNoteFrames(m_note->id()), snappingThreshold)
+        .topLeft();
+}
+
+void NoteWindowController::dragEnded()
+{
+    schedulePlacementSave();
+}
+
+bool NoteWindowController::isPinned() const
+{
+    return m_note->isPinned();
+}
+
+void NoteWindowController::presentPopover(QWidget *content, const QRect &anchor)
+{
+    closePopover();
+    content->setParent(m_textView, Qt::Popup);
+    content->setAttribute(Qt::WA_DeleteOnClose);
+    WindowSharingGuard::apply(*content, sharingType(m_manager.settings()));
+    content->adjustSize();
+    content->move(m_textView->viewport()->mapToGlobal(anchor.bottomLeft() + QPoint(0, 1)));
+    content->show();
+    m_popover = content;
+}
+
+void NoteWindowController::closePopover()
+{
+    if (m_popover)
+        m_popover->close();
+    m_popover = nullptr;
+}
+
+void NoteWindowController::close()
+{
+    m_saveDebouncer.cancel();
+    m_placementDebouncer.cancel();
+    m_reloadRetry.cancel();
+    closePopover();
+    m_panel->removeEventFilter(this);
+    m_header->setDelegate(nullptr);
+    m_panel->hide();
+    m_panel->close();
+}
+
+bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_panel.get())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        windowDidBecomeKey();
+        break;
+    case QEvent::WindowDeactivate:
+        windowDidResignKey();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        windowDidMoveOrResize();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NoteWindowController::windowDidBecomeKey()
+{
+    if (!m_note->isCollapsed())
+        formatBarView().show();
+    applyControlsVisibility();
+}
+
+void NoteWindowController::windowDidResignKey()
+{
+    if (m_formatBar)
+        m_formatBar->hide();
+    applyControlsVisibility();
+    // Leaving a note saves it at once.
+    flushPendingSaves();
+}
+
+void NoteWindowController::windowDidMoveOrResize()
+{
+    // Qt also reports the frame it gives a window that is not on screen yet.
+    if (m_isApplyingFrame || !m_panel->isVisible())
+        return;
+    schedulePlacementSave();
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "shell/Debouncer.h"
+#include "windows/NoteHeaderViewDelegate.h"
+#include "windows/ScreenInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <chrono>
+#include <memory>
+
+class FormatBarView;
+class Note;
+class NoteBackgroundView;
+class NoteHeaderView;
+class NotePanel;
+class NoteTextView;
+class NoteWindowManager;
+class QVBoxLayout;
+
+// Binds one live note to its window. It builds the panel with the note's body, title bar and
+// editor (the format bar on first need), keeps the window in step with the note (colour,
+// opacity, sharing, click-through, collapsed height, pin, title) and writes back what the user
+// does: the text 0.2 s after the last change, the frame 0.4 s after the last move or resize, the
+// collapse and pin state. It reaches the store, the settings, the screens and the other windows
+// only through its manager, which owns it and alone closes it. Frames are in global screen
+// coordinates with y up. Main thread only.
+class NoteWindowController final : public QObject, public NoteHeaderViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr qreal collapsedHeight = 26;
+    // A frame this high or lower counts as collapsed.
+    static constexpr qreal collapsedThreshold = 27;
+    static constexpr QSizeF expandedMinimumSize {150, 90};
+    static constexpr QSizeF expandedMaximumSize {4000, 4000};
+    static constexpr QSizeF collapsedMinimumSize {150, collapsedHeight};
+    static constexpr QSizeF collapsedMaximumSize {4000, collapsedHeight};
+    // The height an expanded note gets when none was remembered, and the least it gets.
+    static constexpr qreal restoredHeight = 230;
+    static constexpr qreal minimumRestoredHeight = 90;
+    static constexpr qreal minimumOpacity = 0.4;
+    static constexpr qreal maximumOpacity = 1.0;
+    // Where a note made from this one's plus button goes: this far right of and below its corner.
+    static constexpr qreal besideOffset = 28;
+    static constexpr std::chrono::milliseconds saveDelay {200};
+    static constexpr std::chrono::milliseconds placementDelay {400};
+    static constexpr std::chrono::milliseconds reloadRetryDelay {700};
+
+    // Builds the window of a live note at a frame; shows nothing yet.
+    NoteWindowController(std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame);
+    ~NoteWindowController() override;
+
+    Note &note() const { return *m_note; }
+    NotePanel &panel() const { return *m_panel; }
+    NoteTextView &textView() const { return *m_textView; }
+    NoteBackgroundView &background() const { return *m_background; }
+    NoteHeaderView &header() const { return *m_header; }
+    // The format bar, or none until the note first needed it.
+    FormatBarView *formatBar() const { return m_formatBar; }
+    Debouncer &saveDebouncer() { return m_saveDebouncer; }
+    Debouncer &placementDebouncer() { return m_placementDebouncer; }
+    Debouncer &reloadRetry() { return m_reloadRetry; }
+    bool isApplyingFrame() const { return m_isApplyingFrame; }
+    bool isHovering() const { return m_isHovering; }
+    // The link or due-date editor on screen, if any.
+    QWidget *popover() const { return m_popover; }
+
+    // Brings the panel to the front without taking the keyboard; with focus, the keyboard goes
+    // to its editor.
+    void show(bool focus);
+    // "Note: <title>", or "Empty note".
+    QString accessibilityTitle() const;
+
+    // Colour, opacity, sharing and click-through from the note and the settings.
+    void applyAppearance();
+    // Hidden from screen sharing, or not, after the setting.
+    void applySharingType();
+    // Clicks pass through while the note or the switch for all notes says so; a note that starts
+    // to let clicks through saves what is pending and gives the keyboard back.
+    void applyClickThrough();
+    // Pin indicator, click-through, title, editor and size limits, and the collapsed strip or
+    // expanded frame, from the note. Frame changes are not animated: the window system offers
+    // no animation of its own for them.
+    void applyLayoutState(bool animated);
+    FormatBarView &formatBarView();
+
+    // Runs the text and placement saves that are waiting, now.
+    void flushPendingSaves();
+    // The editor's change callback: saves 0.2 s after the last change.
+    void documentChanged();
+    void saveDocument();
+    // Brings an outside change of the stored text into the editor, unless the user's own
+    // change is still waiting to be saved.
+    void reloadFromNote();
+
+    // Remembers the panel's frame for an arrangement of screens.
+    void savePlacement(const QList<ScreenInfo> &screens);
+    void savePlacementForCurrentScreens();
+    // Puts the window where the note's placements say for these screens, and remembers it.
+    void reapplyPlacement(const QList<ScreenInfo> &screens);
+    // Sets the frame as a change of its own: the move and resize that follow are not the user's.
+    void applyFrame(const QRectF &frame);
+
+    void setCollapsed(bool collapsed);
+    void hoverChanged(bool hovering);
+
+    // The title bar's requests.
+    void requestDelete() override;
+    void newNoteBeside() override;
+    QMenu *makeNoteMenu() override;
+    void unpin() override;
+    void toggleCollapsed() override;
+    QPointF snappedOrigin(QPointF proposed, bool bypass) override;
+    void dragEnded() override;
+    bool isPinned() const override;
+
+    // The note menu's actions.
+    // A colour by its stored name; anything else is ignored.
+    void pickColor(const QVariant &representedObject);
+    void pickOpacity(int percent);
+    void toggleCollapsedAction();
+    void togglePinned();
+    void toggleClickThrough();
+    void deleteAction();
+
+    // Shows an editor popup (a Qt::Popup widget, closed by a click outside) below a rectangle of
+    // the text view, closing the one on screen first. The controller owns it until it closes.
+    void presentPopover(QWidget *content, const QRect &anchor);
+    void closePopover();
+
+    // What the manager does when the note's window goes: pending saves are dropped, the popup
+    // closes and the panel leaves the screen.
+    void close();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+    void windowDidMoveOrResize();
+    void applyControlsVisibility();
+    void applySizeLimits(bool collapsed);
+    void refreshTitle();
+    bool hasMarkedText() const;
+    QRectF expandedFrame(const QRectF &strip) const;
+    void saveLocalState();
+    void schedulePlacementSave();
+
+    std::shared_ptr<Note> m_note;
+    std::unique_ptr<NotePanel> m_panel;
+    NoteTextView *m_textView;
+    NoteWindowManager &m_manager;
+    NoteBackgroundView *m_background;
+    NoteHeaderView *m_header;
+    QVBoxLayout *m_layout;
+    FormatBarView *m_formatBar = nullptr;
+    Debouncer m_saveDebouncer {saveDelay};
+    Debouncer m_placementDebouncer {placementDelay};
+    Debouncer m_reloadRetry {reloadRetryDelay};
+    bool m_isApplyingFrame = false;
+    bool m_isHovering = false;
+    QPointer<QWidget> m_popover;
+};

@@ -1,0 +1,294 @@
+#include "app/AppController.h"
+#include "app/HotkeyController.h"
+#include "model/Note.h"
+#include "model/NoteDocument.h"
+#include "model/NoteStore.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/services/ServicesProvider.h"
+#include "settings/SettingsWindowController.h"
+#include "shell/AppSettings.h"
+#include "shell/Diagnostics.h"
+#include "shell/LaunchGuard.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/FakeCopyKeystroke.h"
+#include "support/FakeKeyGrabber.h"
+#include "support/FakePasteboard.h"
+#include "support/TemporaryEnvironment.h"
+#include "tray/OnboardingWindowController.h"
+#include "tray/StatusItemController.h"
+#include "windows/NoteWindowManager.h"
+
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+const QKeyCombination ctrlAltN(ctrlAlt, Qt::Key_N);
+const QKeyCombination ctrlAltH(ctrlAlt, Qt::Key_H);
+const QKeyCombination ctrlAltT(ctrlAlt, Qt::Key_T);
+const QKeyCombination ctrlAltC(ctrlAlt, Qt::Key_C);
+
+const PasteboardSnapshot twoFormats {{{QStringLiteral("text/plain"), "kept text"},
+    {QStringLiteral("application/x-lumivane-check"), "kept bytes"}}};
+
+// A started controller whose desktop (key grabs, clipboard, Copy key, pointer, beep) is fake.
+class AppActionsTest : public ::testing::Test {
+protected:
+    AppController &app()
+    {
+        if (controller)
+            return *controller;
+        AppController::Options options;
+        options.usesDefaultLocation = false;
+        options.diagnostics = &diagnostics;
+        options.alerts = &alerts;
+        options.keyGrabber = &grabber;
+        options.pasteboard = &pasteboard;
+        options.copyKeystroke = &keystroke;
+        options.mouseLocation = [] { return QPointF(300, 400); };
+        options.beep = [this] { ++beeps; };
+        StoreError error;
+        auto store = NoteStore::open(environment.dataFile(QStringLiteral("Notes.store")), &error);
+        controller = std::make_unique<AppController>(std::make_unique<AppSettings>(environment.defaults()),
+            std::move(store), environment.dataDirectory(),
+            std::make_unique<LaunchGuard>(environment.defaults(), alerts), options);
+        controller->start();
+        return *controller;
+    }
+
+    // The texts of the live notes but the welcome note, sorted.
+    QStringList noteTexts()
+    {
+        QStringList texts;
+        for (const auto &note : app().store().notes()) {
+            if (note->id() != AppController::welcomeNoteID())
+                texts << note->plainText();
+        }
+        texts.sort();
+        return texts;
+    }
+
+    TemporaryEnvironment environment;
+    FakeAlertPresenter alerts;
+    Diagnostics diagnostics;
+    FakeKeyGrabber grabber;
+    FakePasteboard pasteboard;
+    FakeCopyKeystroke keystroke;
+    int beeps = 0;
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(AppActionsTest, FourHotkeysHoldTheirDefaultsAndTheCaptureWaitsForTheRelease)
+{
+    EXPECT_EQ(HotkeyController::allNames(),
+        (QStringList {QStringLiteral("newNote"), QStringLiteral("toggleNotes"),
+            QStringLiteral("captureSelection"), QStringLiteral("toggleClickThrough")}));
+    app();
+    EXPECT_EQ(QSet<QKeyCombination>(grabber.held.cbegin(), grabber.held.cend()),
+        (QSet<QKeyCombination> {ctrlAltN, ctrlAltH, ctrlAltT, ctrlAltC}));
+
+    ASSERT_TRUE(grabber.press(ctrlAltN));
+    EXPECT_EQ(noteTexts(), QStringList {QString()});
+
+    pasteboard.setText(QStringLiteral("from the clipboard"));
+    ASSERT_TRUE(grabber.down(ctrlAltC));
+    EXPECT_EQ(noteTexts().size(), 1);
+    ASSERT_TRUE(grabber.up(ctrlAltC));
+    EXPECT_EQ(noteTexts(), (QStringList {QString(), QStringLiteral("from the clipboard")}));
+    EXPECT_EQ(keystroke.presses, 0) << "the capture copies only when the user allowed it";
+
+    // Restoring the defaults brings back a combination the user changed.
+    const QKeyCombination other(Qt::MetaModifier, Qt::Key_F5);
+    app().globalHotkeys().setShortcut(HotkeyController::newNote, other);
+    EXPECT_EQ(environment.defaults().string(HotkeyController::newNote), QStringLiteral("Meta+F5"));
+    EXPECT_FALSE(grabber.press(ctrlAltN));
+    app().globalHotkeys().reset(HotkeyController::allNames());
+    EXPECT_TRUE(grabber.press(ctrlAltN));
+}
+
+TEST_F(AppActionsTest, ToggleNotesHidesAndShowsWithTheTrayIconFollowing)
+{
+    app();
+    ASSERT_TRUE(grabber.press(ctrlAltH));
+    EXPECT_TRUE(app().settings().notesHidden());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane, notes hidden"));
+    ASSERT_TRUE(grabber.press(ctrlAltH));
+    EXPECT_FALSE(app().settings().notesHidden());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane"));
+}
+
+TEST_F(AppActionsTest, ToggleClickThroughTurnsANotesOwnClickThroughOffThenAllOn)
+{
+    const auto note = app().store().notes().front();
+    note->setClickThrough(true);
+    app().store().save();
+    app().statusItem()->updateIcon();
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane, click-through on"));
+
+    ASSERT_TRUE(grabber.press(ctrlAltT));
+    EXPECT_FALSE(note->isClickThrough());
+    EXPECT_FALSE(app().settings().clickThroughAll());
+    EXPECT_FALSE(app().store().hasChanges());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane"));
+
+    ASSERT_TRUE(grabber.press(ctrlAltT));
+    EXPECT_TRUE(app().settings().clickThroughAll());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane, click-through on"));
+}
+
+TEST_F(AppActionsTest, CaptureCopiesOnlyWhenAllowedAndTrustedAndBeepsWithoutText)
+{
+    struct Case {
+        const char *what;
+        bool allowed;
+        bool trusted;
+        QStringList notes;
+        int presses;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"allowed and trusted: the selection", true, true, {QStringLiteral("selected words")}, 1, 0},
+        {"allowed, not trusted: the clipboard", true, false, {QStringLiteral("kept text")}, 0, 0},
+        {"not allowed: the clipboard", false, true, {QStringLiteral("kept text")}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        controller.reset();
+        environment.reopenDefaults().setBool(QStringLiteral("captureUsesAccessibility"), c.allowed);
+        keystroke = FakeCopyKeystroke();
+        keystroke.trusted = c.trusted;
+        keystroke.onCopy = [this] { pasteboard.setText(QStringLiteral("selected words")); };
+        pasteboard.set(twoFormats);
+        const QStringList before = noteTexts();
+
+        app().newNoteFromSelection();
+        QTRY_COMPARE_WITH_TIMEOUT(noteTexts().size(), before.size() + 1, 10000);
+        QStringList added = noteTexts();
+        for (const QString &text : before)
+            added.removeOne(text);
+        EXPECT_EQ(added, c.notes) << c.what;
+        EXPECT_EQ(keystroke.presses, c.presses) << c.what;
+        EXPECT_EQ(pasteboard.snapshot(), twoFormats) << c.what;
+        EXPECT_EQ(beeps, c.beeps) << c.what;
+    }
+
+    pasteboard.set({});
+    app().newNoteFromSelection();
+    EXPECT_EQ(beeps, 1) << "an empty clipboard gives a beep";
+}
+
+TEST_F(AppActionsTest, TextBecomesATrimmedNoteAndBlankTextABeep)
+{
+    app().createNoteFromText(QStringLiteral("  one word \n"));
+    EXPECT_EQ(noteTexts(), QStringList {QStringLiteral("one word")});
+    app().createNoteFromText(QStringLiteral(" \n\t "));
+    EXPECT_EQ(beeps, 1);
+
+    // The D-Bus entry hands its text to the same action.
+    ASSERT_TRUE(app().servicesProvider());
+    EXPECT_EQ(
+        app().servicesProvider()->newNoteFromSelection(QStringLiteral("  first\nsecond  ")), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(noteTexts(), (QStringList {QStringLiteral("first\nsecond"), QStringLiteral("one word")}));
+    EXPECT_EQ(app().servicesProvider()->newNoteFromSelection(QStringLiteral("  \n ")),
+        ServicesError::noTextSelected);
+    EXPECT_EQ(noteTexts().size(), 2);
+}
+
+TEST_F(AppActionsTest, EmptyingRecentlyDeletedPurgesNoteByNoteMostRecentFirst)
+{
+    QList<QUuid> trashed;
+    for (int age : {300, 100, 200}) {
+        const auto note = app().windowManager().createNote(
+            std::nullopt, NoteDocument::fromPlainText(u"old"), std::nullopt, false);
+        app().store().trash(*note, ChangeOrigin::app, Timestamp::now().addingSeconds(-age));
+        trashed << note->id();
+    }
+    QList<StoreEvent> events;
+    QList<int> leftWhenAnnounced;
+    app().store().observe(&app(), [&](const StoreEvent &event) {
+        events << event;
+        leftWhenAnnounced << int(app().store().deletedNotes().size());
+    });
+    app().emptyRecentlyDeleted();
+    EXPECT_EQ(events,
+        (QList<StoreEvent> {{trashed[1], StoreEvent::Kind::purged, ChangeOrigin::app},
+            {trashed[2], StoreEvent::Kind::purged, ChangeOrigin::app},
+            {trashed[0], StoreEvent::Kind::purged, ChangeOrigin::app}}));
+    EXPECT_EQ(leftWhenAnnounced, (QList<int> {2, 1, 0})) << "each purge is saved and reloaded on its own";
+    EXPECT_TRUE(app().store().deletedNotes().isEmpty());
+}
+
+TEST_F(AppActionsTest, RefreshingTheCloudAccountAnswersWhenDone)
+{
+    bool done = false;
+    app().refreshCloudAccount([&] { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+}
+
+TEST_F(AppActionsTest, BringingInWhileHiddenShowsTheNotesAgainUnlessTheFirstResultFailed)
+{
+    app().windowManager().setNotesHidden(true);
+    app().presentBringInResults({RemindersSync::BringInResult::failed(QStringLiteral("gone")),
+        RemindersSync::BringInResult::created(QUuid::createUuid())});
+    EXPECT_TRUE(app().settings().notesHidden());
+    ASSERT_EQ(alerts.presented.size(), 1);
+    EXPECT_EQ(alerts.presented.front().messageText, QStringLiteral("That list could not be brought in"));
+
+    app().statusItem()->updateIcon();
+    app().presentBringInResults({RemindersSync::BringInResult::alreadyLinked(QUuid::createUuid())});
+    EXPECT_FALSE(app().settings().notesHidden());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane"));
+}
+
+TEST_F(AppActionsTest, WindowsOfTheActionsAreReusedWhileOpenAndThePopoverClosesFirst)
+{
+    StatusItemController &statusItem = *app().statusItem();
+    statusItem.showPopover();
+    app().showSettings();
+    EXPECT_FALSE(statusItem.isPopoverShown());
+    SettingsWindowController *settings = app().settingsWindow();
+    app().settingsWindow()->window()->close();
+    app().showSettings();
+    EXPECT_EQ(app().settingsWindow(), settings) << "one settings window for the life of the process";
+    EXPECT_TRUE(settings->window()->isVisible());
+
+    statusItem.showPopover();
+    app().openNotesAppImport();
+    EXPECT_FALSE(statusItem.isPopoverShown());
+
+    app().showOnboarding();
+    OnboardingWindowController *onboarding = app().onboardingWindow();
+    app().showOnboarding();
+    EXPECT_EQ(app().onboardingWindow(), onboarding) << "the open onboarding comes forward";
+    onboarding->window()->close();
+    app().showOnboarding();
+    EXPECT_NE(app().onboardingWindow(), onboarding) << "a closed onboarding is made anew";
+    EXPECT_TRUE(app().onboardingWindow()->window()->isVisible());
+}
+
+TEST_F(AppActionsTest, PrivacyAdviceNamesTheToggleNotesHotkeyAsTheUserSetIt)
+{
+    EXPECT_EQ(app().toggleNotesShortcutText(), QKeySequence(ctrlAltH).toString(QKeySequence::NativeText));
+    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, QKeyCombination(ctrlAlt, Qt::Key_J));
+    EXPECT_EQ(app().toggleNotesShortcutText(),
+        QKeySequence(QKeyCombination(ctrlAlt, Qt::Key_J)).toString(QKeySequence::NativeText));
+    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, std::nullopt);
+    EXPECT_EQ(app().toggleNotesShortcutText(), std::nullopt);
+}
+
+TEST_F(AppActionsTest, HidingTheApplicationHidesTheNotesAndItsOtherWindows)
+{
+    app().showSettings();
+    QWidget *settings = app().settingsWindow()->window();
+    ASSERT_TRUE(settings->isVisible());
+    app().hideApplication();
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(app().settings().notesHidden());
+    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane, notes hidden"));
+    app().showSettings();
+    EXPECT_TRUE(settings->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the note windows of the real application: under a real window manager
+(openbox) with a compositing manager (xcompmgr) and the tray, with the real store read from
+outside with sqlite3, the windows looked at with xwininfo and driven with xdotool. The case of
+several displays runs its own X server with the dummy video driver (see windows_e2e.py).
+
+Usage: notewindows_e2e.py <path to lumivane> <case>
+"""
+
+import os
+import re
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+import uuid
+
+from e2e_session import WAIT, WELCOME_ID, check, main, read, run, wait_until
+from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, start_compositor,
+                         start_dummy_displays)
+
+WIDTH, HEIGHT, MARGIN = 250, 230, 24
+
+
+def onboarded(session):
+    """A returning user: the first-run window stays away and the notes have the keyboard."""
+    os.makedirs(os.path.dirname(session.settings_file), exist_ok=True)
+    with open(session.settings_file, "w") as f:
+        f.write("[General]\nonboardingCompleted=true\n")
+
+
+def note_windows(session):
+    """The application's visible note windows as {window id: title}."""
+    ids = run(["xdotool", "search", "--onlyvisible", "--classname", "^lumivane$"], session.env).stdout.split()
+    windows = {}
+    for window in ids:
+        name = run(["xprop", "-id", window, "_NET_WM_NAME"], session.env).stdout
+        match = re.search(r'= "(.*)"$', name.strip())
+        # Qt names the application after a title that does not already hold its name.
+        title = re.sub(" — Lumivane$", "", match.group(1)) if match else ""
+        if title.startswith("Note: ") or title == "Empty note":
+            windows[window] = title
+    return windows
+
+
+def note_window_count(session):
+    """How many note windows are visible, asking the X server twice rather than once per window."""
+    visible = {int(w) for w in run(["xdotool", "search", "--onlyvisible", "--classname", "^lumivane$"],
+                                   session.env).stdout.split()}
+    named = re.findall(r'^\s*(0x[0-9a-f]+) "(?:Note: .*|Empty note)":', run(["xwininfo", "-root", "-tree"],
+                                                                           session.env).stdout, re.M)
+    return sum(1 for window in named if int(window, 16) in visible)
+
+
+def wait_for_note_window(session, title):
+    return wait_until(lambda: next((w for w, t in note_windows(session).items() if t == title), None),
+                      "the window of " + title)
+
+
+def work_area(session):
+    """(x, y, width, height) of the first desktop's work area, in X's coordinates."""
+    values = re.findall(r"\d+", run(["xprop", "-root", "_NET_WORKAREA"], session.env).stdout.split("=")[-1])
+    return tuple(int(v) for v in values[:4])
+
+
+def stored(session, column, note_id=WELCOME_ID):
+    connection = sqlite3.connect("file:%s?mode=ro" % session.store, uri=True, timeout=30)
+    try:
+        row = connection.execute("SELECT %s FROM Note WHERE id = ?" % column, (note_id,)).fetchone()
+    finally:
+        connection.close()
+    return row[0] if row else None
+
+
+def add_notes(session, texts):
+    """Adds live notes holding one paragraph each, copied from the welcome note's record; returns
+    their ids. The store must exist and the application must not run."""
+    connection = sqlite3.connect(session.store)
+    columns = [row[1] for row in connection.execute("PRAGMA table_info(Note)")]
+    template = connection.execute("SELECT * FROM Note WHERE id = ?", (WELCOME_ID,)).fetchone()
+    ids = []
+    with connection:
+        for index, text in enumerate(texts):
+            row = dict(zip(columns, template))
+            note_id = str(uuid.uuid4()).upper()
+            row.update(Z_PK=None, id=note_id, plainText=text, modifiedAt=template[columns.index("modifiedAt")] + index + 1,
+                       documentData=('{"b":[{"id":"%s","r":[{"t":"%s"}]}],"v":1}'
+                                     % (str(uuid.uuid4()).upper(), text)).encode())
+            row = {k: v for k, v in row.items() if k in columns and v is not None}
+            connection.execute("INSERT INTO Note (%s) VALUES (%s)" % (",".join(row), ",".join("?" * len(row))),
+                               list(row.values()))
+            ids.append(note_id)
+    connection.close()
+    return ids
+
+
+def first_launch(session):
+    """Openbox, xcompmgr and the application on a fresh home; returns (process, welcome window)."""
+    session.start_window_manager()
+    start_compositor(session)
+    onboarded(session)
+    process, _ = session.launch_and_wait()
+    return process, wait_for_note_window(session, "Note: Welcome to Lumivane")
+
+
+def integrity(session):
+    return run(["sqlite3", session.store, "PRAGMA integrity_check"], session.env).stdout.strip()
+
+
+# Cases -------------------------------------------------------------------------------------
+
+def welcome_note_opens_in_the_default_place(session):
+    run(["xdotool", "mousemove", "200", "400"], session.env)
+    process, window = first_launch(session)
+    x, y, width, height = wait_until(lambda: (lambda g: g if g[2:] == (WIDTH, HEIGHT) else None)(
+        geometry(session, window)), "the window's size")
+    area = work_area(session)
+    check((x, y) == (area[0] + area[2] - MARGIN - WIDTH, area[1] + MARGIN),
+          "24 points in from the top-right corner of the work area %r: %r" % (area, (x, y, width, height)))
+    state = run(["xprop", "-id", window, "_NET_WM_STATE"], session.env).stdout
+    check("_NET_WM_STATE_ABOVE" in state, "above other windows: " + state)
+    # Quitting runs every pending save: there must be none for a window nobody moved.
+    session.stop(process)
+    check(stored(session, "placementsData") is None, "nothing is remembered for a note nobody moved")
+
+
+def typing_reaches_the_store_at_once_and_survives_a_kill(session):
+    process, window = first_launch(session)
+    x, y, width, height = geometry(session, window)
+    # The end of the last line of the welcome text.
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height - 40), "click", "1"], session.env)
+    run(["xdotool", "key", "--window", window, "ctrl+End"], session.env)
+    run(["xdotool", "type", "--delay", "20", " milk"], session.env)
+    typed = time.monotonic()
+    wait_until(lambda: "milk" in (stored(session, "plainText") or ""), "the typed text in the store")
+    elapsed = time.monotonic() - typed
+    # How soon is not judged here (a loaded machine delays the keys themselves); only that
+    # the save comes while the application runs on.
+    print("saved %.2f s after the last key" % elapsed)
+    check(process.poll() is None, "the application runs on")
+
+    run(["xdotool", "type", "--delay", "20", " bread"], session.env)
+    deadline = time.monotonic() + 0.5
+    last_seen = stored(session, "plainText")
+    while time.monotonic() < deadline:
+        last_seen = stored(session, "plainText")
+        time.sleep(0.02)
+    session.stop(process, signal.SIGKILL)
+
+    check(integrity(session) == "ok", "the store is sound after the kill")
+    after = stored(session, "plainText")
+    check(after.startswith(last_seen) and "milk" in after,
+          "nothing saved before the kill is lost: %r, last seen %r" % (after, last_seen))
+    session.launch_and_wait()
+    window = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    check(geometry(session, window)[2:] == (WIDTH, HEIGHT), "the note opens again")
+
+
+def moved_window_comes_back_after_restart(session):
+    process, window = first_launch(session)
+    x, y, width, _ = geometry(session, window)
+    start = (x + width // 2, y + 13)
+    # Alt lets the window follow the pointer exactly, without snapping.
+    drag(session, start, [(start[0] - 150, start[1] + 60), (start[0] - 300, start[1] + 120)], alt_at=0)
+    moved = wait_until(lambda: (lambda g: g if g[:2] == (x - 300, y + 120) else None)(geometry(session, window)),
+                       "the window at its new place")
+    wait_until(lambda: stored(session, "placementsData"), "the place in the store")
+    session.stop(process)
+
+    session.launch_and_wait()
+    window = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    wait_until(lambda: geometry(session, window) == moved, "the window back at %r, not %r" % (
+        moved, geometry(session, window)))
+
+
+def notes_on_a_removed_display_come_back_fully_visible(session):
+    if os.geteuid() != 0:
+        print("SKIPPED: Xorg with the dummy driver needs root here")
+        session.close()
+        sys.exit(SKIP)
+    start_dummy_displays(session)
+    onboarded(session)
+    process, _ = session.launch_and_wait()
+    wait_for_note_window(session, "Note: Welcome to Lumivane")
+    session.stop(process)
+    add_notes(session, ["Unmoved one", "Unmoved two"])
+
+    session.start_window_manager()
+    # The pointer on the left display: the notes open in its corner, one cascade step apart.
+    run(["xdotool", "mousemove", "300", "400"], session.env)
+    process, _ = session.launch_and_wait()
+    windows = {title: wait_for_note_window(session, title)
+               for title in ("Note: Welcome to Lumivane", "Note: Unmoved one", "Note: Unmoved two")}
+    welcome = windows.pop("Note: Welcome to Lumivane")
+    unmoved = {title: geometry(session, window) for title, window in windows.items()}
+    for title, frame in unmoved.items():
+        check(frame[0] + frame[2] <= 1280, "%s opened on the left display: %r" % (title, frame))
+    x, y, width, _ = geometry(session, welcome)
+    start = (x + width // 2, y + 13)
+    end = (1280 + 600, y + 300 + 13)
+    drag(session, start, [((start[0] + end[0]) // 2, (start[1] + end[1]) // 2), end], alt_at=0)
+    wait_until(lambda: geometry(session, welcome)[0] > 1280, "the welcome note on the right display")
+    wait_until(lambda: stored(session, "placementsData"), "the moved note's place in the store")
+
+    detach_right(session)
+    wait_until(lambda: (lambda g: g if g[0] >= 0 and g[0] + g[2] <= 1280 and g[1] >= 0 and g[1] + g[3] <= 800
+                        else None)(geometry(session, welcome)), "the welcome note fully on the left display")
+    # The notes nobody moved stay where they were rather than gathering in the corner.
+    for title, window in windows.items():
+        check(geometry(session, window) == unmoved[title], "%s stays at %r: %r" % (
+            title, unmoved[title], geometry(session, window)))
+    check(process.poll() is None, "the application runs on")
+
+
+def five_hundred_notes_open_five_hundred_windows(session):
+    session.start_window_manager()
+    onboarded(session)
+    process, _ = session.launch_and_wait()
+    wait_for_note_window(session, "Note: Welcome to Lumivane")
+    session.stop(process)
+    add_notes(session, ["Note number %d" % n for n in range(499)])
+
+    # The launch ends once every window is open, which takes the sanitizer build minutes on a
+    # loaded machine: the windows themselves are what is waited for.
+    process, log = session.launch()
+    wait_until(lambda: note_window_count(session) >= 500 or process.poll() is not None, "500 note windows",
+               timeout=8 * WAIT)
+    check(process.poll() is None, "the application runs on")
+    check(note_window_count(session) == 500, "one window per note")
+    problems = [line for line in read(log).splitlines() if re.search(r"(?i)error|warning|critical", line)]
+    check(not problems, "nothing went wrong: %r" % problems[:5])
+    check(session.stop(process) == 0, "and quits cleanly")
+
+
+CASES = [
+    welcome_note_opens_in_the_default_place,
+    typing_reaches_the_store_at_once_and_survives_a_kill,
+    moved_window_comes_back_after_restart,
+    notes_on_a_removed_display_come_back_fully_visible,
+    five_hundred_notes_open_five_hundred_windows,
+]
+
+if __name__ == "__main__":
+    sys.exit(main(CASES))

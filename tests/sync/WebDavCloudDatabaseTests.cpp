@@ -1,0 +1,213 @@
+#include "FixedResponseServer.h"
+#include "SyncTestSupport.h"
+#include "platform/cloud/CloudRecordCodec.h"
+#include "platform/cloud/WebDavCloudDatabase.h"
+#include "support/LighttpdServer.h"
+#include "sync/NoteRecord.h"
+
+#include <QDir>
+
+namespace {
+
+template <typename T> T await(const std::function<void(std::function<void(T)>)> &call)
+{
+    std::optional<T> result;
+    call([&result](T value) { result = std::move(value); });
+    EXPECT_TRUE(waitUntil([&result] { return result.has_value(); }));
+    return *result;
+}
+
+std::optional<CloudErrorCode> codeOf(const std::optional<CloudError> &error)
+{
+    return error ? std::optional(error->code) : std::nullopt;
+}
+
+template <typename T> std::optional<CloudErrorCode> codeOf(const CloudResult<T> &result)
+{
+    const auto *error = std::get_if<CloudError>(&result);
+    return error ? std::optional(error->code) : std::nullopt;
+}
+
+CloudRecord noteRecord(const QString &text, const QUuid &id = QUuid::createUuid())
+{
+    CloudRecord record(NoteRecord::recordType, NoteRecord::recordID(id));
+    NoteRecord::write(NoteSnapshot {id, documentWithText(text).encodedData(), QStringLiteral("blue"), 0.8,
+                          Timestamp(1700000000.25), Timestamp(1700000100.5), std::nullopt, std::nullopt},
+        record);
+    return record;
+}
+
+class WebDav : public ::testing::Test {
+protected:
+    CloudAccount account(const QString &password = QString::fromLatin1(LighttpdServer::password)) const
+    {
+        return CloudAccount {
+            server.baseUrl().toString(), QString::fromLatin1(LighttpdServer::user), password};
+    }
+    std::optional<CloudError> saveZone(WebDavCloudDatabase &database)
+    {
+        return await<std::optional<CloudError>>(
+            [&](auto done) { database.saveZone(NoteRecord::zoneName, done); });
+    }
+    CloudResult<CloudRecord> save(WebDavCloudDatabase &database, const CloudRecord &record)
+    {
+        return await<CloudResult<CloudRecord>>([&](auto done) { database.saveRecord(record, done); });
+    }
+    CloudResult<QList<CloudRecordTag>> list(WebDavCloudDatabase &database)
+    {
+        return await<CloudResult<QList<CloudRecordTag>>>(
+            [&](auto done) { database.listZone(NoteRecord::zoneName, done); });
+    }
+    CloudResult<CloudRecord> fetch(WebDavCloudDatabase &database, const CloudRecordID &id)
+    {
+        return await<CloudResult<CloudRecord>>([&](auto done) { database.fetchRecord(id, done); });
+    }
+    QString zoneFolder() const { return QDir(server.folder()).filePath(QStringLiteral("Lumivane/Notes")); }
+
+    LighttpdServer server;
+};
+
+// Compare-and-swap against a real server: create, update with the tag, refuse a stale tag
+// with the server's record, list, read back, delete.
+TEST_F(WebDav, SavesOnlyOverTheVersionItRead)
+{
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.log());
+    WebDavCloudDatabase database(account());
+    EXPECT_EQ(std::get<CloudAccountStatus>(
+                  await<CloudResult<CloudAccountStatus>>([&](auto done) { database.accountStatus(done); })),
+        CloudAccountStatus::available);
+    ASSERT_FALSE(saveZone(database));
+    ASSERT_FALSE(saveZone(database)); // there already: still a success
+
+    const CloudRecord record = noteRecord(QStringLiteral("first"));
+    auto created = save(database, record);
+    ASSERT_FALSE(codeOf(created));
+    const CloudRecord saved = std::get<CloudRecord>(created);
+    ASSERT_TRUE(saved.changeTag());
+    EXPECT_FALSE(saved.changeTag()->startsWith(QLatin1String("W/")));
+    EXPECT_EQ(codeOf(save(database, record)), CloudErrorCode::serverRecordChanged); // exists already
+
+    CloudRecord update = saved;
+    update.setValue(QStringLiteral("color"), QStringLiteral("pink"));
+    auto updated = save(database, update);
+    ASSERT_FALSE(codeOf(updated));
+    EXPECT_NE(std::get<CloudRecord>(updated).changeTag(), saved.changeTag());
+
+    const auto refused = save(database, saved); // the tag of the first version
+    ASSERT_EQ(codeOf(refused), CloudErrorCode::serverRecordChanged);
+    const auto &serverRecord = std::get<CloudError>(refused).serverRecord;
+    ASSERT_TRUE(serverRecord);
+    EXPECT_EQ(serverRecord->string(QStringLiteral("color")), QStringLiteral("pink"));
+
+    const auto listing = list(database);
+    ASSERT_FALSE(codeOf(listing));
+    ASSERT_EQ(std::get<QList<CloudRecordTag>>(listing).size(), 1);
+    EXPECT_EQ(std::get<QList<CloudRecordTag>>(listing).first().changeTag,
+        std::get<CloudRecord>(updated).changeTag());
+    const auto fetched = fetch(database, record.recordID());
+    ASSERT_FALSE(codeOf(fetched));
+    EXPECT_EQ(std::get<CloudRecord>(fetched).fields(), update.fields());
+
+    EXPECT_EQ(codeOf(await<std::optional<CloudError>>(
+                  [&](auto done) { database.deleteRecord(record.recordID(), saved.changeTag(), done); })),
+        CloudErrorCode::serverRecordChanged);
+    EXPECT_FALSE(await<std::optional<CloudError>>([&](auto done) {
+        database.deleteRecord(record.recordID(), std::get<CloudRecord>(updated).changeTag(), done);
+    }));
+    EXPECT_EQ(codeOf(fetch(database, record.recordID())), CloudErrorCode::unknownItem);
+}
+
+// The faults a user meets: a missing folder, a wrong password, a stopped server, a file of
+// garbage or one too large to be a note, and an address that would send the password in
+// the clear.
+TEST_F(WebDav, FaultsBecomeTheirCodes)
+{
+    WebDavCloudDatabase database(account());
+    EXPECT_EQ(codeOf(list(database)), CloudErrorCode::zoneNotFound);
+    EXPECT_EQ(codeOf(save(database, noteRecord(QStringLiteral("x")))), CloudErrorCode::zoneNotFound);
+
+    WebDavCloudDatabase wrongPassword(account(QStringLiteral("wrong")));
+    EXPECT_EQ(
+        codeOf(await<CloudResult<CloudAccountStatus>>([&](auto done) { wrongPassword.accountStatus(done); })),
+        CloudErrorCode::notAuthenticated);
+
+    ASSERT_FALSE(saveZone(database));
+    const QUuid garbage = QUuid::createUuid(), huge = QUuid::createUuid();
+    {
+        QFile file(
+            QDir(zoneFolder()).filePath(NoteRecord::recordID(garbage).recordName + QStringLiteral(".json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+    }
+    {
+        QFile file(
+            QDir(zoneFolder()).filePath(NoteRecord::recordID(huge).recordName + QStringLiteral(".json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(50 * 1024 * 1024, ' '));
+    }
+    EXPECT_EQ(codeOf(fetch(database, NoteRecord::recordID(garbage))), CloudErrorCode::unreadableRecord);
+    EXPECT_EQ(codeOf(fetch(database, NoteRecord::recordID(huge))), CloudErrorCode::unreadableRecord);
+    EXPECT_EQ(std::get<QList<CloudRecordTag>>(list(database)).size(), 2);
+
+    WebDavCloudDatabase insecure(
+        CloudAccount {QStringLiteral("http://example.com/dav/"), QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(codeOf(list(insecure)), CloudErrorCode::insecureConnection);
+
+    server.stop();
+    EXPECT_EQ(codeOf(list(database)), CloudErrorCode::networkUnavailable);
+}
+
+struct StatusCase {
+    int status;
+    CloudErrorCode code;
+};
+
+// Answers lighttpd does not give on demand come from a canned server.
+TEST(WebDavCanned, StatusesBecomeTheirCodes)
+{
+    const StatusCase cases[]
+        = {{507, CloudErrorCode::quotaExceeded}, {503, CloudErrorCode::serviceUnavailable},
+            {429, CloudErrorCode::requestRateLimited}, {401, CloudErrorCode::notAuthenticated},
+            {403, CloudErrorCode::permissionFailure}, {302, CloudErrorCode::serverRejectedRequest}};
+    for (const auto &c : cases) {
+        FixedResponseServer server;
+        server.responses = {FixedResponseServer::response(c.status, "Location: http://127.0.0.2/\r\n")};
+        WebDavCloudDatabase database(
+            CloudAccount {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")});
+        std::optional<CloudResult<CloudRecord>> result;
+        database.saveRecord(noteRecord(QStringLiteral("x")), [&result](auto r) { result = r; });
+        ASSERT_TRUE(waitUntil([&result] { return result.has_value(); }));
+        EXPECT_EQ(codeOf(*result), c.code) << c.status;
+        // The login goes with the request itself, never in the address.
+        EXPECT_TRUE(server.requests.first().contains("Authorization: Basic YTpi")) << c.status;
+    }
+}
+
+// A server that gives weak or no ETags: weak ones are refused, a missing one is learnt by
+// reading the bytes back.
+TEST(WebDavCanned, ChangeTagsMustBeStrong)
+{
+    FixedResponseServer server;
+    const QByteArray listing = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>"
+                               "/dav/Lumivane/Notes/A.json</D:href><D:propstat><D:prop><D:getetag>W/\"1\""
+                               "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+                               "</D:response></D:multistatus>";
+    server.responses = {FixedResponseServer::response(207, "Content-Type: application/xml\r\n", listing)};
+    const CloudAccount account {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")};
+    WebDavCloudDatabase database(account);
+    std::optional<CloudResult<QList<CloudRecordTag>>> listed;
+    database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
+    ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
+    EXPECT_EQ(codeOf(*listed), CloudErrorCode::weakChangeTags);
+
+    const CloudRecord record = noteRecord(QStringLiteral("x"));
+    server.responses = {FixedResponseServer::response(201),
+        FixedResponseServer::response(200, "ETag: \"7\"\r\n", CloudRecordCodec::encode(record))};
+    std::optional<CloudResult<CloudRecord>> saved;
+    database.saveRecord(record, [&saved](auto r) { saved = r; });
+    ASSERT_TRUE(waitUntil([&saved] { return saved.has_value(); }));
+    ASSERT_FALSE(codeOf(*saved));
+    EXPECT_EQ(std::get<CloudRecord>(*saved).changeTag(), QStringLiteral("\"7\""));
+}
+
+} // namespace

@@ -1,0 +1,368 @@
+#include "WindowFixture.h"
+#include "editor/NoteTextView.h"
+#include "windows/FormatBarView.h"
+#include "windows/FrameEdges.h"
+#include "windows/NoteBackgroundView.h"
+#include "windows/NoteHeaderView.h"
+#include "windows/PlacementBook.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QTextBlock>
+
+namespace {
+
+// One started manager and the window of one note in it.
+class ControllerTest : public WindowFixture {
+protected:
+    NoteWindowController &open(const std::shared_ptr<Note> &note)
+    {
+        manager.start();
+        return window(*note);
+    }
+
+    NoteWindowController &openNote(const QString &text = QStringLiteral("A note"))
+    {
+        return open(addNote(text));
+    }
+
+    void makeKey(NoteWindowController &controller)
+    {
+        controller.panel().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.panel(), generousWaitMs));
+    }
+};
+
+TEST_F(ControllerTest, CollapsesToTheTopStripAndExpandsToTheRememberedHeight)
+{
+    NoteWindowController &controller = openNote();
+    controller.applyFrame(QRectF(100, 300, 250, 300));
+
+    const auto spy = watchEvents();
+    controller.setCollapsed(true);
+    Note &note = controller.note();
+    EXPECT_EQ(note.expandedHeight(), 300);
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 574, 250, 26));
+    EXPECT_TRUE(controller.header().showsTitle());
+    EXPECT_FALSE(controller.textView().isVisibleTo(&controller.panel()));
+    EXPECT_EQ(
+        events(*spy), (QList<StoreEvent> {{note.id(), StoreEvent::Kind::localState, ChangeOrigin::app}}));
+    EXPECT_EQ(note.modifiedAt(), Timestamp(1.7e9));
+    EXPECT_TRUE(controller.placementDebouncer().isPending());
+
+    controller.setCollapsed(false);
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 300, 250, 300));
+    EXPECT_FALSE(controller.header().showsTitle());
+    EXPECT_TRUE(controller.textView().isVisibleTo(&controller.panel()));
+
+    // Nothing to do for the state the note is already in.
+    spy->clear();
+    controller.setCollapsed(false);
+    EXPECT_TRUE(spy->isEmpty());
+}
+
+TEST_F(ControllerTest, ExpandsWithoutARememberedHeightToADefaultNeverBelowTheMinimum)
+{
+    struct Case {
+        double remembered;
+        qreal height;
+    };
+    const Case cases[] = {{0, 230}, {50, 90}, {400, 400}};
+    QList<std::shared_ptr<Note>> notes;
+    for (const Case &c : cases) {
+        notes.append(addNote(QStringLiteral("collapsed")));
+        notes.last()->setCollapsed(true);
+        notes.last()->setExpandedHeight(c.remembered);
+    }
+    store->save();
+    manager.start();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        NoteWindowController &controller = window(*notes[i]);
+        const QRectF strip = controller.panel().frame();
+        EXPECT_EQ(strip.height(), 26);
+        controller.setCollapsed(false);
+        EXPECT_EQ(controller.panel().frame().height(), cases[i].height) << cases[i].remembered;
+        EXPECT_EQ(maxY(controller.panel().frame()), maxY(strip));
+    }
+}
+
+TEST_F(ControllerTest, LayoutStateLeavesAFrameThatAlreadyFitsAlone)
+{
+    NoteWindowController &controller = openNote();
+    controller.applyFrame(QRectF(100, 300, 250, 300));
+    controller.applyLayoutState(true);
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 300, 250, 300));
+
+    controller.note().setCollapsed(true);
+    controller.applyLayoutState(true);
+    const QRectF strip = controller.panel().frame();
+    EXPECT_EQ(strip, QRectF(100, 574, 250, 26));
+    controller.applyLayoutState(true);
+    EXPECT_EQ(controller.panel().frame(), strip);
+}
+
+TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)
+{
+    NoteWindowController &controller = openNote(QString());
+    EXPECT_EQ(controller.accessibilityTitle(), QStringLiteral("Empty note"));
+    const auto spy = watchEvents();
+    QTest::keyClicks(&controller.textView(), QStringLiteral("Groceries"));
+    EXPECT_TRUE(controller.saveDebouncer().isPending());
+    EXPECT_TRUE(spy->isEmpty());
+
+    ASSERT_TRUE(spy->wait(generousWaitMs));
+    const Note &note = controller.note();
+    EXPECT_EQ(
+        events(*spy), (QList<StoreEvent> {{note.id(), StoreEvent::Kind::content, ChangeOrigin::editor}}));
+    EXPECT_EQ(note.plainText(), QStringLiteral("Groceries"));
+    EXPECT_GT(note.modifiedAt(), Timestamp(1.7e9));
+    EXPECT_EQ(controller.header().title(), QStringLiteral("Groceries"));
+    EXPECT_EQ(controller.panel().accessibleName(), QStringLiteral("Note: Groceries"));
+    // The editor's own save is not loaded back into it.
+    EXPECT_EQ(controller.textView().textCursor().position(), 9);
+}
+
+TEST_F(ControllerTest, AnOutsideChangeWaitsForTheUsersPendingTextAndLosesToIt)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("before"));
+    controller.textView().setPlainText(QStringLiteral("mine"));
+    ASSERT_TRUE(controller.saveDebouncer().isPending());
+    Note &note = controller.note();
+    store->updateDocument(
+        NoteDocument::fromPlainText(QStringLiteral("theirs")), note, ChangeOrigin::cloud, Timestamp::now());
+    EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("mine"));
+    controller.saveDebouncer().flush();
+    EXPECT_EQ(note.plainText(), QStringLiteral("mine"));
+}
+
+TEST_F(ControllerTest, OutsideTicksArePatchedInAndOtherChangesReloadTheText)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("- [ ] milk\n- [ ] bread"));
+    Note &note = controller.note();
+    NoteTextView &text = controller.textView();
+    QTextCursor cursor = text.textCursor();
+    cursor.setPosition(3);
+    text.setTextCursor(cursor);
+    const QTextDocument *shown = text.document();
+
+    NoteDocument ticked = NoteDocument::decode(note.documentData());
+    ticked.blocks[0].isChecked = true;
+    store->updateDocument(ticked, note, ChangeOrigin::reminders, Timestamp::now());
+    EXPECT_EQ(text.document(), shown);
+    EXPECT_EQ(text.currentDocument(), ticked);
+    EXPECT_EQ(text.textCursor().position(), 3);
+
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("rewritten")), note, ChangeOrigin::cloud,
+        Timestamp::now());
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("rewritten"));
+    EXPECT_EQ(controller.header().title(), QStringLiteral("rewritten"));
+}
+
+TEST_F(ControllerTest, AReloadWaitsWhileAnInputMethodIsComposing)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("text"));
+    NoteTextView &text = controller.textView();
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QCoreApplication::sendEvent(&text, &composing);
+    // What the editor made of the composition is saved; the composed text is not part of it.
+    controller.saveDebouncer().flush();
+    ASSERT_EQ(controller.note().plainText(), QStringLiteral("text"));
+
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("changed elsewhere")), controller.note(),
+        ChangeOrigin::cloud, Timestamp::now());
+    EXPECT_TRUE(controller.reloadRetry().isPending());
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("text"));
+
+    // The input method lets go of the text; the next try loads the change.
+    text.textCursor().block().layout()->setPreeditArea(-1, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.reloadRetry().isPending(); }, generousWaitMs));
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("changed elsewhere"));
+}
+
+TEST_F(ControllerTest, OnlyTheUsersMovesScheduleAPlacementSave)
+{
+    NoteWindowController &controller = openNote();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel()));
+    controller.applyFrame(QRectF(200, 200, 260, 240));
+    controller.setCollapsed(true);
+    controller.placementDebouncer().cancel();
+    controller.setCollapsed(false);
+    controller.placementDebouncer().cancel();
+    controller.reapplyPlacement(manager.currentScreens());
+    EXPECT_FALSE(controller.placementDebouncer().isPending());
+
+    controller.panel().move(controller.panel().pos() + QPoint(40, 0));
+    EXPECT_TRUE(controller.placementDebouncer().isPending());
+    controller.placementDebouncer().cancel();
+    controller.panel().resize(300, 300);
+    EXPECT_TRUE(controller.placementDebouncer().isPending());
+}
+
+TEST_F(ControllerTest, RemembersAFrameOncePerArrangementAndTheExpandedOneWhenCollapsed)
+{
+    NoteWindowController &controller = openNote();
+    Note &note = controller.note();
+    const QList<ScreenInfo> screens = manager.currentScreens();
+    controller.applyFrame(QRectF(100, 200, 300, 250));
+    controller.savePlacement(screens);
+    const PlacementBook book = PlacementBook::of(note);
+    ASSERT_EQ(book.bySignature.size(), 1);
+    const WindowPlacement placement = book.bySignature.first();
+    EXPECT_EQ(placement.frame(), QRectF(100, 200, 300, 250));
+    EXPECT_EQ(placement.relativeX, 100.0 / 1440);
+    EXPECT_EQ(placement.relativeY, (900.0 - 450) / 900);
+    EXPECT_EQ(note.expandedHeight(), 250);
+    EXPECT_FALSE(store->hasChanges());
+
+    // The same frame again writes nothing.
+    const auto data = note.placementsData();
+    controller.savePlacement(screens);
+    EXPECT_EQ(note.placementsData(), data);
+
+    controller.setCollapsed(true);
+    controller.savePlacement(screens);
+    EXPECT_EQ(PlacementBook::of(note).bySignature.first().frame(), QRectF(100, 200, 300, 250));
+
+    // Nothing is remembered for a frame out of reach, or without screens.
+    controller.applyFrame(QRectF(5000, 5000, 300, 26));
+    controller.savePlacement(screens);
+    controller.savePlacement({});
+    EXPECT_EQ(PlacementBook::of(note).bySignature.first().frame(), QRectF(100, 200, 300, 250));
+}
+
+TEST_F(ControllerTest, SnapsToScreenEdgesAndOtherNotesUnlessBypassedOrTurnedOff)
+{
+    const auto other = addNote(QStringLiteral("other"));
+    NoteWindowController &controller = openNote();
+    window(*other).applyFrame(QRectF(300, 400, 250, 230));
+    controller.applyFrame(QRectF(700, 100, 250, 230));
+
+    EXPECT_EQ(controller.snappedOrigin(QPointF(556, 420), false), QPointF(550, 420));
+    EXPECT_EQ(controller.snappedOrigin(QPointF(7, 500), false), QPointF(0, 500));
+    EXPECT_EQ(controller.snappedOrigin(QPointF(7, 500), true), QPointF(7, 500));
+    settings.setSnappingEnabled(false);
+    EXPECT_EQ(controller.snappedOrigin(QPointF(7, 500), false), QPointF(7, 500));
+}
+
+TEST_F(ControllerTest, ANewNoteBesideOpensDownAndRightInThisColourUnlessColoursAreRandom)
+{
+    NoteWindowController &controller = openNote();
+    store->setColor(NoteColor::purple, controller.note(), ChangeOrigin::app, Timestamp::now());
+    controller.applyFrame(QRectF(400, 300, 250, 230));
+    settings.setRandomNewNoteColors(false);
+    settings.setDefaultColor(NoteColor::green);
+
+    controller.newNoteBeside();
+    const auto beside = store->notes().first();
+    EXPECT_NE(beside->id(), controller.note().id());
+    EXPECT_EQ(beside->color(), NoteColor::purple);
+    EXPECT_EQ(window(*beside).panel().frame(), QRectF(428, 272, 250, 230));
+}
+
+TEST_F(ControllerTest, AKeyNoteThatStartsLettingClicksThroughSavesAndLetsTheKeyboardGo)
+{
+    NoteWindowController &controller = openNote();
+    controller.show(true);
+    makeKey(controller);
+    controller.textView().setPlainText(QStringLiteral("typed"));
+    controller.panel().move(controller.panel().pos() + QPoint(10, 0));
+
+    controller.toggleClickThrough();
+    EXPECT_TRUE(controller.panel().ignoresMouseEvents());
+    EXPECT_TRUE(controller.background().isClickThrough());
+    EXPECT_FALSE(controller.saveDebouncer().isPending());
+    EXPECT_FALSE(controller.placementDebouncer().isPending());
+    EXPECT_EQ(controller.note().plainText(), QStringLiteral("typed"));
+    EXPECT_FALSE(controller.panel().focusWidget());
+}
+
+TEST_F(ControllerTest, UnpinningFromTheHeaderIsLocalState)
+{
+    const auto note = addNote(QStringLiteral("pinned"));
+    note->setPinned(true);
+    store->save();
+    NoteWindowController &controller = open(note);
+    EXPECT_TRUE(controller.header().pinButton()->isVisibleTo(&controller.header()));
+    EXPECT_TRUE(controller.isPinned());
+
+    const auto spy = watchEvents();
+    controller.unpin();
+    EXPECT_FALSE(note->isPinned());
+    EXPECT_FALSE(store->hasChanges());
+    EXPECT_EQ(note->modifiedAt(), Timestamp(1.7e9));
+    EXPECT_EQ(
+        events(*spy), (QList<StoreEvent> {{note->id(), StoreEvent::Kind::localState, ChangeOrigin::app}}));
+    EXPECT_FALSE(controller.header().pinButton()->isVisibleTo(&controller.header()));
+}
+
+TEST_F(ControllerTest, TheFormatBarComesWithTheKeyboardAndLeavesWithItSavingTheNote)
+{
+    NoteWindowController &controller = openNote();
+    EXPECT_FALSE(controller.formatBar());
+    EXPECT_FALSE(controller.header().controlsVisible());
+
+    controller.hoverChanged(true);
+    EXPECT_TRUE(controller.header().controlsVisible());
+    controller.hoverChanged(false);
+    EXPECT_FALSE(controller.header().controlsVisible());
+
+    controller.show(true);
+    makeKey(controller);
+    ASSERT_TRUE(controller.formatBar());
+    EXPECT_TRUE(controller.formatBar()->isVisible());
+    EXPECT_EQ(controller.formatBar()->noteColor(), controller.note().color());
+    EXPECT_TRUE(controller.header().controlsVisible());
+    // Below the editor, not over its last lines.
+    EXPECT_LE(controller.textView().geometry().bottom(), controller.formatBar()->geometry().top());
+
+    controller.textView().setPlainText(QStringLiteral("leaving"));
+    auto *elsewhere = new QLabel(QStringLiteral("another window"));
+    elsewhere->setAttribute(Qt::WA_DeleteOnClose);
+    elsewhere->show();
+    elsewhere->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.panel().isActiveWindow(); }, generousWaitMs));
+    EXPECT_FALSE(controller.formatBar()->isVisible());
+    EXPECT_FALSE(controller.header().controlsVisible());
+    EXPECT_EQ(controller.note().plainText(), QStringLiteral("leaving"));
+    elsewhere->close();
+}
+
+TEST_F(ControllerTest, AppearanceFollowsTheNoteWithTheOpacityKeptInRange)
+{
+    NoteWindowController &controller = openNote();
+    Note &note = controller.note();
+    const std::pair<double, qreal> cases[] = {{0.1, 0.4}, {0.75, 0.75}, {1.5, 1.0}};
+    for (const auto &[stored, shown] : cases) {
+        note.setOpacity(stored);
+        controller.applyAppearance();
+        EXPECT_NEAR(controller.panel().windowOpacity(), shown, 0.01) << stored;
+    }
+    note.setColorRaw(QStringLiteral("pink"));
+    controller.formatBarView();
+    controller.applyAppearance();
+    EXPECT_EQ(controller.background().noteColor(), NoteColor::pink);
+    EXPECT_EQ(controller.header().noteColor(), NoteColor::pink);
+    EXPECT_EQ(controller.formatBar()->noteColor(), NoteColor::pink);
+}
+
+TEST_F(ControllerTest, APopupClosesWithItsWindow)
+{
+    NoteWindowController &controller = openNote();
+    controller.show(false);
+    QPointer<QWidget> first = new QLabel(QStringLiteral("first"));
+    controller.presentPopover(first, QRect(10, 10, 20, 16));
+    EXPECT_EQ(controller.popover(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(WindowSharingGuard::sharingType(*first), SharingType::none);
+
+    QPointer<QWidget> second = new QLabel(QStringLiteral("second"));
+    controller.presentPopover(second, QRect(10, 10, 20, 16));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+
+    manager.closeWindow(controller.note().id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+#include "WindowFixture.h"
+#include "editor/NoteTextView.h"
+#include "windows/FrameEdges.h"
+#include "windows/PlacementBook.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+using ManagerTest = WindowFixture;
+
+TEST_F(ManagerTest, StartCascadesTheLiveNotesFromTheCornerOldestFirst)
+{
+    QList<std::shared_ptr<Note>> notes;
+    for (int i = 0; i < 9; ++i)
+        notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
+    const auto trashed = addNote(QStringLiteral("trashed"));
+    store->trash(*trashed, ChangeOrigin::app, Timestamp::now());
+
+    manager.start();
+
+    EXPECT_EQ(manager.controllers().size(), 9u);
+    EXPECT_FALSE(manager.controller(trashed->id()));
+    for (int i = 0; i < 9; ++i) {
+        const qreal k = (i % 8) * 26;
+        NoteWindowController &controller = window(*notes[i]);
+        EXPECT_EQ(controller.panel().frame(), QRectF(1440 - 24 - 250 - k, 900 - 24 - 230 - k, 250, 230)) << i;
+        EXPECT_TRUE(controller.panel().isVisible());
+    }
+}
+
+TEST_F(ManagerTest, ANoteWithAPlacementOpensWhereItWasAndCollapsedAsAStrip)
+{
+    const auto note = addNote(QStringLiteral("placed"));
+    PlacementBook book;
+    book.record(WindowPlacement {300, 200, 320, 260, QStringLiteral("any"), 0, 0, Timestamp(1.7e9)},
+        screenSetSignature(manager.currentScreens()));
+    note->setPlacementsData(book.encode());
+    note->setCollapsed(true);
+    store->save();
+
+    manager.start();
+
+    NoteWindowController &controller = window(*note);
+    EXPECT_EQ(controller.panel().frame(), QRectF(300, 434, 320, 26));
+    EXPECT_TRUE(controller.header().showsTitle());
+    EXPECT_FALSE(controller.textView().isVisibleTo(&controller.panel()));
+}
+
+TEST_F(ManagerTest, CreatedNotesOpenAtTheAskedCornerKeptOnScreen)
+{
+    manager.start();
+    struct Case {
+        QPointF at;
+        QRectF frame;
+    };
+    const Case cases[] = {
+        {{500, 700}, {500, 470, 250, 230}},
+        // Near the right edge the window is pushed left to stay inside the visible frame.
+        {{1400, 700}, {1190, 470, 250, 230}},
+    };
+    for (const Case &c : cases) {
+        const auto note = manager.createNote(c.at, NoteDocument(), NoteColor::blue, false);
+        EXPECT_EQ(window(*note).panel().frame(), c.frame);
+        EXPECT_EQ(note->color(), NoteColor::blue);
+        EXPECT_EQ(note->opacity(), settings.defaultOpacity());
+        EXPECT_TRUE(store->note(note->id()));
+    }
+    // Without a point: the default place, one cascade step in for each window already open.
+    const auto third = manager.createNote(std::nullopt, NoteDocument(), std::nullopt, false);
+    EXPECT_EQ(window(*third).panel().frame(), QRectF(1166 - 52, 646 - 52, 250, 230));
+}
+
+TEST_F(ManagerTest, CreatingOrShowingANoteBringsHiddenNotesBack)
+{
+    const auto existing = addNote(QStringLiteral("existing"));
+    manager.start();
+    manager.setNotesHidden(true);
+    EXPECT_TRUE(settings.notesHidden());
+    EXPECT_FALSE(window(*existing).panel().isVisible());
+
+    const auto created = manager.createNote(std::nullopt, NoteDocument(), std::nullopt, true);
+    EXPECT_FALSE(settings.notesHidden());
+    EXPECT_TRUE(window(*existing).panel().isVisible());
+    EXPECT_TRUE(window(*created).panel().isVisible());
+
+    manager.setNotesHidden(true);
+    manager.showNote(*existing);
+    EXPECT_FALSE(settings.notesHidden());
+    EXPECT_TRUE(window(*created).panel().isVisible());
+}
+
+TEST_F(ManagerTest, HidingSavesWhatIsPendingFirst)
+{
+    const auto note = addNote(QStringLiteral("before"));
+    manager.start();
+    NoteWindowController &controller = window(*note);
+    controller.textView().setPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(controller.saveDebouncer().isPending());
+    manager.setNotesHidden(true);
+    EXPECT_FALSE(controller.saveDebouncer().isPending());
+    EXPECT_EQ(note->plainText(), QStringLiteral("typed"));
+}
+
+TEST_F(ManagerTest, ShowingACollapsedClickThroughNoteMakesItUsable)
+{
+    const auto note = addNote(QStringLiteral("out of the way"));
+    note->setCollapsed(true);
+    note->setClickThrough(true);
+    note->setExpandedHeight(200);
+    store->save();
+    const auto trashed = addNote(QStringLiteral("trashed"));
+    manager.start();
+    store->trash(*trashed, ChangeOrigin::app, Timestamp::now());
+
+    const auto spy = watchEvents();
+    manager.showNote(*trashed);
+    EXPECT_FALSE(manager.controller(trashed->id()));
+    EXPECT_TRUE(spy->isEmpty());
+
+    manager.showNote(*note);
+    NoteWindowController &controller = window(*note);
+    EXPECT_FALSE(note->isClickThrough());
+    EXPECT_FALSE(note->isCollapsed());
+    EXPECT_FALSE(controller.panel().ignoresMouseEvents());
+    EXPECT_EQ(controller.panel().frame().height(), 200);
+    EXPECT_TRUE(
+        events(*spy).contains(StoreEvent {note->id(), StoreEvent::Kind::localState, ChangeOrigin::app}));
+    EXPECT_EQ(controller.panel().focusWidget(), &controller.textView());
+}
+
+TEST_F(ManagerTest, ShowingANoteOffEveryScreenBringsItBack)
+{
+    const auto note = addNote(QStringLiteral("lost"));
+    manager.start();
+    NoteWindowController &controller = window(*note);
+    controller.applyFrame(QRectF(5000, 5000, 250, 230));
+    manager.showNote(*note);
+    // Nothing remembered: the top-right corner of the first display.
+    EXPECT_EQ(controller.panel().frame(), QRectF(1166, 646, 250, 230));
+}
+
+TEST_F(ManagerTest, DeletingSavesTheTextThenTrashesOrPurgesAndClosesTheWindow)
+{
+    const auto kept = addNote(QStringLiteral("kept"));
+    const auto blank = addNote(QStringLiteral("   "));
+    manager.start();
+    NoteWindowController &controller = window(*kept);
+    controller.textView().setPlainText(QStringLiteral("last words"));
+
+    manager.deleteNote(*kept);
+    EXPECT_TRUE(kept->isDeleted());
+    EXPECT_EQ(kept->plainText(), QStringLiteral("last words"));
+    EXPECT_FALSE(manager.controller(kept->id()));
+
+    manager.deleteNote(*blank);
+    EXPECT_FALSE(store->note(blank->id()));
+    EXPECT_FALSE(manager.controller(blank->id()));
+
+    // Restoring opens a new window.
+    store->restore(*kept, ChangeOrigin::cloud, Timestamp::now());
+    EXPECT_TRUE(manager.controller(kept->id()));
+}
+
+TEST_F(ManagerTest, ContentEventsReloadOutsideChangesOnlyAndAlwaysReapplyColour)
+{
+    const auto note = addNote(QStringLiteral("original"));
+    manager.start();
+    NoteWindowController &controller = window(*note);
+
+    // As an editor save would have it: the store changes but the text view keeps its own text.
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("from the editor")), *note,
+        ChangeOrigin::editor, Timestamp::now());
+    EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("original"));
+
+    store->setColor(NoteColor::green, *note, ChangeOrigin::editor, Timestamp::now());
+    EXPECT_EQ(controller.background().noteColor(), NoteColor::green);
+
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("from the cloud")), *note,
+        ChangeOrigin::cloud, Timestamp::now());
+    EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("from the cloud"));
+    EXPECT_EQ(controller.header().title(), QStringLiteral("from the cloud"));
+}
+
+TEST_F(ManagerTest, ClickThroughForAllAndItsWayBack)
+{
+    const auto own = addNote(QStringLiteral("own"));
+    const auto other = addNote(QStringLiteral("other"));
+    own->setClickThrough(true);
+    store->save();
+    manager.start();
+    EXPECT_TRUE(manager.isAnyClickThrough());
+    EXPECT_TRUE(window(*own).panel().ignoresMouseEvents());
+    EXPECT_FALSE(window(*other).panel().ignoresMouseEvents());
+
+    const auto spy = watchEvents();
+    manager.setClickThroughAll(true);
+    EXPECT_TRUE(own->isClickThrough());
+    EXPECT_TRUE(window(*other).panel().ignoresMouseEvents());
+    EXPECT_TRUE(window(*other).background().isClickThrough());
+
+    manager.setClickThroughAll(false);
+    EXPECT_FALSE(own->isClickThrough());
+    EXPECT_FALSE(own->hasUnsavedChanges());
+    EXPECT_FALSE(manager.isAnyClickThrough());
+    EXPECT_FALSE(window(*own).panel().ignoresMouseEvents());
+    EXPECT_TRUE(spy->isEmpty());
+}
+
+TEST_F(ManagerTest, SharingTypeFollowsTheSetting)
+{
+    const auto note = addNote(QStringLiteral("secret"));
+    manager.start();
+    EXPECT_EQ(WindowSharingGuard::sharingType(window(*note).panel()), SharingType::none);
+    settings.setHideFromScreenSharing(false);
+    manager.applySharingType();
+    EXPECT_EQ(WindowSharingGuard::sharingType(window(*note).panel()), SharingType::readOnly);
+}
+
+TEST_F(ManagerTest, OutsideChangesAndQuitRunPendingSaves)
+{
+    const auto note = addNote(QStringLiteral("start"));
+    manager.start();
+    NoteWindowController &controller = window(*note);
+    controller.textView().setPlainText(QStringLiteral("typed before sync"));
+    controller.panel().move(controller.panel().pos() + QPoint(0, 0));
+
+    store->willApplyExternalChange()(note->id());
+    EXPECT_EQ(note->plainText(), QStringLiteral("typed before sync"));
+
+    controller.textView().setPlainText(QStringLiteral("typed before quit"));
+    manager.flushPendingSaves();
+    EXPECT_EQ(note->plainText(), QStringLiteral("typed before quit"));
+    EXPECT_FALSE(store->hasChanges());
+}
+
+TEST_F(ManagerTest, VisibleNoteFramesLeaveOutTheDraggedNoteAndHiddenOnes)
+{
+    const auto a = addNote(QStringLiteral("a"), 1.7e9);
+    const auto b = addNote(QStringLiteral("b"), 1.7e9 + 1);
+    const auto c = addNote(QStringLiteral("c"), 1.7e9 + 2);
+    manager.start();
+    window(*c).panel().hide();
+    EXPECT_EQ(manager.visibleNoteFrames(a->id()), QList<QRectF> {window(*b).panel().frame()});
+}
+
+// Display changes --------------------------------------------------------------------------
+
+class DisplayChangeTest : public WindowFixture {
+protected:
+    DisplayChangeTest()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&DisplayChangeTest::record);
+    }
+    ~DisplayChangeTest() override { qInstallMessageHandler(s_previous); }
+
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QLatin1String(context.category) == QLatin1String("com.lumivane.app.windows"))
+            s_lines.append(message);
+        else
+            s_previous(type, context, message);
+    }
+
+    // Waits for the re-placement that follows the last change.
+    void waitForReplacement(qsizetype lines)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s_lines.size() >= lines; }, generousWaitMs));
+    }
+
+    // A note moved to a frame by the user, and remembered there.
+    std::shared_ptr<Note> movedNote(const QRectF &frame)
+    {
+        const auto note = manager.createNote(
+            std::nullopt, NoteDocument::fromPlainText(QStringLiteral("moved")), std::nullopt, false);
+        NoteWindowController &controller = window(*note);
+        controller.panel().setFrame(frame);
+        controller.placementDebouncer().flush();
+        EXPECT_FALSE(PlacementBook::of(*note).isEmpty());
+        return note;
+    }
+
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(DisplayChangeTest, ChangesCloseTogetherReplaceTheWindowsOnceAndNeverMovedNotesStay)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.windows.info=true"));
+    const auto unmoved = addNote(QStringLiteral("never moved"), 1.7e9);
+    const auto second = addNote(QStringLiteral("never moved either"), 1.7e9 + 1);
+    manager.start();
+    const QRectF first = window(*unmoved).panel().frame();
+    const QRectF next = window(*second).panel().frame();
+    ASSERT_NE(first, next);
+
+    // A second display to the right, then rearranged, then a wake: one re-placement.
+    setOffscreenScreens({largeDisplay, QRect(1440, 0, 1024, 768)});
+    setOffscreenScreens({largeDisplay, QRect(1440, 100, 1024, 768)});
+    manager.scheduleScreensDidChange();
+    waitForReplacement(1);
+    QTest::qWait(2 * NoteWindowManager::screenChangeDelay.count());
+    EXPECT_EQ(s_lines, QStringList {QStringLiteral("Display arrangement changed: 2 display(s)")});
+
+    // The cascade stays as it was, and is now remembered for this arrangement.
+    EXPECT_EQ(window(*unmoved).panel().frame(), first);
+    EXPECT_EQ(window(*second).panel().frame(), next);
+    EXPECT_FALSE(PlacementBook::of(*unmoved).isEmpty());
+    QLoggingCategory::setFilterRules(QString());
+}
+
+TEST_F(DisplayChangeTest, NotesOnARemovedDisplayComeBackFullyVisibleCollapsedOnesAsStrips)
+{
+    setOffscreenScreens({largeDisplay, QRect(1440, 0, 1024, 768)});
+    QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.windows.info=true"));
+    manager.start();
+    const auto moved = movedNote(QRectF(2000, 300, 300, 200));
+    const auto unmoved = manager.createNote(QPointF(2100, 800), NoteDocument(), std::nullopt, false);
+    const auto collapsed = movedNote(QRectF(1600, 500, 250, 230));
+    window(*collapsed).setCollapsed(true);
+    const QRectF strip = window(*collapsed).panel().frame();
+    ASSERT_EQ(strip.height(), 26);
+
+    setOffscreenScreens({largeDisplay});
+    waitForReplacement(1);
+
+    const QRectF visible(0, 0, 1440, 900);
+    for (const auto &note : {moved, unmoved, collapsed}) {
+        const QRectF frame = window(*note).panel().frame();
+        EXPECT_TRUE(visible.contains(frame)) << note->plainText().toStdString();
+    }
+    // Its proportions on the display that is left.
+    const QRectF back = window(*moved).panel().frame();
+    EXPECT_EQ(back.size(), QSizeF(300, 200));
+    EXPECT_EQ(window(*collapsed).panel().frame().height(), 26);
+
+    // With the display back, the remembered places come back too.
+    setOffscreenScreens({largeDisplay, QRect(1440, 0, 1024, 768)});
+    waitForReplacement(2);
+    EXPECT_EQ(window(*moved).panel().frame(), QRectF(2000, 300, 300, 200));
+    EXPECT_EQ(maxY(window(*collapsed).panel().frame()), maxY(strip));
+    EXPECT_EQ(window(*collapsed).panel().frame().height(), 26);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+TEST_F(DisplayChangeTest, SleepSavesAtOnceAndWakePlacesTheWindowsAgain)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.windows.info=true"));
+    auto monitor = std::make_unique<SleepMonitor>(QDBusConnection(QStringLiteral("no bus")), nullptr);
+    SleepMonitor &sleep = *monitor;
+    manager.setSleepMonitor(std::move(monitor));
+    const auto note = addNote(QStringLiteral("awake"));
+    manager.start();
+    window(*note).textView().setPlainText(QStringLiteral("typed before sleeping"));
+
+    Q_EMIT sleep.willSleep();
+    EXPECT_EQ(note->plainText(), QStringLiteral("typed before sleeping"));
+    Q_EMIT sleep.didWake();
+    waitForReplacement(1);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+} // namespace
