@@ -11,7 +11,8 @@ import subprocess
 import sys
 
 from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
-from windows_e2e import active_window, geometry, start_window_manager
+from notewindows_e2e import wait_for_note_window
+from windows_e2e import active_window, geometry
 
 POPOVER_SIZE = (330, 470)
 
@@ -43,12 +44,13 @@ def popovers(session):
 
 def click(session, window, button):
     x, y, width, height = geometry(session, window)
-    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", str(button)],
-        session.env)
+    # No --sync: it waits for a motion that never comes when the pointer is already there. The
+    # server takes the move and the click in order anyway.
+    run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button)], session.env)
 
 
 def launch_with_icon(session):
-    start_window_manager(session)
+    session.start_window_manager()
     session.launch_and_wait()
     wait_until(lambda: tray_icon_embedded(session), "the tray icon to embed")
     return wait_until(lambda: icon_window(session), "the tray icon's window")
@@ -80,6 +82,8 @@ def clicks_toggle_the_popover_and_return_opens_the_typed_note(session):
     wait_until(lambda: not popovers(session), "Return to close the popover")
     # Opening a note shows every note again and takes that note's own click-through away.
     wait_until(lambda: session.setting("notesHidden") == "false", "the notes shown again")
+    opened = int(wait_for_note_window(session, "Note: Trip to Lisbon"))
+    wait_until(lambda: active_window(session) == opened, "the opened note's window in front with the keyboard")
     through = dict(row.split("|") for row in session.notes("plainText, isClickThrough"))
     check(through == {"Trip to Lisbon": "0", "Garden plans": "1", "Groceries: milk": "0"},
           "only the opened note lost its click-through: %r" % through)
@@ -122,7 +126,7 @@ def status_notifier_host_is_used_when_one_runs(session):
     session.processes.append(watcher)
     wait_until(lambda: "watching" in read(log), "the watcher")
     seed(session, "Groceries")
-    start_window_manager(session)
+    session.start_window_manager()
     session.launch_and_wait()
     line = wait_until(lambda: [l for l in read(log).splitlines() if l.startswith("registered ")], "the item")[0]
     _, service, path = line.split()
