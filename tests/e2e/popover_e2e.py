@@ -12,7 +12,7 @@ import sys
 
 from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
 from notewindows_e2e import wait_for_note_window
-from windows_e2e import active_window, geometry
+from windows_e2e import active_window, geometry, start_foreign_window
 
 POPOVER_SIZE = (330, 470)
 
@@ -93,12 +93,7 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
     seed(session, "Groceries")
     icon = launch_with_icon(session)
     app = session.processes[-1]
-    other = subprocess.Popen(["xlogo", "-geometry", "300x300+60+100"], env=session.env)
-    session.processes.append(other)
-    foreign = int(wait_until(lambda: run(["xdotool", "search", "--sync", "--class", "^XLogo$"],
-                                         session.env).stdout.split(), "xlogo")[0])
-    run(["xdotool", "windowactivate", "--sync", str(foreign)], session.env)
-    wait_until(lambda: active_window(session) == foreign, "xlogo to be active")
+    foreign = start_foreign_window(session)
 
     # The popover grabs the keyboard while it is open; closing it leaves the keyboard with the
     # window the user came from.
