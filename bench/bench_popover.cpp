@@ -10,13 +10,16 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/alerts/AlertPresenter.h"
+#include "platform/login/LoginItem.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
+#include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "shell/UserDefaults.h"
+#include "sync/CloudSync.h"
 #include "tray/PopoverView.h"
 #include "tray/PopoverWindow.h"
 #include "tray/StatusItemController.h"
@@ -37,6 +40,22 @@ class SilentAlerts final : public AlertPresenter {
 public:
     int present(const Alert &) override { return 0; }
     using AlertPresenter::present;
+};
+
+// The onboarding's services, which the popover never reaches.
+class NoLoginItem final : public LoginItem {
+public:
+    bool isEnabled() const override { return false; }
+    std::optional<LoginItemError> registerItem() override { return std::nullopt; }
+    std::optional<LoginItemError> unregisterItem() override { return std::nullopt; }
+};
+
+class NoShortcuts final : public HotkeyShortcuts {
+public:
+    std::optional<QKeyCombination> shortcut(const QString &) const override { return std::nullopt; }
+    void setShortcut(const QString &, std::optional<QKeyCombination>) override { }
+    void reset(const QStringList &) override { }
+    bool isRefused(const QString &) const override { return false; }
 };
 
 // The services the popover reaches, over an in-memory store of everyday notes.
@@ -67,6 +86,11 @@ public:
     void setClickThroughAll(bool) override { }
     void applySharingType() override { }
     std::optional<QString> hotkeyText(const QString &) const override { return std::nullopt; }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    void refreshCloudAccount() override { }
+    LoginItem &loginItem() const override { return m_loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_shortcuts; }
+    std::shared_ptr<Note> welcomeNote() const override { return nullptr; }
 
     StatusItemController &statusItem() { return *m_statusItem; }
 
@@ -100,6 +124,10 @@ private:
     SilentAlerts m_alerts;
     std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
         *m_store, *m_settings, std::make_unique<DisabledRemindersGateway>(), m_diagnostics, m_alerts);
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
+        m_dir.filePath(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
+    mutable NoLoginItem m_loginItem;
+    mutable NoShortcuts m_shortcuts;
     std::unique_ptr<StatusItemController> m_statusItem;
 };
 

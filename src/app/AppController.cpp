@@ -10,16 +10,19 @@
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/hotkeys/AccessibilityTrust.h"
 #include "platform/hotkeys/CopyKeystroke.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/hotkeys/HotkeyPreferences.h"
 #include "platform/hotkeys/KeyGrabber.h"
+#include "platform/login/XdgAutostartLoginItem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
+#include "settings/GlobalHotkeyShortcuts.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
@@ -64,6 +67,10 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
     if (!m_options.alerts) {
         m_ownAlerts = std::make_unique<MessageBoxAlertPresenter>();
         m_options.alerts = m_ownAlerts.get();
+    }
+    if (!m_options.loginItem) {
+        m_ownLoginItem = std::make_unique<XdgAutostartLoginItem>();
+        m_options.loginItem = m_ownLoginItem.get();
     }
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
@@ -304,6 +311,11 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
     m_options.alerts->present(alert);
 }
 
+void AppController::refreshCloudAccount()
+{
+    m_cloudSync->refreshAccount();
+}
+
 void AppController::openNotesAppImport()
 {
     if (m_statusItem)
@@ -327,9 +339,14 @@ void AppController::applySharingType()
         m_statusItem->applySharingType();
 }
 
+HotkeyShortcuts &AppController::hotkeys() const
+{
+    return *m_hotkeyShortcuts;
+}
+
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    return hotkeyText(HotkeyController::toggleNotes);
+    return hotkeyText(HotkeyShortcuts::toggleNotes);
 }
 
 std::optional<QString> AppController::hotkeyText(const QString &name) const

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class AccessibilityTrust;
 class AlertPresenter;
 class AppSettings;
 class NotesAppSync;
@@ -24,10 +25,12 @@ class CloudSync;
 class CopyKeystroke;
 class Diagnostics;
 class GlobalHotkeys;
+class GlobalHotkeyShortcuts;
 class HotkeyController;
 class HotkeyPreferences;
 class KeyGrabber;
 class LaunchGuard;
+class LoginItem;
 class Note;
 class NoteStore;
 class NoteWindowManager;
@@ -73,6 +76,8 @@ public:
         std::function<QPointF()> mouseLocation;
         // The system beep when none is given.
         std::function<void()> beep;
+        // The user's autostart entry when none is given.
+        LoginItem *loginItem = nullptr;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
@@ -84,6 +89,9 @@ public:
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
     UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return *m_options.loginItem; }
+    HotkeyShortcuts &hotkeys() const override;
+    AccessibilityTrust &accessibilityTrust() const override { return *m_accessibilityTrust; }
     NoteStore &store() const override { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
@@ -99,7 +107,7 @@ public:
     LaunchGuard &launchGuard() const { return *m_launchGuard; }
     GlobalHotkeys &globalHotkeys() const { return *m_globalHotkeys; }
     StatusItemController *statusItem() const { return m_statusItem.get(); }
-    HotkeyController *hotkeys() const { return m_hotkeys.get(); }
+    HotkeyController *hotkeyController() const { return m_hotkeys.get(); }
     ServicesProvider *servicesProvider() const { return m_servicesProvider.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
     OnboardingWindowController *onboardingWindow() const { return m_onboardingWindow.get(); }
@@ -118,7 +126,7 @@ public:
     static NoteDocument makeWelcomeDocument();
     void createWelcomeNote();
     // The welcome note when it exists and is not in Recently Deleted.
-    std::shared_ptr<Note> welcomeNote() const;
+    std::shared_ptr<Note> welcomeNote() const override;
 
     // How the integrations create notes: no position, next colour, no focus.
     std::shared_ptr<Note> createIntegrationNote(const NoteDocument &document);
@@ -147,6 +155,8 @@ public:
     void deleteNote(Note &note) override;
     void setNotesHidden(bool hidden) override;
     void setClickThroughAll(bool on) override;
+    // Asks the cloud account again (after the sync switch changed); returns at once.
+    void refreshCloudAccount() override;
 
     void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     void showOnboarding();
@@ -155,7 +165,7 @@ public:
     void showPopover();
 
     // Asks the cloud account again; `done` runs once it has answered.
-    void refreshCloudAccount(std::function<void()> done = {});
+    void refreshCloudAccount(std::function<void()> done);
     // A note of the selected text of the application in front (copied for it when the user
     // allows that and synthetic keys can be posted), else of the text on the clipboard;
     // a beep when there is none.
@@ -186,6 +196,9 @@ private:
     std::unique_ptr<NotesAppSync> m_notesApp;
     std::unique_ptr<LaunchGuard> m_launchGuard;
     std::unique_ptr<AlertPresenter> m_ownAlerts;
+    std::unique_ptr<LoginItem> m_ownLoginItem;
+    std::unique_ptr<AccessibilityTrust> m_accessibilityTrust;
+    std::unique_ptr<GlobalHotkeyShortcuts> m_hotkeyShortcuts;
     bool m_syncingIsPaused = false;
     std::unique_ptr<HotkeyPreferences> m_hotkeyPreferences;
     std::unique_ptr<KeyGrabber> m_ownKeyGrabber;

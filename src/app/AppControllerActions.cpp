@@ -9,11 +9,13 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "platform/hotkeys/AccessibilityTrust.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/hotkeys/XTestCopyKeystroke.h"
 #include "platform/hotkeys/XcbKeyGrabber.h"
 #include "platform/pasteboard/ClipboardPasteboard.h"
 #include "platform/services/ServicesProvider.h"
+#include "settings/GlobalHotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/DefaultsHotkeyPreferences.h"
 #include "sync/CloudSync.h"
@@ -26,6 +28,24 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
+
+namespace {
+
+// The settings ask what the capture asks before it presses Copy. X11 has no dialog that grants
+// it, so asking with a prompt only asks the server again.
+class CopyKeystrokeTrust final : public AccessibilityTrust {
+public:
+    explicit CopyKeystrokeTrust(const CopyKeystroke &keystroke)
+        : m_keystroke(keystroke)
+    { }
+
+    bool isTrusted(bool) override { return m_keystroke.isTrusted(); }
+
+private:
+    const CopyKeystroke &m_keystroke;
+};
+
+} // namespace
 
 void AppController::setUpHotkeysAndCapture()
 {
@@ -41,9 +61,10 @@ void AppController::setUpHotkeysAndCapture()
         m_ownCopyKeystroke = std::make_unique<XTestCopyKeystroke>();
         m_options.copyKeystroke = m_ownCopyKeystroke.get();
     }
+    m_accessibilityTrust = std::make_unique<CopyKeystrokeTrust>(*m_options.copyKeystroke);
     m_hotkeyPreferences = std::make_unique<DefaultsHotkeyPreferences>(m_settings->defaults());
     m_globalHotkeys = std::make_unique<GlobalHotkeys>(*m_hotkeyPreferences, *m_options.keyGrabber);
-    HotkeyController::defineNames(*m_globalHotkeys);
+    m_hotkeyShortcuts = std::make_unique<GlobalHotkeyShortcuts>(*m_globalHotkeys);
     m_selectionCapture = std::make_unique<SelectionCapture>(
         *m_options.pasteboard, *m_options.copyKeystroke, SelectionCapture::Timing());
 }

@@ -3,30 +3,12 @@
 #include "app/AppController.h"
 #include "model/NoteDocument.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
+#include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QPointer>
-
-const QString HotkeyController::newNote = QStringLiteral("newNote");
-const QString HotkeyController::toggleNotes = QStringLiteral("toggleNotes");
-const QString HotkeyController::toggleClickThrough = QStringLiteral("toggleClickThrough");
-const QString HotkeyController::captureSelection = QStringLiteral("captureSelection");
-
-QStringList HotkeyController::allNames()
-{
-    return {newNote, toggleNotes, captureSelection, toggleClickThrough};
-}
-
-void HotkeyController::defineNames(GlobalHotkeys &hotkeys)
-{
-    const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::AltModifier;
-    hotkeys.define(newNote, QKeyCombination(modifiers, Qt::Key_N));
-    hotkeys.define(toggleNotes, QKeyCombination(modifiers, Qt::Key_H));
-    hotkeys.define(toggleClickThrough, QKeyCombination(modifiers, Qt::Key_T));
-    hotkeys.define(captureSelection, QKeyCombination(modifiers, Qt::Key_C));
-}
 
 HotkeyController::HotkeyController(AppController &controller, GlobalHotkeys &hotkeys, QObject *parent)
     : QObject(parent)
@@ -43,10 +25,11 @@ void HotkeyController::registerHotkeys()
                 (self->*handler)();
         };
     };
-    m_hotkeys.onKeyDown(toggleNotes, call(&HotkeyController::handleToggleNotes));
-    m_hotkeys.onKeyDown(newNote, call(&HotkeyController::handleNewNote));
-    m_hotkeys.onKeyDown(toggleClickThrough, call(&HotkeyController::handleToggleClickThrough));
-    m_hotkeys.onKeyUp(captureSelection, call(&HotkeyController::handleCaptureSelection));
+    m_hotkeys.onKeyDown(HotkeyShortcuts::toggleNotes, call(&HotkeyController::handleToggleNotes));
+    m_hotkeys.onKeyDown(HotkeyShortcuts::newNote, call(&HotkeyController::handleNewNote));
+    m_hotkeys.onKeyDown(
+        HotkeyShortcuts::toggleClickThrough, call(&HotkeyController::handleToggleClickThrough));
+    m_hotkeys.onKeyUp(HotkeyShortcuts::captureSelection, call(&HotkeyController::handleCaptureSelection));
 }
 
 void HotkeyController::handleNewNote()

@@ -14,16 +14,6 @@ class GlobalHotkeys;
 class HotkeyController final : public QObject {
     Q_OBJECT
 public:
-    static const QString newNote;
-    static const QString toggleNotes;
-    static const QString toggleClickThrough;
-    static const QString captureSelection;
-
-    // The four names in the order the settings restore their defaults.
-    static QStringList allNames();
-    // Makes the four names known to the hotkeys with their defaults, Ctrl+Alt with N, H, T, C.
-    static void defineNames(GlobalHotkeys &hotkeys);
-
     HotkeyController(AppController &controller, GlobalHotkeys &hotkeys, QObject *parent = nullptr);
 
     // Takes the four shortcuts. The capture answers the release of its key, so the Copy it

@@ -4,8 +4,11 @@
 #include <QUrl>
 #include <optional>
 
+class AccessibilityTrust;
 class AppSettings;
 class CloudSync;
+class HotkeyShortcuts;
+class LoginItem;
 class NotesAppSync;
 class PrivacyHost;
 class UpdateController;
@@ -22,7 +25,12 @@ public:
     // Diagnostics.log, once the log has been started.
     virtual std::optional<QUrl> diagnosticsLogURL() const = 0;
     virtual UpdateController &updates() const = 0;
+    // Whether the application starts at login.
+    virtual LoginItem &loginItem() const = 0;
     virtual PrivacyHost &privacyHost() = 0;
+    // The global hotkeys' recorded combinations, and whether Copy may be pressed for the user.
+    virtual HotkeyShortcuts &hotkeys() const = 0;
+    virtual AccessibilityTrust &accessibilityTrust() const = 0;
     virtual RemindersSync &remindersSync() const = 0;
     // Make notes of task lists; both return at once and present their results later.
     virtual void bringInRemindersList(const QString &listID) = 0;

@@ -1,76 +1,55 @@
 #include "settings/SettingsWindowController.h"
 
-#include "privacy/PrivacySettingsView.h"
-#include "settings/NotesAppSettingsSection.h"
-#include "settings/RemindersSettingsSection.h"
-#include "settings/SettingsHost.h"
-#include "settings/SyncSettingsView.h"
-#include "settings/UpdateSettingsView.h"
+#include "platform/windowing/WindowSystem.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsView.h"
+#include "shell/AppIcon.h"
 
-#include <QScrollArea>
-#include <QTabWidget>
+#include <QEvent>
+#include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-// Taller than a small screen: the pane scrolls rather than squeezing its fields.
-QWidget *scrolling(QWidget *pane)
-{
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(pane);
-    return area;
-}
-
-QWidget *makePane(SettingsTab tab, SettingsHost &controller)
-{
-    switch (tab) {
-    case SettingsTab::sync: {
-        auto *view = new SyncSettingsView(
-            controller.cloudSync(), controller.settings(), controller.diagnosticsLogURL());
-        view->integrationsLayout()->addWidget(
-            new RemindersSettingsSection(controller, controller.settings(), view));
-        view->integrationsLayout()->addWidget(
-            new NotesAppSettingsSection(controller, controller.settings(), view));
-        return scrolling(view);
-    }
-    case SettingsTab::privacy:
-        return new PrivacySettingsView(controller.privacyHost());
-    case SettingsTab::updates:
-        return new UpdateSettingsView(controller.updates());
-    default:
-        return new QWidget;
-    }
-}
-
-} // namespace
+#include <QWidget>
 
 SettingsWindowController::SettingsWindowController(SettingsHost &controller, QObject *parent)
     : QObject(parent)
-    , m_controller(controller)
-    , m_window(std::make_unique<QTabWidget>())
+    , m_navigation(std::make_unique<SettingsNavigation>(SettingsTab::general))
+    , m_window(std::make_unique<QWidget>())
 {
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
+    // No maximise button: the window has one size.
+    m_window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     m_window->setWindowTitle(tr("Lumivane Settings"));
-    for (const SettingsTab tab : allSettingsTabs)
-        m_window->addTab(makePane(tab, controller), title(tab));
-    m_window->setCurrentIndex(0);
+    m_window->setWindowIcon(appIcon());
+    m_view = new SettingsView(controller, *m_navigation, m_window.get());
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_window->installEventFilter(this);
+
+    // Each new process shows the window in the middle of the screen.
+    m_window->adjustSize();
+    if (const QScreen *screen = m_window->screen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
 
 void SettingsWindowController::show(std::optional<SettingsTab> tab)
 {
-    if (tab && *tab != selectedTab())
-        m_window->setCurrentIndex(static_cast<int>(*tab));
+    if (tab)
+        m_navigation->setTab(*tab);
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }
 
-SettingsTab SettingsWindowController::selectedTab() const
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    return allSettingsTabs[static_cast<size_t>(std::max(0, m_window->currentIndex()))];
+    // The keyboard goes back to where the user came from; the window and its tab stay.
+    if (watched == m_window.get() && event->type() == QEvent::Close)
+        WindowSystem::current().giveBackFocus();
+    return QObject::eventFilter(watched, event);
 }

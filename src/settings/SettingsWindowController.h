@@ -6,12 +6,15 @@
 #include <memory>
 #include <optional>
 
-class QTabWidget;
+class QWidget;
 class SettingsHost;
+class SettingsNavigation;
+class SettingsView;
 
-// Owns the settings window: one tab per pane, the general tab first. The panes themselves
-// are still to come. Built once and kept for the life of the process.
-class SettingsWindowController : public QObject {
+// Owns the settings window: titled, closable and minimisable but of one fixed size, holding
+// the tab view. Built once per process and kept, also while its window is closed, so that it
+// opens again on the tab it showed last. Main thread only.
+class SettingsWindowController final : public QObject {
     Q_OBJECT
 public:
     explicit SettingsWindowController(SettingsHost &controller, QObject *parent = nullptr);
@@ -21,10 +24,15 @@ public:
     // front with the keyboard focus.
     void show(std::optional<SettingsTab> tab = std::nullopt);
 
-    SettingsTab selectedTab() const;
-    QTabWidget *window() const { return m_window.get(); }
+    QWidget *window() const { return m_window.get(); }
+    SettingsNavigation &navigation() const { return *m_navigation; }
+    SettingsView &view() const { return *m_view; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    SettingsHost &m_controller;
-    std::unique_ptr<QTabWidget> m_window;
+    std::unique_ptr<SettingsNavigation> m_navigation;
+    std::unique_ptr<QWidget> m_window;
+    SettingsView *m_view;
 };

@@ -1,11 +1,16 @@
 #include "tray/OnboardingWindowController.h"
 
+#include "platform/windowing/WindowSystem.h"
+#include "shell/AppIcon.h"
 #include "shell/AppSettings.h"
+#include "tray/OnboardingView.h"
 #include "tray/TrayHost.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -20,7 +25,25 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
         available = screen->availableGeometry().size();
     m_window->setObjectName(QStringLiteral("OnboardingWindow"));
     m_window->setWindowTitle(tr("Welcome to Lumivane"));
+    m_window->setWindowIcon(appIcon());
     m_window->setMinimumSize(minimumSize);
+
+    // The view's callbacks do nothing once this controller is gone.
+    const QPointer<OnboardingWindowController> self(this);
+    m_view = new OnboardingView(
+        controller,
+        [self](int page) {
+            if (self)
+                self->pageDidChange(page);
+        },
+        [self] {
+            if (self)
+                self->closeWindow();
+        },
+        m_window.get());
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
     m_window->resize(windowSize(available));
     m_window->installEventFilter(this);
 }
@@ -34,10 +57,24 @@ bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void OnboardingWindowController::pageDidChange(int page)
+{
+    if (page > 0)
+        placeWelcomeNote();
+}
+
+void OnboardingWindowController::closeWindow()
+{
+    m_window->close();
+}
+
 void OnboardingWindowController::finish()
 {
     m_controller.settings().setOnboardingCompleted(true);
+    WindowSystem::current().giveBackFocus();
 }
+
+void OnboardingWindowController::placeWelcomeNote() { }
 
 QSize OnboardingWindowController::windowSize(const std::optional<QSize> &availableScreenSize)
 {
@@ -45,4 +82,21 @@ QSize OnboardingWindowController::windowSize(const std::optional<QSize> &availab
     const double height = availableScreenSize ? availableScreenSize->height() * 0.88 : 770.0;
     return QSize(std::clamp(static_cast<int>(std::lround(width)), minimumSize.width(), maximumSize.width()),
         std::clamp(static_cast<int>(std::lround(height)), minimumSize.height(), maximumSize.height()));
+}
+
+QPointF OnboardingWindowController::welcomeNoteOrigin(
+    const QRectF &window, const QSizeF &noteSize, const std::optional<QRectF> &visibleFrame)
+{
+    qreal x = window.center().x() + noteOffsetX;
+    qreal y = window.center().y() - noteSize.height() / 2 + noteOffsetY;
+    if (visibleFrame) {
+        const qreal minX = visibleFrame->x();
+        const qreal maxX = minX + visibleFrame->width();
+        const qreal minY = visibleFrame->y();
+        const qreal maxY = minY + visibleFrame->height();
+        // On a screen too small for the note, its left and bottom edges win.
+        x = std::max(minX + screenMargin, std::min(maxX - noteSize.width() - screenMargin, x));
+        y = std::max(minY + screenMargin, std::min(maxY - noteSize.height() - screenMargin, y));
+    }
+    return QPointF(x, y);
 }

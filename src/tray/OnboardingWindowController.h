@@ -1,31 +1,50 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <memory>
 #include <optional>
 
-class TrayHost;
+class OnboardingView;
 class QWidget;
+class TrayHost;
 
-// Owns the first-run window. The pages that fill it are still to come; the window itself
-// is built, sized and titled as it will be, and closing it, however it closes, completes
-// onboarding.
+// Owns the first-run window and its pages. Past the first page it sets the welcome note
+// beside the window, so the note the pages talk about can be seen. However the window closes,
+// onboarding is then complete and the keyboard goes back to where the user came from.
 class OnboardingWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr QSize minimumSize {720, 600};
     static constexpr QSize maximumSize {1280, 840};
+    // Where the welcome note goes: this far right of the window's centre (64 beyond the
+    // pages' column), its middle this far above it, and at least this far inside the screen.
+    static constexpr qreal noteOffsetX = 264;
+    static constexpr qreal noteOffsetY = 40;
+    static constexpr qreal screenMargin = 12;
 
     explicit OnboardingWindowController(TrayHost &controller, QObject *parent = nullptr);
     ~OnboardingWindowController() override;
 
     // Built with the controller, never replaced; not shown here.
     QWidget *window() const { return m_window.get(); }
+    OnboardingView &view() const { return *m_view; }
 
     // 86 % of the available width and 88 % of the available height, rounded, then kept
     // within 720 x 600 ... 1280 x 840. No screen: 1238 x 770.
     static QSize windowSize(const std::optional<QSize> &availableScreenSize);
+    // The origin (bottom-left, y up) of a note of `noteSize` beside a window of frame
+    // `window`, kept inside the visible frame of the window's screen when it is on one.
+    static QPointF welcomeNoteOrigin(
+        const QRectF &window, const QSizeF &noteSize, const std::optional<QRectF> &visibleFrame);
+
+    // The view's page change: any page past the first places the welcome note.
+    void pageDidChange(int page);
+    // The view's finish: closes the window, which completes onboarding.
+    void closeWindow();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,7 +52,9 @@ protected:
 private:
     // Records that onboarding is done, so the next launch does not show it again.
     void finish();
+    void placeWelcomeNote();
 
     TrayHost &m_controller;
     std::unique_ptr<QWidget> m_window;
+    OnboardingView *m_view;
 };

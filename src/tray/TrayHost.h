@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 class AppSettings;
+class CloudSync;
+class HotkeyShortcuts;
+class LoginItem;
 class Note;
 class NoteStore;
 class NoteWindowManager;
@@ -48,4 +52,14 @@ public:
     // The key combination of a global hotkey ("newNote", "toggleNotes", "toggleClickThrough")
     // as the user reads it; none when it has none.
     virtual std::optional<QString> hotkeyText(const QString &name) const = 0;
+
+    // The onboarding's extras and the note its pages talk about.
+    virtual CloudSync &cloudSync() const = 0;
+    // Asks the cloud account again after the sync switch changed; returns at once.
+    virtual void refreshCloudAccount() = 0;
+    virtual LoginItem &loginItem() const = 0;
+    // The two shortcuts the first-note page lets the user change.
+    virtual HotkeyShortcuts &hotkeys() const = 0;
+    // The welcome note while it exists and is not in Recently Deleted.
+    virtual std::shared_ptr<Note> welcomeNote() const = 0;
 };

@@ -33,16 +33,23 @@ const Symbol symbols[] = {
     {"square.and.pencil", {"document-new", nullptr}},
     {"note.text", {nullptr, nullptr}},
     {"arrow.down.circle.fill", {nullptr, nullptr}},
-    {"exclamationmark.triangle.fill", {nullptr, nullptr}},
     {"eye", {"view-visible", nullptr}},
-    {"eye.slash", {"view-hidden", nullptr}},
     {"cursorarrow.rays", {nullptr, nullptr}},
     {"rectangle.dashed.badge.record", {nullptr, nullptr}},
     {"trash", {"user-trash", "edit-delete"}},
-    {"gearshape", {"configure", "preferences-system"}},
     {"power", {"system-shutdown", "application-exit"}},
     {"square.and.arrow.down", {"document-import", nullptr}},
     {"chevron.left", {"go-previous", nullptr}},
+    {"gearshape", {"preferences-system", "configure"}},
+    {"keyboard", {"input-keyboard", nullptr}},
+    {"eye.slash", {"view-hidden", "view-private"}},
+    {"arrow.triangle.2.circlepath", {"emblem-synchronizing", "view-refresh"}},
+    {"arrow.down.circle", {"folder-download", "go-down"}},
+    {"heart", {"emblem-favorite", nullptr}},
+    {"checkmark", {"object-select", nullptr}},
+    {"checkmark.circle.fill", {"emblem-ok", "emblem-default"}},
+    {"exclamationmark.triangle.fill", {"dialog-warning", nullptr}},
+    {"hand.draw", {"draw-freehand", nullptr}},
 };
 
 // Rendered at twice the size in points: crisp on displays of up to twice the density.
@@ -128,11 +135,13 @@ QImage symbolImage(const QString &name, qreal pointSize, QFont::Weight weight)
     return image;
 }
 
-QImage tintedSymbolImage(const QImage &templateImage, const QColor &color)
+QImage tintedSymbolImage(const QImage &templateImage, const QColor &tint)
 {
+    if (templateImage.isNull())
+        return QImage();
     QImage tinted(templateImage.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.setDevicePixelRatio(templateImage.devicePixelRatio());
-    tinted.fill(color);
+    tinted.fill(tint);
     QPainter mask(&tinted);
     mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     mask.drawImage(0, 0, templateImage);

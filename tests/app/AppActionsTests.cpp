@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/HotkeyController.h"
+#include "settings/HotkeyShortcuts.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(AppActionsTest, FourHotkeysHoldTheirDefaultsAndTheCaptureWaitsForTheRelease)
 {
-    EXPECT_EQ(HotkeyController::allNames(),
+    EXPECT_EQ(HotkeyShortcuts::allNames(),
         (QStringList {QStringLiteral("newNote"), QStringLiteral("toggleNotes"),
             QStringLiteral("captureSelection"), QStringLiteral("toggleClickThrough")}));
     app();
@@ -101,10 +102,10 @@ TEST_F(AppActionsTest, FourHotkeysHoldTheirDefaultsAndTheCaptureWaitsForTheRelea
 
     // Restoring the defaults brings back a combination the user changed.
     const QKeyCombination other(Qt::MetaModifier, Qt::Key_F5);
-    app().globalHotkeys().setShortcut(HotkeyController::newNote, other);
-    EXPECT_EQ(environment.defaults().string(HotkeyController::newNote), QStringLiteral("Meta+F5"));
+    app().globalHotkeys().setShortcut(HotkeyShortcuts::newNote, other);
+    EXPECT_EQ(environment.defaults().string(HotkeyShortcuts::newNote), QStringLiteral("Meta+F5"));
     EXPECT_FALSE(grabber.press(ctrlAltN));
-    app().globalHotkeys().reset(HotkeyController::allNames());
+    app().globalHotkeys().reset(HotkeyShortcuts::allNames());
     EXPECT_TRUE(grabber.press(ctrlAltN));
 }
 
@@ -271,10 +272,10 @@ TEST_F(AppActionsTest, WindowsOfTheActionsAreReusedWhileOpenAndThePopoverClosesF
 TEST_F(AppActionsTest, PrivacyAdviceNamesTheToggleNotesHotkeyAsTheUserSetIt)
 {
     EXPECT_EQ(app().toggleNotesShortcutText(), QKeySequence(ctrlAltH).toString(QKeySequence::NativeText));
-    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, QKeyCombination(ctrlAlt, Qt::Key_J));
+    app().globalHotkeys().setShortcut(HotkeyShortcuts::toggleNotes, QKeyCombination(ctrlAlt, Qt::Key_J));
     EXPECT_EQ(app().toggleNotesShortcutText(),
         QKeySequence(QKeyCombination(ctrlAlt, Qt::Key_J)).toString(QKeySequence::NativeText));
-    app().globalHotkeys().setShortcut(HotkeyController::toggleNotes, std::nullopt);
+    app().globalHotkeys().setShortcut(HotkeyShortcuts::toggleNotes, std::nullopt);
     EXPECT_EQ(app().toggleNotesShortcutText(), std::nullopt);
 }
 

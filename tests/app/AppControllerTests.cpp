@@ -357,7 +357,7 @@ TEST_F(AppControllerTest, SyncPaneKeepsItsFieldsWholeInAShortWindow)
 {
     AppController &app = makeController();
     app.showSettings(SettingsTab::sync);
-    QTabWidget *window = app.settingsWindow()->window();
+    QWidget *window = app.settingsWindow()->window();
     window->resize(500, 300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));

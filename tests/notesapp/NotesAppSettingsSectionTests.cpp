@@ -8,6 +8,7 @@
 #include "settings/SettingsHost.h"
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
+#include "support/FakeSettingsServices.h"
 #include "sync/CloudSync.h"
 
 #include <QLabel>
@@ -24,6 +25,9 @@ protected:
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_services.trust; }
     RemindersSync &remindersSync() const override { return *m_reminders; }
     void bringInRemindersList(const QString &) override { }
     void bringInAllRemindersLists() override { }
@@ -45,6 +49,7 @@ protected:
     // Never started: the section under test does not reach it.
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, NotesAppSyncTest::settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
+    mutable FakeSettingsServices m_services {environment.defaults()};
     int importsOpened = 0;
 };
 

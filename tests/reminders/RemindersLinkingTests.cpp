@@ -7,6 +7,7 @@
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
+#include "support/FakeSettingsServices.h"
 #include "sync/CloudSync.h"
 
 #include <QAction>
@@ -23,8 +24,11 @@ class RemindersLinkingTest : public RemindersSyncTest, public SettingsHost, publ
 protected:
     AppSettings &settings() const override { return const_cast<AppSettings &>(RemindersSyncTest::settings); }
     RemindersSync &remindersSync() const override { return const_cast<RemindersSync &>(sync); }
-    UpdateController &updates() const override { return *m_updates; }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
+    UpdateController &updates() const override { return *m_updates; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    AccessibilityTrust &accessibilityTrust() const override { return m_services.trust; }
     std::optional<QUrl> diagnosticsLogURL() const override { return std::nullopt; }
     void bringInRemindersList(const QString &listID) override { broughtIn.append(listID); }
     void bringInAllRemindersLists() override { broughtIn.append(QStringLiteral("all")); }
@@ -57,6 +61,7 @@ protected:
     // Never started: the section under test does not reach it.
     std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*store, RemindersSyncTest::settings,
         environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("test"));
+    mutable FakeSettingsServices m_services {environment.defaults()};
     // Not used here: a bridge on no bus.
     std::unique_ptr<NotesAppSync> m_notesApp
         = std::make_unique<NotesAppSync>(*store, RemindersSyncTest::settings,

@@ -277,8 +277,8 @@ TEST_F(PopoverViewTest, InstallClosesThePopoverAndAsksTheUpdater)
 
 TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
 {
-    hotkeys.insert(QStringLiteral("toggleNotes"), QStringLiteral("Ctrl+Alt+H"));
-    hotkeys.insert(QStringLiteral("newNote"), QStringLiteral("Ctrl+Alt+N"));
+    hotkeyTexts.insert(QStringLiteral("toggleNotes"), QStringLiteral("Ctrl+Alt+H"));
+    hotkeyTexts.insert(QStringLiteral("newNote"), QStringLiteral("Ctrl+Alt+N"));
     auto note = addNote(QStringLiteral("Groceries"));
     note->setClickThrough(true);
     m_store->save();

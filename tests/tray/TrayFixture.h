@@ -10,7 +10,9 @@
 #include "shell/Diagnostics.h"
 #include "shell/UpdateController.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeSettingsServices.h"
 #include "support/TemporaryEnvironment.h"
+#include "sync/CloudSync.h"
 #include "tray/StatusItemController.h"
 #include "tray/TrayHost.h"
 #include "windows/FakeWindowSystem.h"
@@ -18,10 +20,12 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QUuid>
 #include <gtest/gtest.h>
 
-// The services the tray reaches, over an in-memory store, with the application's actions
-// recorded; the window actions do to the store and the settings what the windows do.
+// The services the tray icon, its popover and the onboarding reach, over an in-memory store,
+// with the application's actions recorded; the window actions do to the store and the settings
+// what the windows do.
 class TrayFixture : public ::testing::Test, public TrayHost {
 public:
     static constexpr double start = 1700000000;
@@ -73,8 +77,17 @@ public:
     }
     std::optional<QString> hotkeyText(const QString &name) const override
     {
-        const auto found = hotkeys.constFind(name);
-        return found == hotkeys.cend() ? std::nullopt : std::optional<QString>(*found);
+        const auto found = hotkeyTexts.constFind(name);
+        return found == hotkeyTexts.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+    CloudSync &cloudSync() const override { return *m_cloudSync; }
+    void refreshCloudAccount() override { ++cloudAccountRefreshes; }
+    LoginItem &loginItem() const override { return m_services.loginItem; }
+    HotkeyShortcuts &hotkeys() const override { return m_services.hotkeys; }
+    std::shared_ptr<Note> welcomeNote() const override
+    {
+        const auto note = m_store->index().value(welcomeNoteID);
+        return note && !note->isDeleted() ? note : nullptr;
     }
 
     // A live note with this text, edited `age` seconds before `start`; the newest note is
@@ -102,7 +115,10 @@ public:
     QStringList calls;
     QList<QUuid> shownNotes;
     int sharingApplied = 0;
-    QHash<QString, QString> hotkeys;
+    QHash<QString, QString> hotkeyTexts;
+    int cloudAccountRefreshes = 0;
+    // The note that welcomeNote() answers with.
+    QUuid welcomeNoteID = QUuid::createUuid();
     StatusItemController *statusItem = nullptr;
 
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());
@@ -119,4 +135,7 @@ public:
     std::unique_ptr<RemindersSync> m_remindersSync = std::make_unique<RemindersSync>(
         *m_store, *m_settings, std::unique_ptr<RemindersGateway>(m_gateway), m_diagnostics, m_alerts);
     FakeWindowSystem m_windowSystem;
+    std::unique_ptr<CloudSync> m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
+        environment.dataFile(QStringLiteral("SyncState.json")), QStringLiteral("iCloud.com.lumivane.app"));
+    mutable FakeSettingsServices m_services {environment.defaults()};
 };

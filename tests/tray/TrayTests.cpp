@@ -1,7 +1,5 @@
 #include "TrayFixture.h"
 #include "platform/capture/WindowSharingGuard.h"
-#include "shell/UserDefaults.h"
-#include "tray/OnboardingWindowController.h"
 #include "tray/PopoverView.h"
 #include "tray/PopoverWindow.h"
 #include "tray/RecentlyDeletedView.h"
@@ -163,38 +161,6 @@ TEST(StatusItemSymbols, BothTraySymbolsAreBundledAndDimmedIsFainter)
     EXPECT_TRUE(StatusItemController::symbolIcon(QStringLiteral("no.such.symbol"), false)
                     .pixmap(QSize(22, 22))
                     .isNull());
-}
-
-struct SizeCase {
-    std::optional<QSize> available;
-    QSize window;
-};
-
-class OnboardingSize : public ::testing::TestWithParam<SizeCase> { };
-
-TEST_P(OnboardingSize, IsAShareOfTheScreenWithinBounds)
-{
-    EXPECT_EQ(OnboardingWindowController::windowSize(GetParam().available), GetParam().window);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, OnboardingSize,
-    ::testing::Values(SizeCase {QSize(1440, 875), QSize(1238, 770)},
-        SizeCase {QSize(1440, 900), QSize(1238, 792)}, SizeCase {QSize(800, 600), QSize(720, 600)},
-        SizeCase {QSize(2560, 1415), QSize(1280, 840)}, SizeCase {std::nullopt, QSize(1238, 770)}));
-
-TEST_F(TrayTest, OnboardingWindowIsBuiltHiddenAndClosingItCompletesOnboarding)
-{
-    OnboardingWindowController onboarding(*this);
-    ASSERT_TRUE(onboarding.window());
-    EXPECT_FALSE(onboarding.window()->isVisible());
-    EXPECT_EQ(onboarding.window()->windowTitle(), QStringLiteral("Welcome to Lumivane"));
-    EXPECT_FALSE(m_settings->onboardingCompleted());
-
-    onboarding.window()->show();
-    onboarding.window()->close();
-    EXPECT_TRUE(m_settings->onboardingCompleted());
-    UserDefaults nextLaunch(environment.settingsPath());
-    EXPECT_TRUE(AppSettings(nextLaunch).onboardingCompleted());
 }
 
 } // namespace

@@ -26,10 +26,28 @@ QString GlobalHotkeys::text(QKeyCombination combination)
     return QKeySequence(combination).toString(QKeySequence::PortableText);
 }
 
+bool GlobalHotkeys::isAcceptable(QKeyCombination combination)
+{
+    switch (combination.key()) {
+    case Qt::Key_unknown:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return false;
+    default:
+        return bool(
+            combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+}
+
 std::optional<QKeyCombination> GlobalHotkeys::combination(const QString &text)
 {
     const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
-    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+    if (sequence.count() != 1 || !isAcceptable(sequence[0]))
         return std::nullopt;
     return sequence[0];
 }

@@ -49,8 +49,10 @@ public:
     // while it is held, has no handler or has no combination.
     std::optional<HotkeyError> failure(const QString &name) const;
 
+    // A global shortcut needs Ctrl, Alt or Super, or it would take a key from all typing.
+    static bool isAcceptable(QKeyCombination combination);
     static QString text(QKeyCombination combination);
-    // None for an empty or unreadable text.
+    // None for an empty or unreadable text, and for one that is not acceptable.
     static std::optional<QKeyCombination> combination(const QString &text);
 
 Q_SIGNALS:

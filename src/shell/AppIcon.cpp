@@ -1,0 +1,7 @@
+#include "shell/AppIcon.h"
+
+QIcon appIcon()
+{
+    return QIcon::fromTheme(
+        QStringLiteral("com.lumivane.app"), QIcon(QStringLiteral(":/icons/com.lumivane.app.svg")));
+}

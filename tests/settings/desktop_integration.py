@@ -1,0 +1,86 @@
+"""Checks of what the build gives a desktop, run from ctest:
+
+  install <build dir> <scratch dir>: `cmake --install` puts the program, its launcher entry,
+      its icon and its software-centre description in place, and the entry and description
+      pass the desktop's own validators.
+  notices <program> <notices file>: every library outside the C and C++ runtimes that the
+      built program needs has a section in the licence notices (scripts/update-notices).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+# The toolchain's runtimes and the sanitizers are no outside component of the program.
+RUNTIMES = {"libc", "libm", "libstdc++", "libgcc_s", "libasan", "libubsan", "libpthread", "libdl",
+            "ld-linux-x86-64"}
+
+
+def fail(message):
+    print("FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def run(args):
+    result = subprocess.run(args, capture_output=True, text=True)
+    if result.returncode != 0:
+        fail("%s failed:\n%s%s" % (" ".join(args), result.stdout, result.stderr))
+    return result.stdout
+
+
+def install(build, scratch):
+    prefix = os.path.join(scratch, "prefix")
+    shutil.rmtree(prefix, ignore_errors=True)
+    run(["cmake", "--install", build, "--prefix", prefix])
+    program = os.path.join(prefix, "bin", "lumivane")
+    if not os.access(program, os.X_OK):
+        fail("no program at " + program)
+    share = os.path.join(prefix, "share")
+    entry = os.path.join(share, "applications", "com.lumivane.app.desktop")
+    run(["desktop-file-validate", entry])
+    with open(entry) as f:
+        text = f.read()
+    for line in ("Exec=lumivane", "Icon=com.lumivane.app", "Type=Application"):
+        if line not in text.splitlines():
+            fail("the launcher entry has no line " + line)
+    run(["appstreamcli", "validate", "--no-net", os.path.join(share, "metainfo", "com.lumivane.app.metainfo.xml")])
+    icon = os.path.join(share, "icons", "hicolor", "scalable", "apps", "com.lumivane.app.svg")
+    if not ElementTree.parse(icon).getroot().tag.endswith("svg"):
+        fail("the icon is no SVG drawing")
+    if not os.path.isfile(os.path.join(share, "doc", "lumivane", "THIRD_PARTY_NOTICES.md")):
+        fail("the licence notices are not installed")
+
+
+def notices(program, notices_file):
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", program]))
+    if not needed:
+        fail("readelf found no libraries in " + program)
+    with open(notices_file, encoding="utf-8") as f:
+        listed = set()
+        for line in f:
+            if line.startswith("Libraries: "):
+                listed.update(name.strip() for name in line[len("Libraries: "):].split(","))
+    missing = []
+    for soname in needed:
+        stem = soname.split(".so")[0]
+        if stem not in RUNTIMES and stem not in listed:
+            missing.append(stem)
+    if missing:
+        fail("no notice for %s: add them to scripts/update-notices and run it" % ", ".join(missing))
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "install":
+        install(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "notices":
+        notices(sys.argv[2], sys.argv[3])
+    else:
+        fail("usage: desktop_integration.py install <build> <scratch> | notices <program> <notices>")
+    print("PASSED")
+
+
+if __name__ == "__main__":
+    main()
