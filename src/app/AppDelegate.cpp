@@ -60,7 +60,8 @@ QString AppDelegate::message(StartFailure failure)
 int AppDelegate::run(QApplication &application)
 {
     QApplication::setApplicationName(QStringLiteral("Lumivane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumivane"));
+    // The display name follows the application name; set on its own, Qt would append it to
+    // every window title ("Lumivane Settings — Lumivane").
     QApplication::setDesktopFileName(QStringLiteral("com.lumivane.app"));
     application.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 

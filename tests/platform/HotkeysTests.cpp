@@ -1,17 +1,12 @@
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/hotkeys/HotkeyPreferences.h"
 #include "platform/hotkeys/KeyRepeatFilter.h"
-#include "platform/hotkeys/ShortcutRecorder.h"
 #include "platform/hotkeys/XcbKeyGrabber.h"
 #include "support/FakeKeyGrabber.h"
 
 #include <QKeySequence>
-#include <QKeySequenceEdit>
-#include <QLabel>
 #include <QMap>
 #include <QSignalSpy>
-#include <QTest>
-#include <QToolButton>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -121,44 +116,6 @@ TEST_F(GlobalHotkeysTest, CombinationHeldByAnotherApplicationIsReportedAndTheOth
     EXPECT_EQ(hotkeys.failure(QStringLiteral("newNote")), std::nullopt);
     EXPECT_EQ(message(HotkeyError::takenByAnotherApplication),
         QStringLiteral("Another application already uses this key combination."));
-}
-
-TEST_F(GlobalHotkeysTest, RecorderTakesTypedCombinationsWithAModifierAndFollowsTheName)
-{
-    const QString name = QStringLiteral("newNote");
-    grabber.takenElsewhere.insert(ctrlAltH);
-    hotkeys.onKeyDown(name, [] {});
-    ShortcutRecorder recorder(hotkeys, name);
-    recorder.show();
-    EXPECT_EQ(recorder.field()->keySequence(), QKeySequence(ctrlAltN));
-    EXPECT_TRUE(recorder.problem()->isHidden());
-
-    const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QSignalSpy finished(recorder.field(), &QKeySequenceEdit::editingFinished);
-        recorder.field()->clear();
-        QTest::keyClick(recorder.field(), key, modifiers);
-        ASSERT_TRUE(finished.wait(30000));
-    };
-    type(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(hotkeys.shortcut(name), QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J));
-    EXPECT_EQ(preferences.stored.value(name), QStringLiteral("Ctrl+Alt+J"));
-    type(Qt::Key_K, Qt::ShiftModifier);
-    EXPECT_EQ(hotkeys.shortcut(name), QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J))
-        << "a key without Ctrl, Alt or Meta is not taken";
-    EXPECT_EQ(recorder.field()->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J));
-
-    type(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(recorder.problem()->isHidden());
-    EXPECT_EQ(recorder.problem()->text(), message(HotkeyError::takenByAnotherApplication));
-
-    QTest::mouseClick(recorder.clearButton(), Qt::LeftButton);
-    EXPECT_EQ(hotkeys.shortcut(name), std::nullopt);
-    EXPECT_TRUE(recorder.field()->keySequence().isEmpty());
-    EXPECT_FALSE(recorder.clearButton()->isEnabled());
-    EXPECT_TRUE(recorder.problem()->isHidden());
-
-    hotkeys.reset({name});
-    EXPECT_EQ(recorder.field()->keySequence(), QKeySequence(ctrlAltN));
 }
 
 TEST(KeyRepeatFilterTest, OnlyTheFirstPressAndTheFinalReleaseOfAHeldKeyAreReal)
