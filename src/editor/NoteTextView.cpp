@@ -5,6 +5,7 @@
 #include "editor/EditorPopoverPresenter.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
+#include "editor/LongWordWrapping.h"
 #include "editor/NoteTextLayout.h"
 #include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
@@ -182,7 +183,17 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     QTextDocument *old = document();
     disconnect(old, nullptr, this, nullptr);
     const bool ownsOld = old->parent() == this;
-    setDocument(text);
+    const QTextOption::WrapMode wrapping = LongWordWrapping::wrapMode(*text);
+    if (wrapping != wordWrapMode()) {
+        // The view hands its wrap mode to every text it is given, and lays the text out again
+        // when the mode changes: change it while it shows an empty one.
+        QTextDocument empty;
+        setDocument(&empty);
+        setWordWrapMode(wrapping);
+        setDocument(text);
+    } else {
+        setDocument(text);
+    }
     if (ownsOld)
         delete old;
     connect(text, &QTextDocument::contentsChange, this, &NoteTextView::noteContentsChange);
@@ -820,7 +831,10 @@ void NoteTextView::noteContentsChange(int position, int removed, int added)
         m_dirty = m_dirty ? std::pair {std::min(m_dirty->first, position), std::max(m_dirty->second, end)}
                           : std::pair {position, end};
     }
-    // Qt lays out the changed blocks right after this signal, so their decorations are set here.
+    // Qt lays out the changed blocks right after this signal, so their decorations and the
+    // wrapping are set here.
+    if (changesText)
+        LongWordWrapping::update(*this, position, end);
     readChangedBlocks(position, added);
     const Appearance appearance = appearanceOf(palette());
     const QTextBlock first = document()->findBlock(position);

@@ -1,10 +1,15 @@
 #include "tray/OnboardingWindowController.h"
 
+#include "model/Note.h"
 #include "platform/windowing/WindowSystem.h"
 #include "shell/AppIcon.h"
 #include "shell/AppSettings.h"
 #include "tray/OnboardingView.h"
 #include "tray/TrayHost.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
+#include "windows/NoteWindowManager.h"
+#include "windows/ScreenCoordinates.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -74,7 +79,22 @@ void OnboardingWindowController::finish()
     WindowSystem::current().giveBackFocus();
 }
 
-void OnboardingWindowController::placeWelcomeNote() { }
+void OnboardingWindowController::placeWelcomeNote()
+{
+    const std::shared_ptr<Note> note = m_controller.welcomeNote();
+    NoteWindowManager &windows = m_controller.windowManager();
+    NoteWindowController *noteWindow = note ? windows.controller(note->id()) : nullptr;
+    if (!noteWindow)
+        return;
+    const ScreenCoordinates coordinates = ScreenCoordinates::current();
+    std::optional<QRectF> visibleFrame;
+    if (const QScreen *screen = m_window->screen())
+        visibleFrame = coordinates.fromQt(screen->availableGeometry());
+    NotePanel &panel = noteWindow->panel();
+    panel.setFrameOrigin(
+        welcomeNoteOrigin(coordinates.fromQt(m_window->frameGeometry()), panel.frame().size(), visibleFrame));
+    windows.orderFrontRegardless(note->id());
+}
 
 QSize OnboardingWindowController::windowSize(const std::optional<QSize> &availableScreenSize)
 {

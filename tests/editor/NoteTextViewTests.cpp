@@ -1,6 +1,7 @@
 #include "NoteTextViewFixture.h"
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
+#include "editor/LongWordWrapping.h"
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -44,6 +45,37 @@ TEST_F(NoteTextViewTest, DocumentsSurviveLoadingAndReading)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(view->document()->defaultFont(), EditorStyle::fontTable()[0]);
     EXPECT_EQ(view->document()->rootFrame()->frameFormat().leftMargin(), 12);
+}
+
+// One huge word would take Qt minutes to wrap at word boundaries: such a note wraps anywhere,
+// for as long as it holds the word.
+TEST_F(NoteTextViewTest, ANoteWithAHugeWordWrapsAnywhereWhileItHoldsIt)
+{
+    const auto wrapMode = [this] {
+        EXPECT_EQ(view->wordWrapMode(), view->document()->defaultTextOption().wrapMode());
+        return view->wordWrapMode();
+    };
+    const QString huge(LongWordWrapping::longestWordAtBoundaries + 1, u'x');
+    const QString longest(LongWordWrapping::longestWordAtBoundaries, u'x');
+
+    load({paragraph("short words"), paragraph(longest + " " + longest)});
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    load({paragraph("short words"), paragraph(huge)});
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAnywhere) << "loaded";
+
+    load({paragraph("short words"), paragraph(longest)});
+    QTextCursor end = view->textCursor();
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    key(Qt::Key_X);
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAnywhere) << "typed";
+    view->undo();
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << "undone";
+    view->redo();
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAnywhere) << "redone";
+    select(12 + 500, 12 + 500);
+    key(Qt::Key_Space);
+    EXPECT_EQ(wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << "split by a space";
 }
 
 TEST_F(NoteTextViewTest, ParagraphsAndTheTrailingLine)

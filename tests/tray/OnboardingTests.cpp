@@ -1,9 +1,13 @@
 #include "TrayFixture.h"
+#include "model/NoteDocument.h"
 #include "reminders/FakeRemindersGateway.h"
 #include "settings/HotkeyRecorder.h"
 #include "tray/OnboardingView.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/WideButton.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
+#include "windows/ScreenCoordinates.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -219,6 +223,32 @@ TEST_F(OnboardingTest, ClosingTheWindowAnyWayCompletesOnboarding)
     EXPECT_FALSE(again.window()->isVisible());
     EXPECT_TRUE(m_settings->onboardingCompleted());
     EXPECT_EQ(completions.count(), 1);
+}
+
+TEST_F(OnboardingTest, PagesPastTheFirstSetTheWelcomeNoteBesideTheWindow)
+{
+    const auto note = m_windowManager->createNote(
+        QPointF(0, 0), NoteDocument::fromPlainText(u"Welcome"), NoteColor::yellow, false);
+    welcomeNoteID = note->id();
+    NotePanel &panel = m_windowManager->controller(note->id())->panel();
+    OnboardingWindowController onboarding(*this);
+    onboarding.window()->show();
+    const auto beside = [&] {
+        const ScreenCoordinates coordinates = ScreenCoordinates::current();
+        return OnboardingWindowController::welcomeNoteOrigin(
+            coordinates.fromQt(onboarding.window()->frameGeometry()), panel.frame().size(),
+            coordinates.fromQt(onboarding.window()->screen()->availableGeometry()));
+    };
+    const QRectF before = panel.frame();
+    ASSERT_GT((beside() - before.topLeft()).manhattanLength(), 10) << "the fixture starts it elsewhere";
+
+    onboarding.pageDidChange(0);
+    EXPECT_EQ(panel.frame(), before) << "the first page leaves it where it is";
+    for (const int page : {1, 2}) {
+        panel.setFrameOrigin(before.topLeft());
+        onboarding.pageDidChange(page);
+        EXPECT_LE((panel.frame().topLeft() - beside()).manhattanLength(), 2) << page;
+    }
 }
 
 } // namespace
