@@ -2,7 +2,6 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
-#include "editor/EditorPopoverPresenter.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
 #include "editor/LongWordWrapping.h"
@@ -99,19 +98,12 @@ QList<QTextLayout::FormatRange> aroundPreedit(
 
 NoteTextView::NoteTextView(QWidget *parent)
     : QTextEdit(parent)
-    , m_popovers(new EditorPopoverPresenter(*this))
 {
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_isNormalizing)
             applyTrailingTypingAttributes();
         noteCaretMoved();
     });
-    onRequestLink = [this](const std::optional<QString> &address, const QRect &anchor) {
-        m_popovers->showLinkEditor(address, anchor);
-    };
-    onRequestDueDate = [this](QUuid blockID, const std::optional<Timestamp> &dueDate, const QRect &anchor) {
-        m_popovers->showDueDateEditor(blockID, dueDate, anchor);
-    };
     m_spellingPass.setSingleShot(true);
     m_spellingPass.setInterval(0);
     connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);

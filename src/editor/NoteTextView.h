@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 
-class EditorPopoverPresenter;
 class QMenu;
 
 // The editor of one note. Its QTextDocument holds the note as one QTextBlock per block, the
@@ -40,8 +39,8 @@ public:
 
     // Called after every committed change of the text; never while loading or patching.
     std::function<void()> onDocumentChange;
-    // Asks the owner to open the due-date editor for a block, anchored at a rectangle. Until an
-    // owner takes them over, these two open the editors through the view's own popovers().
+    // Asks the owner (the note's window) to open the due-date editor for a block, anchored at a
+    // rectangle of the viewport. With no owner the request is dropped.
     std::function<void(QUuid blockID, std::optional<Timestamp> dueDate, QRect anchor)> onRequestDueDate;
     // Asks the owner to open the link editor with the current address, anchored at a rectangle.
     std::function<void(std::optional<QString> address, QRect anchor)> onRequestLink;
@@ -112,9 +111,6 @@ public:
     // Checks the visible paragraphs that were not checked yet; the view does it by itself once
     // events are handled after a load, a scroll or a larger change.
     void checkVisibleSpelling();
-
-    // Opens the link and due-date editors until the note's window takes that over.
-    EditorPopoverPresenter &popovers() const { return *m_popovers; }
 
     // Normalises every paragraph (an edit normalises only what it touched).
     void normalizeBlocks();
@@ -275,7 +271,6 @@ private:
     mutable quint64 m_indexedChangeCount = ~quint64(0);
     mutable QHash<QUuid, QTextBlock> m_blocksByID;
 
-    EditorPopoverPresenter *m_popovers;
     QPointer<SpellChecker> m_spellChecker;
     // Bumped when words may read differently (another checker, a word added): marks made
     // before are checked again.

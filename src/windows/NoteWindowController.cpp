@@ -1,5 +1,7 @@
 #include "windows/NoteWindowController.h"
 
+#include "editor/DueDateEditorViewController.h"
+#include "editor/LinkEditorViewController.h"
 #include "editor/NoteTextView.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
@@ -18,8 +20,12 @@
 #include "windows/ScreenGeometry.h"
 #include "windows/WeakAction.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -45,6 +51,22 @@ QVBoxLayout *stackWithoutMargins(QWidget *owner)
     // The frame decides the size, not what the widgets inside would like.
     stack->setSizeConstraint(QLayout::SetNoConstraint);
     return stack;
+}
+
+// Between an anchor and its popup.
+constexpr int popoverGap = 4;
+
+// Below the anchor and centred on it, above it when there is no room below, always on screen.
+QPoint popoverPosition(const QRect &anchor, QSize size, const QRect &screen)
+{
+    QPoint position(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + popoverGap);
+    if (position.y() + size.height() > screen.bottom() + 1)
+        position.setY(anchor.top() - popoverGap - size.height());
+    position.setX(
+        std::clamp(position.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    position.setY(
+        std::clamp(position.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return position;
 }
 
 } // namespace
@@ -77,7 +99,17 @@ NoteWindowController::NoteWindowController(
             self->hoverChanged(hovering);
     };
     m_textView->onDocumentChange = weakAction(this, &NoteWindowController::documentChanged);
+    m_textView->onRequestLink = [self](const std::optional<QString> &current, const QRect &anchor) {
+        if (self)
+            self->showLinkEditor(current, anchor);
+    };
+    m_textView->onRequestDueDate
+        = [self](QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor) {
+              if (self)
+                  self->showDueDateEditor(blockID, current, anchor);
+          };
 
+    sizeEditorAhead();
     m_textView->load(NoteDocument::decode(m_note->documentData()));
 
     applyAppearance();
@@ -88,6 +120,19 @@ NoteWindowController::NoteWindowController(
     m_panel->setWindowTitle(accessibilityTitle());
 }
 
+void NoteWindowController::sizeEditorAhead()
+{
+    // Qt would lay the text out at the editor's default size and again, at its own, once the
+    // window shows: giving the editor its size now lays the text out once.
+    m_panel->layout()->activate();
+    m_layout->activate();
+    if (!m_textView->testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    QResizeEvent resize(m_textView->size(), QSize());
+    QCoreApplication::sendEvent(m_textView, &resize);
+    m_textView->setAttribute(Qt::WA_PendingResizeEvent, false);
+}
+
 NoteWindowController::~NoteWindowController()
 {
     // The popup is a window of its own. The panel's widgets report their own going away
@@ -96,6 +141,8 @@ NoteWindowController::~NoteWindowController()
     m_panel->removeEventFilter(this);
     m_background->onHoverChange = nullptr;
     m_textView->onDocumentChange = nullptr;
+    m_textView->onRequestLink = nullptr;
+    m_textView->onRequestDueDate = nullptr;
     m_header->setDelegate(nullptr);
     m_panel.reset();
 }
@@ -378,16 +425,67 @@ bool NoteWindowController::isPinned() const
     return m_note->isPinned();
 }
 
+void NoteWindowController::showLinkEditor(const std::optional<QString> &current, const QRect &anchor)
+{
+    closePopover();
+    const QPointer<NoteWindowController> self(this);
+    presentPopover(new LinkEditorViewController(current,
+                       [self](const EditorPopoverResult<QString> &result) {
+                           if (self)
+                               self->finishLinkEdit(result);
+                       }),
+        anchor);
+}
+
+void NoteWindowController::showDueDateEditor(
+    QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor)
+{
+    closePopover();
+    const QPointer<NoteWindowController> self(this);
+    presentPopover(new DueDateEditorViewController(current,
+                       [self, blockID](const EditorPopoverResult<Timestamp> &result) {
+                           if (self)
+                               self->finishDueDateEdit(result, blockID);
+                       }),
+        anchor);
+}
+
 void NoteWindowController::presentPopover(QWidget *content, const QRect &anchor)
 {
     closePopover();
-    content->setParent(m_textView, Qt::Popup);
-    content->setAttribute(Qt::WA_DeleteOnClose);
-    WindowSharingGuard::apply(*content, sharingType(m_manager.settings()));
-    content->adjustSize();
-    content->move(m_textView->viewport()->mapToGlobal(anchor.bottomLeft() + QPoint(0, 1)));
-    content->show();
-    m_popover = content;
+    auto *popover = new QFrame(m_panel.get(), Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    stackWithoutMargins(popover)->addWidget(content);
+    popover->adjustSize();
+    WindowSharingGuard::apply(*popover, sharingType(m_manager.settings()));
+
+    const QRect global(m_textView->viewport()->mapToGlobal(anchor.topLeft()), anchor.size());
+    const QScreen *screen = m_panel->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(global.topLeft(), popover->size());
+    popover->move(popoverPosition(global, popover->size(), available));
+    popover->show();
+    m_popover = popover;
+}
+
+void NoteWindowController::finishLinkEdit(const EditorPopoverResult<QString> &result)
+{
+    closePopover();
+    m_panel->activateWindow();
+    m_textView->setFocus(Qt::PopupFocusReason);
+    if (result.kind == EditorPopoverResult<QString>::Case::set)
+        m_textView->applyLink(result.value);
+    else if (result.kind == EditorPopoverResult<QString>::Case::remove)
+        m_textView->applyLink(std::nullopt);
+}
+
+void NoteWindowController::finishDueDateEdit(const EditorPopoverResult<Timestamp> &result, QUuid blockID)
+{
+    closePopover();
+    if (result.kind == EditorPopoverResult<Timestamp>::Case::cancel)
+        return;
+    if (const std::optional<ParagraphInfo> paragraph = m_textView->paragraph(blockID))
+        m_textView->setDueDate(result.value, {*paragraph});
 }
 
 void NoteWindowController::closePopover()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorPopoverResult.h"
+#include "foundation/Timestamp.h"
 #include "shell/Debouncer.h"
 #include "windows/NoteHeaderViewDelegate.h"
 #include "windows/ScreenInfo.h"
@@ -9,8 +11,10 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QUuid>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class FormatBarView;
 class Note;
@@ -126,9 +130,16 @@ public:
     void toggleClickThrough();
     void deleteAction();
 
-    // Shows an editor popup (a Qt::Popup widget, closed by a click outside) below a rectangle of
-    // the text view, closing the one on screen first. The controller owns it until it closes.
+    // The editor's requests: the link or due-date editor in a popup anchored at a rectangle of
+    // the text view's viewport, replacing the one on screen.
+    void showLinkEditor(const std::optional<QString> &current, const QRect &anchor);
+    void showDueDateEditor(QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor);
+    // Shows an editor popup (a Qt::Popup window, closed by a click outside, which answers
+    // nothing) below the anchor, above it when there is no room below, always on screen. The
+    // controller owns it until it closes.
     void presentPopover(QWidget *content, const QRect &anchor);
+    void finishLinkEdit(const EditorPopoverResult<QString> &result);
+    void finishDueDateEdit(const EditorPopoverResult<Timestamp> &result, QUuid blockID);
     void closePopover();
 
     // What the manager does when the note's window goes: pending saves are dropped, the popup
@@ -142,6 +153,7 @@ private:
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowDidMoveOrResize();
+    void sizeEditorAhead();
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
     void refreshTitle();

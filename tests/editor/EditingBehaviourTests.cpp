@@ -1,5 +1,4 @@
 #include "NoteTextViewFixture.h"
-#include "editor/EditorPopoverPresenter.h"
 
 #include <QApplication>
 #include <QDesktopServices>

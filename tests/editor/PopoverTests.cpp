@@ -1,6 +1,5 @@
 #include "NoteTextViewFixture.h"
 #include "editor/DueDateEditorViewController.h"
-#include "editor/EditorPopoverPresenter.h"
 #include "editor/LinkAddress.h"
 #include "editor/LinkEditorViewController.h"
 
@@ -138,77 +137,6 @@ TEST(DueDateEditor, TheTimeBoxFollowsTheCurrentDateAndDecidesTheAnswer)
         (QList {EditorPopoverResult<Timestamp>::set(
                     Timestamp::fromDateTime(QDateTime(QDate(2030, 2, 9), QTime(0, 0)))),
             EditorPopoverResult<Timestamp>::remove(), EditorPopoverResult<Timestamp>::cancel()}));
-}
-
-class PresenterTest : public NoteTextViewTest {
-protected:
-    void SetUp() override
-    {
-        NoteTextViewTest::SetUp();
-        view->show();
-    }
-    template <typename Controller> Controller *open() const
-    {
-        QWidget *popover = view->popovers().popover();
-        return popover ? popover->findChild<Controller *>() : nullptr;
-    }
-};
-
-TEST_F(PresenterTest, ABadgeClickOpensTheDueDateEditorBelowTheBadgeAndItsAnswerIsOneStep)
-{
-    const Timestamp due = Timestamp::fromDateTime(QDateTime(QDate(2030, 5, 1), QTime(0, 0)));
-    load({block(BlockKind::checklist, {run("pay")}, false, due)});
-    const QRectF badge = *view->dueBadgeRect(view->allParagraphs().first());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, badge.center().toPoint());
-    auto *editor = open<DueDateEditorViewController>();
-    ASSERT_TRUE(editor);
-    QWidget *popover = view->popovers().popover();
-    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
-    EXPECT_TRUE(popover->isVisible());
-    EXPECT_GE(popover->geometry().top(), view->viewport()->mapToGlobal(badge.bottomLeft()).y());
-    EXPECT_EQ(editor->current(), due);
-
-    editor->picker()->setDate(QDate(2030, 5, 2));
-    editor->doneButton()->click();
-    EXPECT_FALSE(view->popovers().popover());
-    EXPECT_EQ(
-        document().blocks[0].dueDate, Timestamp::fromDateTime(QDateTime(QDate(2030, 5, 2), QTime(0, 0))));
-    EXPECT_EQ(undoSteps(), 1);
-}
-
-TEST_F(PresenterTest, CancelChangesNothingAndADeletedItemIsLeftAlone)
-{
-    const Block item = block(BlockKind::checklist, {run("pay")});
-    load({item, paragraph("x")});
-    view->popovers().showDueDateEditor(item.id, std::nullopt, QRect(20, 20, 10, 10));
-    open<DueDateEditorViewController>()->cancelOperation();
-    EXPECT_FALSE(view->popovers().popover());
-    EXPECT_EQ(document().blocks[0], item);
-
-    view->popovers().showDueDateEditor(item.id, std::nullopt, QRect(20, 20, 10, 10));
-    auto *editor = open<DueDateEditorViewController>();
-    load({paragraph("x")});
-    editor->doneButton()->click();
-    EXPECT_EQ(changes, 0);
-    EXPECT_EQ(lines(), QStringList {"x"});
-}
-
-TEST_F(PresenterTest, TheLinkEditorsAnswerIsAppliedToTheSelection)
-{
-    load({paragraph("read this")});
-    select(5, 9);
-    view->onRequestLink(std::nullopt, QRect(30, 10, 20, 14));
-    auto *editor = open<LinkEditorViewController>();
-    ASSERT_TRUE(editor);
-    editor->field()->setText("e.example/doc");
-    QTest::keyClick(editor->field(), Qt::Key_Return);
-    EXPECT_FALSE(view->popovers().popover());
-    EXPECT_EQ(
-        document().blocks[0].runs, (QList<TextRun> {run("read "), run("this", 0, "https://e.example/doc")}));
-
-    view->onRequestLink(QStringLiteral("https://e.example/doc"), QRect(30, 10, 20, 14));
-    open<LinkEditorViewController>()->removeButton()->click();
-    EXPECT_EQ(document().blocks[0].runs, QList<TextRun> {run("read this")});
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "WindowFixture.h"
+#include "editor/DueDateEditorViewController.h"
+#include "editor/LinkEditorViewController.h"
 #include "editor/NoteTextView.h"
 #include "windows/FormatBarView.h"
 #include "windows/FrameEdges.h"
@@ -6,8 +8,11 @@
 #include "windows/NoteHeaderView.h"
 #include "windows/PlacementBook.h"
 
+#include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextBlock>
 
 namespace {
@@ -345,20 +350,119 @@ TEST_F(ControllerTest, AppearanceFollowsTheNoteWithTheOpacityKeptInRange)
     EXPECT_EQ(controller.formatBar()->noteColor(), NoteColor::pink);
 }
 
-TEST_F(ControllerTest, APopupClosesWithItsWindow)
-{
-    NoteWindowController &controller = openNote();
-    controller.show(false);
-    QPointer<QWidget> first = new QLabel(QStringLiteral("first"));
-    controller.presentPopover(first, QRect(10, 10, 20, 16));
-    EXPECT_EQ(controller.popover(), first);
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(WindowSharingGuard::sharingType(*first), SharingType::none);
+class PopoverTest : public ControllerTest {
+protected:
+    NoteWindowController &openShown(const QString &text)
+    {
+        NoteWindowController &controller = openNote(text);
+        controller.show(false);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&controller.panel(), generousWaitMs));
+        return controller;
+    }
 
-    QPointer<QWidget> second = new QLabel(QStringLiteral("second"));
-    controller.presentPopover(second, QRect(10, 10, 20, 16));
+    template <typename Editor> static Editor *open(const NoteWindowController &controller)
+    {
+        QWidget *popover = controller.popover();
+        return popover ? popover->findChild<Editor *>() : nullptr;
+    }
+
+    // Replaces the first block by a checklist item due on a day, as a sync would.
+    void setDueDate(NoteWindowController &controller, const Timestamp &due)
+    {
+        NoteDocument document = controller.textView().currentDocument();
+        document.blocks[0].dueDate = due;
+        store->updateDocument(document, controller.note(), ChangeOrigin::cloud, Timestamp::now());
+    }
+
+    static Timestamp day(int d) { return Timestamp::fromDateTime(QDateTime(QDate(2030, 5, d), QTime(0, 0))); }
+};
+
+TEST_F(PopoverTest, ABadgeClickOpensTheDueDateEditorBelowTheBadgeAndItsAnswerIsSaved)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("- [ ] pay\nrent"));
+    setDueDate(controller, day(1));
+    NoteTextView &text = controller.textView();
+    const QRectF badge = *text.dueBadgeRect(text.allParagraphs().first());
+    QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, badge.center().toPoint());
+
+    auto *editor = open<DueDateEditorViewController>(controller);
+    ASSERT_TRUE(editor);
+    QWidget *popover = controller.popover();
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_GE(popover->geometry().top(), text.viewport()->mapToGlobal(badge.bottomLeft()).y());
+    EXPECT_EQ(WindowSharingGuard::sharingType(*popover), SharingType::none);
+    EXPECT_EQ(editor->current(), day(1));
+
+    editor->picker()->setDate(QDate(2030, 5, 2));
+    editor->doneButton()->click();
+    EXPECT_FALSE(controller.popover());
+    EXPECT_EQ(text.currentDocument().blocks[0].dueDate, day(2));
+    text.undo();
+    EXPECT_EQ(text.currentDocument().blocks[0].dueDate, day(1)) << "one undo step";
+    text.redo();
+    controller.saveDebouncer().flush();
+    EXPECT_EQ(NoteDocument::decode(controller.note().documentData()).blocks[0].dueDate, day(2));
+}
+
+TEST_F(PopoverTest, CancelChangesNothingAndAGoneItemIsLeftAlone)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("- [ ] pay\nrent"));
+    NoteTextView &text = controller.textView();
+    const NoteDocument before = text.currentDocument();
+    const QUuid item = before.blocks[0].id;
+    controller.showDueDateEditor(item, std::nullopt, QRect(20, 20, 10, 10));
+    open<DueDateEditorViewController>(controller)->cancelOperation();
+    EXPECT_FALSE(controller.popover());
+    EXPECT_EQ(text.currentDocument(), before);
+
+    controller.showDueDateEditor(item, std::nullopt, QRect(20, 20, 10, 10));
+    auto *editor = open<DueDateEditorViewController>(controller);
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("rent")), controller.note(),
+        ChangeOrigin::cloud, Timestamp::now());
+    editor->doneButton()->click();
+    EXPECT_FALSE(controller.saveDebouncer().isPending());
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("rent"));
+}
+
+TEST_F(PopoverTest, TheLinkEditorsAnswerGoesToTheSelectionWithTheKeyboardBackInTheNote)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("read this"));
+    makeKey(controller);
+    NoteTextView &text = controller.textView();
+    QTextCursor selection = text.textCursor();
+    selection.setPosition(5);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    text.setTextCursor(selection);
+    text.onRequestLink(std::nullopt, QRect(30, 10, 20, 14));
+    auto *editor = open<LinkEditorViewController>(controller);
+    ASSERT_TRUE(editor);
+    editor->field()->setText(QStringLiteral("e.example/doc"));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    EXPECT_FALSE(controller.popover());
+    EXPECT_EQ(text.currentDocument().blocks[0].runs,
+        (QList<TextRun> {{QStringLiteral("read "), {}, std::nullopt},
+            {QStringLiteral("this"), {}, QStringLiteral("https://e.example/doc")}}));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.panel(), generousWaitMs));
+    EXPECT_TRUE(text.hasFocus());
+
+    text.onRequestLink(QStringLiteral("https://e.example/doc"), QRect(30, 10, 20, 14));
+    open<LinkEditorViewController>(controller)->removeButton()->click();
+    EXPECT_EQ(text.currentDocument().blocks[0].runs,
+        (QList<TextRun> {{QStringLiteral("read this"), {}, std::nullopt}}));
+}
+
+TEST_F(PopoverTest, OnePopupAtATimeAndItClosesWithItsWindow)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("A note"));
+    controller.showLinkEditor(std::nullopt, QRect(10, 10, 20, 16));
+    QPointer<QWidget> first = controller.popover();
+    ASSERT_TRUE(first);
+    controller.showLinkEditor(std::nullopt, QRect(10, 10, 20, 16));
+    QPointer<QWidget> second = controller.popover();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
+    EXPECT_TRUE(second && second->isVisible());
 
     manager.closeWindow(controller.note().id());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 #include "platform/spelling/EnchantSpellChecker.h"
 
 #include <enchant.h>
+#include <utility>
 
 namespace {
 
@@ -11,17 +12,30 @@ constexpr qsizetype checkedWordLimit = 50000;
 
 EnchantSpellChecker::EnchantSpellChecker(const QStringList &languageTags, QObject *parent)
     : SpellChecker(parent)
-    , m_broker(enchant_broker_init())
+    , m_languageTags(languageTags)
+{ }
+
+str_enchant_dict *EnchantSpellChecker::dictionary() const
 {
+    if (std::exchange(m_isOpened, true))
+        return m_dictionary;
+    m_broker = enchant_broker_init();
     if (!m_broker)
-        return;
-    for (const QString &tag : languageTags) {
+        return nullptr;
+    for (const QString &tag : m_languageTags) {
         m_dictionary = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
         if (m_dictionary) {
             m_language = tag;
-            return;
+            break;
         }
     }
+    return m_dictionary;
+}
+
+QString EnchantSpellChecker::language() const
+{
+    dictionary();
+    return m_language;
 }
 
 EnchantSpellChecker::~EnchantSpellChecker()
@@ -49,7 +63,7 @@ QStringList EnchantSpellChecker::languageTags(const QLocale &locale)
 
 bool EnchantSpellChecker::isMisspelled(const QString &word)
 {
-    if (!m_dictionary || word.isEmpty())
+    if (!dictionary() || word.isEmpty())
         return false;
     const auto known = m_checked.constFind(word);
     if (known != m_checked.constEnd())
@@ -66,7 +80,7 @@ bool EnchantSpellChecker::isMisspelled(const QString &word)
 QStringList EnchantSpellChecker::suggestions(const QString &word)
 {
     QStringList result;
-    if (!m_dictionary || word.isEmpty())
+    if (!dictionary() || word.isEmpty())
         return result;
     const QByteArray utf8 = word.toUtf8();
     size_t count = 0;
@@ -80,7 +94,7 @@ QStringList EnchantSpellChecker::suggestions(const QString &word)
 
 void EnchantSpellChecker::addToDictionary(const QString &word)
 {
-    if (!m_dictionary || word.isEmpty())
+    if (!dictionary() || word.isEmpty())
         return;
     const QByteArray utf8 = word.toUtf8();
     enchant_dict_add(m_dictionary, utf8.constData(), utf8.size());

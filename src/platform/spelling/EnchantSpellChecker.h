@@ -13,7 +13,8 @@ struct str_enchant_dict;
 class EnchantSpellChecker : public SpellChecker {
     Q_OBJECT
 public:
-    // The first dictionary found for the tags, in order.
+    // The first dictionary found for the tags, in order, opened when first needed: opening one
+    // takes tens of milliseconds, which a launch showing many notes should not wait for.
     explicit EnchantSpellChecker(const QStringList &languageTags, QObject *parent = nullptr);
     ~EnchantSpellChecker() override;
 
@@ -24,16 +25,20 @@ public:
     static QStringList languageTags(const QLocale &locale);
 
     // The tag of the dictionary in use; empty without one.
-    QString language() const { return m_language; }
+    QString language() const;
 
-    bool hasDictionary() const override { return m_dictionary != nullptr; }
+    bool hasDictionary() const override { return dictionary() != nullptr; }
     bool isMisspelled(const QString &word) override;
     QStringList suggestions(const QString &word) override;
     void addToDictionary(const QString &word) override;
 
 private:
-    str_enchant_broker *m_broker = nullptr;
-    str_enchant_dict *m_dictionary = nullptr;
-    QString m_language;
+    str_enchant_dict *dictionary() const;
+
+    QStringList m_languageTags;
+    mutable bool m_isOpened = false;
+    mutable str_enchant_broker *m_broker = nullptr;
+    mutable str_enchant_dict *m_dictionary = nullptr;
+    mutable QString m_language;
     QHash<QString, bool> m_checked;
 };
