@@ -335,6 +335,8 @@ void AppController::showSettings(std::optional<SettingsTab> tab)
 void AppController::applySharingType()
 {
     m_windowManager->applySharingType();
+    if (m_statusItem)
+        m_statusItem->applySharingType();
 }
 
 HotkeyShortcuts &AppController::hotkeys() const
@@ -344,10 +346,35 @@ HotkeyShortcuts &AppController::hotkeys() const
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    const QString text = m_globalHotkeys->displayText(HotkeyShortcuts::toggleNotes);
+    return hotkeyText(HotkeyShortcuts::toggleNotes);
+}
+
+std::optional<QString> AppController::hotkeyText(const QString &name) const
+{
+    const QString text = m_globalHotkeys->displayText(name);
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+void AppController::showNote(Note &note)
+{
+    m_windowManager->showNote(note);
+}
+
+void AppController::deleteNote(Note &note)
+{
+    m_windowManager->deleteNote(note);
+}
+
+void AppController::setNotesHidden(bool hidden)
+{
+    m_windowManager->setNotesHidden(hidden);
+}
+
+void AppController::setClickThroughAll(bool on)
+{
+    m_windowManager->setClickThroughAll(on);
 }
 
 void AppController::showOnboarding()

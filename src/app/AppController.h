@@ -92,13 +92,14 @@ public:
     LoginItem &loginItem() const override { return *m_options.loginItem; }
     HotkeyShortcuts &hotkeys() const override;
     AccessibilityTrust &accessibilityTrust() const override { return *m_accessibilityTrust; }
-    NoteStore &store() const { return *m_store; }
+    NoteStore &store() const override { return *m_store; }
     QString dataDirectory() const { return m_dataDirectory; }
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     PrivacyHost &privacyHost() override { return *this; }
     void applySharingType() override;
     std::optional<QString> toggleNotesShortcutText() const override;
     void openSettings() override { showSettings(); }
+    std::optional<QString> hotkeyText(const QString &name) const override;
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const override { return *m_remindersSync; }
@@ -145,6 +146,15 @@ public:
     // Closes the popover when it is shown, then opens the import from the notes app.
     void openNotesAppImport() override;
 
+    // Purges every note in Recently Deleted, most recently trashed first, each saved and
+    // announced on its own.
+    void emptyRecentlyDeleted() override;
+
+    // What the popover asks of the note windows.
+    void showNote(Note &note) override;
+    void deleteNote(Note &note) override;
+    void setNotesHidden(bool hidden) override;
+    void setClickThroughAll(bool on) override;
     // Asks the cloud account again (after the sync switch changed); returns at once.
     void refreshCloudAccount() override;
 
@@ -154,9 +164,6 @@ public:
     // one click away.
     void showPopover();
 
-    // Purges every note in Recently Deleted, most recently trashed first, each saved and
-    // announced on its own.
-    void emptyRecentlyDeleted();
     // Asks the cloud account again; `done` runs once it has answered.
     void refreshCloudAccount(std::function<void()> done);
     // A note of the selected text of the application in front (copied for it when the user

@@ -1,8 +1,8 @@
 #include "tray/PopoverWindow.h"
 
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -12,33 +12,33 @@ PopoverWindow::PopoverWindow(QWidget *parent)
     setObjectName(QStringLiteral("LumivanePopover"));
     setWindowTitle(tr("Lumivane"));
     setFixedSize(contentSize);
-
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 8);
-    auto *title = new QLabel(tr("Lumivane"), this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-    layout->addStretch(1);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
 
-    auto *settings = new QPushButton(tr("Settings…"), this);
-    settings->setObjectName(QStringLiteral("settingsButton"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QPushButton::clicked, this, &PopoverWindow::settingsRequested);
-    layout->addWidget(settings, 0, Qt::AlignRight);
+void PopoverWindow::setContent(QWidget *content)
+{
+    clearContent();
+    m_content = content;
+    content->setParent(this);
+    layout()->addWidget(content);
+}
 
-    auto *quit = new QPushButton(tr("Quit Lumivane"), this);
-    quit->setObjectName(QStringLiteral("quitButton"));
-    quit->setToolTip(tr("Quit Lumivane"));
-    quit->setAccessibleName(tr("Quit Lumivane"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QPushButton::clicked, this, &PopoverWindow::quitRequested);
-    layout->addWidget(quit, 0, Qt::AlignRight);
+void PopoverWindow::clearContent()
+{
+    if (!m_content)
+        return;
+    layout()->removeWidget(m_content);
+    m_content->hide();
+    m_content->deleteLater();
+    m_content = nullptr;
 }
 
 void PopoverWindow::showBelow(const QRect &anchor)
 {
+    m_anchor = anchor;
+    m_closingPress.reset();
+    setAttribute(Qt::WA_NoMouseReplay, false);
     QScreen *screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -54,6 +54,37 @@ void PopoverWindow::showBelow(const QRect &anchor)
     show();
     raise();
     activateWindow();
+}
+
+void PopoverWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (!rect().contains(event->position().toPoint())) {
+        m_closingPress = event->globalPosition().toPoint();
+        // A click on the icon closes the popover and must not reach the icon again, which
+        // would open it anew.
+        if (m_anchor.contains(*m_closingPress))
+            setAttribute(Qt::WA_NoMouseReplay);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PopoverWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.25);
+    painter.setPen(edge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event)

@@ -1,12 +1,16 @@
 #include "tray/StatusItemController.h"
 
+#include "platform/capture/WindowSharingGuard.h"
+#include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
+#include "tray/PopoverView.h"
 #include "tray/PopoverWindow.h"
 #include "tray/SymbolIconEngine.h"
 #include "tray/TrayHost.h"
+#include "windows/NotePanel.h"
 #include "windows/NoteWindowManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QSystemTrayIcon>
 
@@ -14,14 +18,37 @@ namespace {
 
 constexpr double dimmedOpacity = 0.45;
 
+bool isNotePanel(const QWidget *window)
+{
+    return qobject_cast<const NotePanel *>(window) != nullptr;
+}
+
+// A window with a title bar: the settings, the onboarding, the import window.
+bool isTitled(const QWidget &window)
+{
+    const Qt::WindowType type = window.windowType();
+    return (type == Qt::Window || type == Qt::Dialog)
+        && !window.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
 } // namespace
 
 StatusItemController::StatusItemController(TrayHost &controller, QObject *parent)
-    : QObject(parent)
-    , m_controller(controller)
+    : StatusItemController(controller, WindowSystem::current(), parent)
 { }
 
-StatusItemController::~StatusItemController() = default;
+StatusItemController::StatusItemController(TrayHost &controller, WindowSystem &windowSystem, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_windowSystem(windowSystem)
+{ }
+
+StatusItemController::~StatusItemController()
+{
+    // The window's last hide is no closing the user made.
+    if (m_popover)
+        disconnect(m_popover.get(), nullptr, this, nullptr);
+}
 
 QString StatusItemController::label(bool notesHidden, bool anyClickThrough)
 {
@@ -43,14 +70,13 @@ void StatusItemController::install()
     if (m_statusItem)
         return;
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    // Every click opens the popover; there is no context menu.
+    // Every click opens the popover, or closes it; there is no context menu.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
                 || reason == QSystemTrayIcon::DoubleClick)
                 togglePopover();
         });
-    m_statusItem->setToolTip(tr("Lumivane"));
     updateIcon();
     m_statusItem->show();
 }
@@ -64,11 +90,27 @@ void StatusItemController::updateIcon()
     m_showsHidden = hidden;
     // Hidden notes show the plain sheet, drawn faded; it stays clickable.
     m_statusItem->setIcon(symbolIcon(hidden ? QStringLiteral("note") : QStringLiteral("note.text"), hidden));
+    // Trays show no accessible description of their own: the tool tip (the title of a
+    // StatusNotifierItem's tip) carries the state for everyone.
+    m_statusItem->setToolTip(m_label);
+}
+
+void StatusItemController::applySharingType()
+{
+    if (!m_popover || !m_popover->content())
+        return;
+    WindowSharingGuard::apply(*m_popover,
+        m_controller.settings().hideFromScreenSharing() ? SharingType::none : SharingType::readOnly);
 }
 
 bool StatusItemController::isPopoverShown() const
 {
     return m_popover && m_popover->isVisible();
+}
+
+PopoverView *StatusItemController::popoverView() const
+{
+    return m_popover ? qobject_cast<PopoverView *>(m_popover->content()) : nullptr;
 }
 
 void StatusItemController::togglePopover()
@@ -87,20 +129,60 @@ void StatusItemController::showPopover()
         m_popover->activateWindow();
         return;
     }
+    if (!m_statusItem)
+        return;
     // Built on first use: nothing of it is needed to launch.
     if (!m_popover) {
         m_popover = std::make_unique<PopoverWindow>();
-        connect(m_popover.get(), &PopoverWindow::quitRequested, qApp, &QCoreApplication::quit);
-        connect(m_popover.get(), &PopoverWindow::settingsRequested, this,
-            [this] { m_controller.openSettings(); });
+        connect(m_popover.get(), &PopoverWindow::closed, this, &StatusItemController::popoverDidClose);
     }
+    auto *view = new PopoverView(m_controller.store(), m_controller.settings(), m_controller, this);
+    connect(view, &PopoverView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_popover->setContent(view);
+    m_noteTakesKeyboard = false;
     m_popover->showBelow(popoverAnchor());
+    // The window exists only now.
+    applySharingType();
+    view->setFocusField(PopoverView::Field::search);
 }
 
 void StatusItemController::closePopover()
 {
     if (isPopoverShown())
         m_popover->close();
+}
+
+void StatusItemController::closePopoverToNote()
+{
+    if (!isPopoverShown())
+        return;
+    m_noteTakesKeyboard = true;
+    m_popover->close();
+}
+
+void StatusItemController::popoverDidClose()
+{
+    m_popover->clearContent();
+    const bool toNote = std::exchange(m_noteTakesKeyboard, false);
+    if (toNote || keyboardStaysInApplication())
+        return;
+    m_windowSystem.giveBackFocus();
+}
+
+bool StatusItemController::keyboardStaysInApplication() const
+{
+    // The user went from the popover into a note, by keyboard or by a click on it.
+    if (isNotePanel(QApplication::activeWindow()))
+        return true;
+    if (const std::optional<QPoint> &press = m_popover->closingPress()) {
+        const QWidget *clicked = QApplication::widgetAt(*press);
+        if (clicked && isNotePanel(clicked->window()))
+            return true;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        return window->isVisible() && !isNotePanel(window) && isTitled(*window);
+    });
 }
 
 QRect StatusItemController::popoverAnchor() const

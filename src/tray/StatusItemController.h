@@ -5,34 +5,48 @@
 #include <QString>
 #include <memory>
 
-class TrayHost;
+class PopoverView;
 class PopoverWindow;
 class QSystemTrayIcon;
+class TrayHost;
+class WindowSystem;
 
-// The application's tray icon and the popover it opens. The icon is the user's way in:
-// there is no main window.
+// The application's tray icon and the popover it opens. The icon is the user's way in: there
+// is no main window. The icon follows the hidden-notes and click-through states; the popover's
+// content is built afresh on every opening and dropped when it closes.
 class StatusItemController : public QObject {
     Q_OBJECT
 public:
     explicit StatusItemController(TrayHost &controller, QObject *parent = nullptr);
+    // `windowSystem` takes the keyboard back to the application the user came from.
+    StatusItemController(TrayHost &controller, WindowSystem &windowSystem, QObject *parent = nullptr);
     ~StatusItemController() override;
 
     // Puts the icon into the tray and wires its clicks to togglePopover(). Called once.
     void install();
     // Follows the hidden-notes and click-through states: icon, dimming and label.
     void updateIcon();
+    // Gives the popover's window the sharing type of the setting, while it is shown.
+    void applySharingType();
     // Opens the popover, or closes it when it is shown.
     void togglePopover();
     // Opens the popover when it is closed (a second launch asks for this).
     void showPopover();
     // Closes the popover when it is shown, as a click elsewhere would.
     void closePopover();
+    // The same, when a note is about to take the keyboard, which then stays with it.
+    void closePopoverToNote();
+    // Drops the content and gives the keyboard back to the application the user came from,
+    // unless a note or a titled window of this application takes it.
+    void popoverDidClose();
 
     bool isPopoverShown() const;
     QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
     // Null until the popover was first opened.
     PopoverWindow *popover() const { return m_popover.get(); }
-    // The accessible description of the icon as it is now; empty before install().
+    // The popover's content while it is shown; null otherwise.
+    PopoverView *popoverView() const;
+    // The description of the icon as it is now (also its tool tip); empty before install().
     QString currentLabel() const { return m_label; }
     bool iconShowsNotesHidden() const { return m_showsHidden; }
 
@@ -43,10 +57,13 @@ public:
 
 private:
     QRect popoverAnchor() const;
+    bool keyboardStaysInApplication() const;
 
     TrayHost &m_controller;
+    WindowSystem &m_windowSystem;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<PopoverWindow> m_popover;
     QString m_label;
     bool m_showsHidden = false;
+    bool m_noteTakesKeyboard = false;
 };

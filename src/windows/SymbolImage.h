@@ -6,10 +6,11 @@
 #include <QString>
 
 // The image of a named symbol ("xmark", "plus", "ellipsis", "pin.fill", "bold", "italic",
-// "strikethrough", "list.bullet", "list.number", "checklist", "link", and the settings and
+// "strikethrough", "list.bullet", "list.number", "checklist", "link", the settings and
 // onboarding windows' "gearshape", "keyboard", "eye.slash", "arrow.triangle.2.circlepath",
 // "arrow.down.circle", "heart", "checkmark", "checkmark.circle.fill",
-// "exclamationmark.triangle.fill", "hand.draw"): the desktop theme's icon
+// "exclamationmark.triangle.fill", "hand.draw", and those of the tray's popover such as
+// "magnifyingglass", "trash" or "power"): the desktop theme's icon
 // where the theme has one, else our own drawing. It is a template: only its alpha counts, and
 // buttons tint it. Rendered once at twice its size in points and kept for the life of the
 // process, so asking again returns the same image (the same cacheKey()). A null image for an

@@ -259,6 +259,34 @@ TEST_F(AppControllerTest, IntegrationsCreateUnfocusedNotesAndFillTheNoteMenu)
         EXPECT_EQ(item->parent(), &owner);
 }
 
+TEST_F(AppControllerTest, PopoverActionsReachTheNoteWindows)
+{
+    AppController &app = makeController();
+    app.start();
+    TrayHost &host = app;
+    auto note = app.windowManager().createNote(
+        std::nullopt, NoteDocument::fromPlainText(u"Groceries"), std::nullopt, false);
+    NoteWindowController *window = app.windowManager().controller(note->id());
+    ASSERT_TRUE(window);
+
+    host.setNotesHidden(true);
+    EXPECT_FALSE(window->panel().isVisible());
+    note->setClickThrough(true);
+    host.showNote(*note);
+    EXPECT_FALSE(app.settings().notesHidden());
+    EXPECT_TRUE(window->panel().isVisible());
+    EXPECT_FALSE(note->isClickThrough()) << "an opened note takes clicks again";
+
+    host.setClickThroughAll(true);
+    EXPECT_TRUE(app.windowManager().isAnyClickThrough());
+    host.setClickThroughAll(false);
+    EXPECT_FALSE(app.windowManager().isAnyClickThrough());
+
+    host.deleteNote(*note);
+    EXPECT_TRUE(note->isDeleted());
+    EXPECT_FALSE(app.windowManager().controller(note->id())) << "a trashed note's window closes";
+}
+
 TEST_F(AppControllerTest, SharingTypeAndHiddenNotesReachTheNoteWindows)
 {
     AppController &app = makeController();

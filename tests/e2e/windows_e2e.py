@@ -81,6 +81,17 @@ def active_window(session):
     return int(match.group(1), 16) if match else 0
 
 
+def start_foreign_window(session):
+    """Another application's window (xlogo), active with the keyboard; returns its id."""
+    other = subprocess.Popen(["xlogo", "-geometry", "300x300+60+100"], env=session.env)
+    session.processes.append(other)
+    foreign = int(wait_until(lambda: run(["xdotool", "search", "--sync", "--class", "^XLogo$"],
+                                         session.env).stdout.split(), "xlogo")[0])
+    run(["xdotool", "windowactivate", "--sync", str(foreign)], session.env)
+    wait_until(lambda: active_window(session) == foreign, "xlogo to be active")
+    return foreign
+
+
 def stacking(session):
     value = root_property(session, "_NET_CLIENT_LIST_STACKING")
     return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", value)]
@@ -152,12 +163,7 @@ def escape_gives_the_keyboard_back(session):
     session.start_window_manager()
     probe = Probe(session, "--companion")
     companion = int(probe.line("companion ").split()[1])
-    other = subprocess.Popen(["xlogo", "-geometry", "300x300+60+100"], env=session.env)
-    session.processes.append(other)
-    foreign = int(wait_until(lambda: run(["xdotool", "search", "--sync", "--class", "^XLogo$"],
-                                         session.env).stdout.split(), "xlogo")[0])
-    run(["xdotool", "windowactivate", "--sync", str(foreign)], session.env)
-    wait_until(lambda: active_window(session) == foreign, "xlogo to be active")
+    foreign = start_foreign_window(session)
     check(stacking(session).index(companion) < stacking(session).index(foreign), "xlogo above the companion")
 
     # A click into the note's editor gives it the keyboard; the companion stays where it was.

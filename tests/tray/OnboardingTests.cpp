@@ -1,4 +1,4 @@
-#include "TrayTestHost.h"
+#include "TrayFixture.h"
 #include "model/NoteDocument.h"
 #include "reminders/FakeRemindersGateway.h"
 #include "settings/HotkeyRecorder.h"
@@ -57,7 +57,7 @@ TEST(OnboardingPlacement, BesideTheWindowAndInsideTheScreen)
             << c.window.x() << "," << c.window.y();
 }
 
-class OnboardingTest : public TrayTestHost {
+class OnboardingTest : public TrayFixture {
 protected:
     template <typename T> T *find(QWidget *page, const char *name) const
     {

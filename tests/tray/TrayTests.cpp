@@ -1,7 +1,9 @@
-#include "TrayTestHost.h"
-#include "model/NoteDocument.h"
+#include "TrayFixture.h"
+#include "platform/capture/WindowSharingGuard.h"
+#include "tray/PopoverView.h"
 #include "tray/PopoverWindow.h"
-#include "tray/StatusItemController.h"
+#include "tray/RecentlyDeletedView.h"
+#include "tray/ToggleSwitch.h"
 
 #include <QImage>
 #include <QSystemTrayIcon>
@@ -10,55 +12,133 @@
 
 namespace {
 
-using TrayTest = TrayTestHost;
+using TrayTest = TrayFixture;
 
 TEST_F(TrayTest, IconAndLabelFollowHiddenNotesAndClickThrough)
 {
-    StatusItemController item(*this);
+    StatusItemController item(*this, m_windowSystem);
     EXPECT_EQ(item.currentLabel(), QString());
     item.install();
     ASSERT_TRUE(item.statusItem());
-    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane"));
     EXPECT_FALSE(item.iconShowsNotesHidden());
 
     // One note of its own lets clicks through.
-    auto note = m_windowManager->createNote(
-        std::nullopt, NoteDocument::fromPlainText(u"x"), NoteColor::blue, false);
+    auto note = addNote(QStringLiteral("x"));
     note->setClickThrough(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, click-through on"));
 
-    // Hidden wins over click-through; the tooltip stays.
+    // Hidden wins over click-through.
     m_settings->setNotesHidden(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, notes hidden"));
     EXPECT_TRUE(item.iconShowsNotesHidden());
-    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
+    // The tray's only text carries the state.
+    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane, notes hidden"));
 
     m_settings->setNotesHidden(false);
     note->setClickThrough(false);
     m_settings->setClickThroughAll(true);
     item.updateIcon();
     EXPECT_EQ(item.currentLabel(), QStringLiteral("Lumivane, click-through on"));
+    m_settings->setClickThroughAll(false);
+    item.updateIcon();
+    EXPECT_EQ(item.statusItem()->toolTip(), QStringLiteral("Lumivane"));
 }
 
-TEST_F(TrayTest, PopoverOpensAndClosesWithTheIcon)
+TEST_F(TrayTest, EveryOpeningStartsAFreshPopoverBelowTheIcon)
 {
-    StatusItemController item(*this);
+    addNote(QStringLiteral("Groceries"));
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.togglePopover();
+    EXPECT_FALSE(item.popover()) << "no tray item, no popover";
     item.install();
-    EXPECT_FALSE(item.isPopoverShown());
-    EXPECT_FALSE(item.popover());
     item.togglePopover();
-    EXPECT_TRUE(item.isPopoverShown());
-    ASSERT_TRUE(item.popover());
+    ASSERT_TRUE(item.isPopoverShown());
     EXPECT_EQ(item.popover()->size(), PopoverWindow::contentSize);
-    item.showPopover();
-    EXPECT_TRUE(item.isPopoverShown());
+    PopoverView *first = item.popoverView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->focus(), PopoverView::Field::search);
+    first->setQuery(QStringLiteral("gro"));
+    first->setSelection(m_store->notes().first()->id());
+    first->setShowingDeleted(true);
+
     item.togglePopover();
     EXPECT_FALSE(item.isPopoverShown());
+    EXPECT_FALSE(item.popoverView()) << "the content is dropped on closing";
+    item.togglePopover();
+    PopoverView *second = item.popoverView();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->query(), QString());
+    EXPECT_EQ(second->selection(), std::nullopt);
+    EXPECT_FALSE(second->showingDeleted());
+    EXPECT_EQ(second->focus(), PopoverView::Field::search);
+
+    // A second launch asks for the popover: an open one stays as it is.
+    item.showPopover();
+    EXPECT_EQ(item.popoverView(), second);
     item.closePopover();
     EXPECT_FALSE(item.isPopoverShown());
+}
+
+TEST_F(TrayTest, PopoverWindowTakesTheSharingTypeOfTheSetting)
+{
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.install();
+    item.showPopover();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::none);
+
+    // The switch in the open popover changes the popover's own window at once.
+    auto *sharing = item.popoverView()->findChild<ToggleSwitch *>(QStringLiteral("hideFromScreenSharing"));
+    ASSERT_TRUE(sharing);
+    sharing->click();
+    EXPECT_FALSE(m_settings->hideFromScreenSharing());
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::readOnly);
+    EXPECT_EQ(sharingApplied, 1);
+
+    // Applied again on the next opening.
+    item.closePopover();
+    m_settings->setHideFromScreenSharing(true);
+    item.applySharingType();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::readOnly)
+        << "closed: left alone";
+    item.showPopover();
+    EXPECT_EQ(WindowSharingGuard::sharingType(*item.popover()), SharingType::none);
+}
+
+TEST_F(TrayTest, ClosingGivesTheKeyboardBackUnlessANoteOrATitledWindowTakesIt)
+{
+    auto note = addNote(QStringLiteral("Groceries"));
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.install();
+
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "back to the application the user came from";
+
+    item.showPopover();
+    item.popoverView()->openNote(*note);
+    EXPECT_FALSE(item.isPopoverShown());
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "the note keeps the keyboard";
+    EXPECT_EQ(shownNotes, QList<QUuid> {note->id()});
+
+    QWidget settingsWindow;
+    settingsWindow.setWindowTitle(QStringLiteral("Lumivane Settings"));
+    settingsWindow.show();
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 1) << "a titled window of the application stays active";
+
+    settingsWindow.hide();
+    QWidget frameless(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    frameless.show();
+    item.showPopover();
+    item.closePopover();
+    EXPECT_EQ(m_windowSystem.focusGivenBack, 2) << "an untitled window does not count";
 }
 
 TEST(StatusItemSymbols, BothTraySymbolsAreBundledAndDimmedIsFainter)
