@@ -85,7 +85,6 @@ public:
     void setNotesHidden(bool) override { }
     void setClickThroughAll(bool) override { }
     void applySharingType() override { }
-    std::optional<QString> hotkeyText(const QString &) const override { return std::nullopt; }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     void refreshCloudAccount() override { }
     LoginItem &loginItem() const override { return m_loginItem; }

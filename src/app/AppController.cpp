@@ -346,15 +346,7 @@ HotkeyShortcuts &AppController::hotkeys() const
 
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
-    return hotkeyText(HotkeyShortcuts::toggleNotes);
-}
-
-std::optional<QString> AppController::hotkeyText(const QString &name) const
-{
-    const QString text = m_globalHotkeys->displayText(name);
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
+    return m_hotkeyShortcuts->shortcutText(HotkeyShortcuts::toggleNotes);
 }
 
 void AppController::showNote(Note &note)

@@ -99,7 +99,6 @@ public:
     void applySharingType() override;
     std::optional<QString> toggleNotesShortcutText() const override;
     void openSettings() override { showSettings(); }
-    std::optional<QString> hotkeyText(const QString &name) const override;
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override;
     RemindersSync &remindersSync() const override { return *m_remindersSync; }

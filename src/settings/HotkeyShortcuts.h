@@ -31,6 +31,8 @@ public:
 
     // The combination as the user reads it ("Ctrl+Alt+N"); empty for none.
     static QString text(std::optional<QKeyCombination> combination);
+    // The name's combination as the user reads it; none while it has none.
+    std::optional<QString> shortcutText(const QString &name) const;
 
 Q_SIGNALS:
     void shortcutChanged(const QString &name);

@@ -1,6 +1,7 @@
 #include "tray/PopoverView.h"
 
 #include "privacy/PrivacyCheckModel.h"
+#include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/UpdateController.h"
 #include "tray/BringInMenu.h"
@@ -177,7 +178,7 @@ QWidget *PopoverView::makeHeader(QWidget *parent)
     row->addWidget(capsule, 1);
 
     QString tip = tr("New Note");
-    if (const std::optional<QString> shortcut = m_controller.hotkeyText(QStringLiteral("newNote")))
+    if (const std::optional<QString> shortcut = m_controller.hotkeys().shortcutText(HotkeyShortcuts::newNote))
         tip += QStringLiteral(" (") + *shortcut + u')';
     auto *newNoteButton = symbolButton(QStringLiteral("square.and.pencil"), newNotePointSize, tip, header);
     newNoteButton->setObjectName(QStringLiteral("newNote"));
@@ -256,7 +257,7 @@ QLabel *PopoverView::makeHotkeyHint(const QString &name, QWidget *parent) const
     hint->setObjectName(name + QStringLiteral("Hint"));
     hint->setFont(PopoverStyle::captionFont(hint->font()));
     PopoverStyle::setTextColor(*hint, PopoverStyle::tertiaryColor(palette()));
-    const std::optional<QString> shortcut = m_controller.hotkeyText(name);
+    const std::optional<QString> shortcut = m_controller.hotkeys().shortcutText(name);
     hint->setText(shortcut.value_or(QString()));
     hint->setAccessibleName(shortcut ? tr("Hotkey %1").arg(*shortcut) : QString());
     hint->setVisible(shortcut.has_value());

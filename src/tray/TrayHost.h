@@ -49,10 +49,6 @@ public:
     // Gives every note panel and the popover's window the sharing type the setting asks for.
     virtual void applySharingType() = 0;
 
-    // The key combination of a global hotkey ("newNote", "toggleNotes", "toggleClickThrough")
-    // as the user reads it; none when it has none.
-    virtual std::optional<QString> hotkeyText(const QString &name) const = 0;
-
     // The onboarding's extras and the note its pages talk about.
     virtual CloudSync &cloudSync() const = 0;
     // Asks the cloud account again after the sync switch changed; returns at once.

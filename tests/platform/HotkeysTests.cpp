@@ -4,7 +4,6 @@
 #include "platform/hotkeys/XcbKeyGrabber.h"
 #include "support/FakeKeyGrabber.h"
 
-#include <QKeySequence>
 #include <QMap>
 #include <QSignalSpy>
 #include <X11/keysym.h>
@@ -51,8 +50,6 @@ TEST_F(GlobalHotkeysTest, NamesWithHandlersHoldTheirCombinationAndHearPressAndRe
     EXPECT_TRUE(grabber.press(ctrlAltN));
     EXPECT_EQ(heard, (QStringList {QStringLiteral("down"), QStringLiteral("up")}));
     EXPECT_FALSE(grabber.press(ctrlAltH));
-    EXPECT_EQ(hotkeys.displayText(QStringLiteral("newNote")),
-        QKeySequence(ctrlAltN).toString(QKeySequence::NativeText));
 }
 
 TEST_F(GlobalHotkeysTest, RecordedClearedAndResetCombinationsAreStoredUnderTheNameAndFollowed)

@@ -277,8 +277,7 @@ TEST_F(PopoverViewTest, InstallClosesThePopoverAndAsksTheUpdater)
 
 TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
 {
-    hotkeyTexts.insert(QStringLiteral("toggleNotes"), QStringLiteral("Ctrl+Alt+H"));
-    hotkeyTexts.insert(QStringLiteral("newNote"), QStringLiteral("Ctrl+Alt+N"));
+    m_services.hotkeys.setShortcut(HotkeyShortcuts::toggleClickThrough, std::nullopt);
     auto note = addNote(QStringLiteral("Groceries"));
     note->setClickThrough(true);
     m_store->save();

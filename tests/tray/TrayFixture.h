@@ -18,7 +18,6 @@
 #include "windows/FakeWindowSystem.h"
 #include "windows/NoteWindowManager.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -75,11 +74,6 @@ public:
         if (statusItem)
             statusItem->applySharingType();
     }
-    std::optional<QString> hotkeyText(const QString &name) const override
-    {
-        const auto found = hotkeyTexts.constFind(name);
-        return found == hotkeyTexts.cend() ? std::nullopt : std::optional<QString>(*found);
-    }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     void refreshCloudAccount() override { ++cloudAccountRefreshes; }
     LoginItem &loginItem() const override { return m_services.loginItem; }
@@ -115,7 +109,6 @@ public:
     QStringList calls;
     QList<QUuid> shownNotes;
     int sharingApplied = 0;
-    QHash<QString, QString> hotkeyTexts;
     int cloudAccountRefreshes = 0;
     // The note that welcomeNote() answers with.
     QUuid welcomeNoteID = QUuid::createUuid();

@@ -83,12 +83,6 @@ std::optional<QKeyCombination> GlobalHotkeys::defaultShortcut(const QString &nam
     return found == m_entries.cend() ? std::nullopt : std::optional(found->defaultCombination);
 }
 
-QString GlobalHotkeys::displayText(const QString &name) const
-{
-    const auto current = shortcut(name);
-    return current ? QKeySequence(*current).toString(QKeySequence::NativeText) : QString();
-}
-
 void GlobalHotkeys::setShortcut(const QString &name, std::optional<QKeyCombination> combination)
 {
     if (!m_entries.contains(name))

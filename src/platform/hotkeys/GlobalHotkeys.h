@@ -33,8 +33,6 @@ public:
     // The recorded combination, the default while none is recorded, none once cleared.
     std::optional<QKeyCombination> shortcut(const QString &name) const;
     std::optional<QKeyCombination> defaultShortcut(const QString &name) const;
-    // The combination as the user reads it ("Ctrl+Alt+N"); empty when there is none.
-    QString displayText(const QString &name) const;
     // Records a combination for the name, or clears it with none.
     void setShortcut(const QString &name, std::optional<QKeyCombination> combination);
     // Brings the names back to their default combinations.
