@@ -313,7 +313,7 @@ void AppController::showInfoAlert(const QString &title, const QString &message)
 
 void AppController::refreshCloudAccount()
 {
-    m_cloudSync->refreshAccount();
+    refreshCloudAccount(std::function<void()>());
 }
 
 void AppController::openNotesAppImport()
