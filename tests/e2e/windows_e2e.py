@@ -10,6 +10,7 @@ Usage: windows_e2e.py <path to lumivane> <case>
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -326,20 +327,26 @@ def edid(vendor, product, serial, name):
 
 
 def start_dummy_displays(session):
-    for number in range(120, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-            break
     conf = os.path.join(session.root, "xorg.conf")
     with open(conf, "w") as f:
         f.write(XORG_CONF)
-    server = subprocess.Popen(["Xorg", ":%d" % number, "-config", conf, "-noreset", "-nolisten", "tcp",
+    # Xorg picks a free display number itself: cases running side by side never race for one.
+    readable, writable = os.pipe()
+    server = subprocess.Popen(["Xorg", "-displayfd", str(writable), "-config", conf, "-noreset", "-nolisten", "tcp",
                                "-logfile", os.path.join(session.root, "xorg.log")],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writable,))
+    os.close(writable)
     session.processes.append(server)
-    session.env["DISPLAY"] = ":%d" % number
+    number = b""
+    with os.fdopen(readable, "rb") as announced:
+        if select.select([announced], [], [], 60)[0]:
+            number = announced.readline().strip()
+    check(number.isdigit() and server.poll() is None, "Xorg with the dummy driver did not start:\n" +
+          read(os.path.join(session.root, "xorg.log"))[-3000:])
+    session.env["DISPLAY"] = ":%s" % number.decode()
     wait_until(lambda: server.poll() is not None or run(["xdpyinfo"], session.env).returncode == 0,
                "the X server with the dummy driver")
-    check(server.poll() is None, "Xorg with the dummy driver did not start:\n" +
+    check(server.poll() is None, "Xorg with the dummy driver stopped:\n" +
           read(os.path.join(session.root, "xorg.log"))[-3000:])
     xrandr = lambda *args: run(["xrandr"] + list(args), session.env)
     xrandr("--output", "DUMMY0", "--mode", "1280x800", "--primary")
