@@ -20,8 +20,9 @@
 #include "platform/services/ServicesProvider.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
+#include "reminders/LazyRemindersGateway.h"
+#include "reminders/RemindersGatewayModule.h"
 #include "reminders/RemindersSync.h"
-#include "reminders/eds/EdsRemindersGateway.h"
 #include "settings/GlobalHotkeyShortcuts.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
@@ -47,7 +48,7 @@ namespace {
 std::unique_ptr<RemindersGateway> makeRemindersGateway(bool usesDefaultLocation)
 {
     if (usesDefaultLocation)
-        return std::make_unique<EdsRemindersGateway>();
+        return std::make_unique<LazyRemindersGateway>([] { return RemindersGatewayModule::load(); });
     return std::make_unique<DisabledRemindersGateway>();
 }
 

@@ -64,6 +64,12 @@ void NoteTextLayout::draw(QPainter *painter, const PaintContext &context)
 
 void NoteTextLayout::documentChanged(int from, int oldLength, int length)
 {
+    // A text without a width has not reached its view yet, which lays it out in full as it
+    // gives it one: laying it out now, unwrapped, would be thrown away.
+    if (document()->pageSize().width() < 0) {
+        m_blockCount = document()->blockCount();
+        return;
+    }
     if (!relayoutInPlace(from, length))
         QTextDocumentLayout::documentChanged(from, oldLength, length);
     m_blockCount = document()->blockCount();

@@ -96,7 +96,7 @@ QList<QTextLayout::FormatRange> aroundPreedit(
 
 } // namespace
 
-NoteTextView::NoteTextView(QWidget *parent)
+NoteTextView::NoteTextView(QWidget *parent, Initially initially)
     : QTextEdit(parent)
 {
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
@@ -109,14 +109,15 @@ NoteTextView::NoteTextView(QWidget *parent)
     connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);
     // Markers, badges and links show the pointer they take as it passes over them.
     viewport()->setMouseTracking(true);
-    load(NoteDocument {});
+    if (initially == Initially::empty)
+        load(NoteDocument {});
 }
 
 NoteTextView::~NoteTextView() = default;
 
-NoteTextView *NoteTextView::makeEditor(QWidget *parent)
+NoteTextView *NoteTextView::makeEditor(QWidget *parent, Initially initially)
 {
-    auto *view = new NoteTextView(parent);
+    auto *view = new NoteTextView(parent, initially);
     view->configure();
     return view;
 }

@@ -34,7 +34,12 @@ public:
     // look at, the rest arrives whole.
     enum class InsertionSource { typing, inputMethod, paste, drop, command };
 
-    explicit NoteTextView(QWidget *parent = nullptr);
+    // What a new editor holds until load() gives it a note: an empty note, or nothing at all,
+    // for an owner that sizes the editor first so that the note is laid out once; such an
+    // editor is loaded before it is shown.
+    enum class Initially { empty, awaitingLoad };
+
+    explicit NoteTextView(QWidget *parent = nullptr, Initially initially = Initially::empty);
     ~NoteTextView() override;
 
     // Called after every committed change of the text; never while loading or patching.
@@ -46,7 +51,7 @@ public:
     std::function<void(std::optional<QString> address, QRect anchor)> onRequestLink;
 
     // A configured editor; it scrolls itself.
-    static NoteTextView *makeEditor(QWidget *parent = nullptr);
+    static NoteTextView *makeEditor(QWidget *parent = nullptr, Initially initially = Initially::empty);
     void configure();
 
     // Shows a document: the caret keeps its place (clamped to the new text) and undo starts afresh.

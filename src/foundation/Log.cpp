@@ -116,6 +116,12 @@ void remindersSyncFailed(const QString &error)
     qCWarning(reminders, "Reminders sync failed: %s", qUtf8Printable(error));
 }
 
+void taskServiceModuleNotLoaded(const QString &error)
+{
+    qCWarning(reminders, "Task lists are unavailable: the task-service module could not be loaded: %s",
+        qUtf8Printable(error));
+}
+
 void sendingToAppleNotesFailed()
 {
     qCWarning(applenotes, "Sending to Gnote failed");

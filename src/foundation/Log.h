@@ -46,6 +46,7 @@ void savingNoteToCloudFailed(qint64 code);
 // "reminders"
 void askingRemindersAccessFailed(const QString &error);
 void remindersSyncFailed(const QString &error);
+void taskServiceModuleNotLoaded(const QString &error);
 
 // "applenotes"
 void sendingToAppleNotesFailed();

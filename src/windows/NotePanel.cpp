@@ -26,19 +26,24 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 
 } // namespace
 
-NotePanel::NotePanel(const QRectF &contentRect)
-    : NotePanel(contentRect, WindowSystem::current())
+NotePanel::NotePanel(const QRectF &contentRect, const QString &title)
+    : NotePanel(contentRect, WindowSystem::current(), title)
 { }
 
-NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem)
+NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, const QString &title)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_windowSystem(windowSystem)
 {
-    // Translucent from the start: the visual of a native window cannot change later, and a
-    // compositing manager may start while the panel is open.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // An alpha channel only where a compositing manager draws it: without one the X server
+    // keeps an offscreen copy of each such window and still shows it opaque. The visual of a
+    // native window cannot change later: a panel made before a compositing manager started
+    // keeps its shape, and its opacity still applies.
+    if (m_windowSystem.isCompositing())
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setGeometry(ScreenCoordinates::current().toQtRect(contentRect));
+    // Named before the native window exists, which then takes the title as it is made.
+    setWindowTitle(title);
     create();
     windowHandle()->installEventFilter(this);
     connect(&m_windowSystem, &WindowSystem::compositingChanged, this, [this] {
@@ -107,12 +112,18 @@ void NotePanel::resizeEvent(QResizeEvent *event)
 
 void NotePanel::updateShape()
 {
-    if (m_windowSystem.isCompositing()) {
+    if (m_windowSystem.isCompositing() && testAttribute(Qt::WA_TranslucentBackground)) {
         clearMask();
         return;
     }
-    const QPainterPath body = NoteBackgroundView::bodyPath(QRectF(rect()));
-    setMask(QRegion(body.toFillPolygon().toPolygon()));
+    // Notes mostly share a size: the last shape made serves the next window.
+    static QSize lastSize;
+    static QRegion lastShape;
+    if (size() != lastSize) {
+        lastSize = size();
+        lastShape = QRegion(NoteBackgroundView::bodyPath(QRectF(rect())).toFillPolygon().toPolygon());
+    }
+    setMask(lastShape);
 }
 
 Qt::Edges NotePanel::resizeEdges(QPoint position) const

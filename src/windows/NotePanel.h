@@ -18,8 +18,8 @@ public:
     // The width of the band along the edges that resizes the panel.
     static constexpr int resizeBand = 4;
 
-    explicit NotePanel(const QRectF &contentRect);
-    NotePanel(const QRectF &contentRect, WindowSystem &windowSystem);
+    explicit NotePanel(const QRectF &contentRect, const QString &title = {});
+    NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, const QString &title = {});
 
     QRectF frame() const;
     void setFrame(const QRectF &frame);

@@ -78,10 +78,10 @@ NoteWindowController::NoteWindowController(
 {
     m_background = new NoteBackgroundView;
     m_header = new NoteHeaderView;
-    m_textView = NoteTextView::makeEditor();
+    m_textView = NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad);
 
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
-    m_panel = std::make_unique<NotePanel>(initial);
+    m_panel = std::make_unique<NotePanel>(initial, accessibilityTitle());
 
     // The editor scrolls itself; while the format bar shows, it sits below the editor's
     // last line rather than over it.
@@ -117,7 +117,6 @@ NoteWindowController::NoteWindowController(
 
     applyFrame(initial);
     m_panel->setAccessibleName(accessibilityTitle());
-    m_panel->setWindowTitle(accessibilityTitle());
 }
 
 void NoteWindowController::sizeEditorAhead()
@@ -149,8 +148,11 @@ NoteWindowController::~NoteWindowController()
 
 void NoteWindowController::show(bool focus)
 {
+    // A window mapped for the first time is already above the others.
+    const bool shownBefore = m_panel->testAttribute(Qt::WA_WState_ExplicitShowHide);
     m_panel->show();
-    m_panel->raise();
+    if (shownBefore)
+        m_panel->raise();
     if (!focus)
         return;
     // Asked of the window manager; the editor has the focus once the panel has the keyboard.

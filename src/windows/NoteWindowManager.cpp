@@ -47,12 +47,16 @@ void NoteWindowManager::start()
     m_started = true;
 
     const QList<ScreenInfo> screens = currentScreens();
+    // Asking where the pointer is waits for the X server: once for all the windows.
+    const std::optional<QRectF> home
+        = screens.isEmpty() ? std::nullopt : std::optional(defaultVisibleFrame(screens));
     // Oldest modification first, so that the most recently modified note ends up in front.
     const NoteStore::NoteList notes = m_store.notes();
     int visited = 0;
     for (auto note = notes.rbegin(); note != notes.rend(); ++note, ++visited) {
+        const int cascade = visited % cascadeLength;
         if (!controller((*note)->id()))
-            openWindow(*note, screens, std::nullopt, visited % cascadeLength);
+            openWindow(*note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
     }
 
     const QPointer<NoteWindowManager> self(this);
@@ -91,9 +95,13 @@ void NoteWindowManager::watchScreen(QScreen *screen)
     connect(screen, &QScreen::availableGeometryChanged, this, &NoteWindowManager::scheduleScreensDidChange);
 }
 
-QPointF NoteWindowManager::defaultPlace(const QList<ScreenInfo> &screens, int cascade) const
+QRectF NoteWindowManager::defaultVisibleFrame(const QList<ScreenInfo> &screens)
 {
-    const QRectF vf = screenUnderMouse(screens).value_or(screens.first()).visibleFrame;
+    return screenUnderMouse(screens).value_or(screens.first()).visibleFrame;
+}
+
+QPointF NoteWindowManager::defaultPlace(const QRectF &vf, int cascade)
+{
     const qreal k = cascade * cascadeStep;
     return QPointF(maxX(vf) - newWindowSize.width() - defaultPlaceMargin - k,
         maxY(vf) - newWindowSize.height() - defaultPlaceMargin - k);
@@ -105,7 +113,7 @@ NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> 
     bool useDefaultCorner = false;
     if (!origin) {
         useDefaultCorner = screens.isEmpty();
-        origin = useDefaultCorner ? QPointF(0, 0) : defaultPlace(screens, cascade);
+        origin = useDefaultCorner ? QPointF(0, 0) : defaultPlace(defaultVisibleFrame(screens), cascade);
     }
     const QRectF frame
         = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);

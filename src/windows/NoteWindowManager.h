@@ -109,7 +109,8 @@ public:
 private:
     // Where a window goes when nothing is remembered: the top-right corner of the visible frame
     // under the pointer, `cascade` steps in.
-    QPointF defaultPlace(const QList<ScreenInfo> &screens, int cascade) const;
+    static QRectF defaultVisibleFrame(const QList<ScreenInfo> &screens);
+    static QPointF defaultPlace(const QRectF &visibleFrame, int cascade);
     NoteWindowController &openWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
         std::optional<QPointF> origin, int cascade);
     int openCascade() const;

@@ -1,12 +1,14 @@
 """Checks of what the build gives a desktop, run from ctest:
 
-  install <build dir> <scratch dir>: `cmake --install` puts the program, its launcher entry,
-      its icon and its software-centre description in place, and the entry and description
-      pass the desktop's own validators.
-  notices <program> <notices file>: every library outside the C and C++ runtimes that the
-      built program needs has a section in the licence notices (scripts/update-notices).
+  install <build dir> <scratch dir>: `cmake --install` puts the program, its task-service
+      module, its launcher entry, its icon and its software-centre description in place, and
+      the entry and description pass the desktop's own validators.
+  notices <notices file> <program or module>...: every library outside the C and C++ runtimes
+      that the built program or its module needs has a section in the licence notices
+      (scripts/update-notices).
 """
 
+import glob
 import os
 import re
 import shutil
@@ -38,6 +40,10 @@ def install(build, scratch):
     program = os.path.join(prefix, "bin", "lumivane")
     if not os.access(program, os.X_OK):
         fail("no program at " + program)
+    # Where the program looks for its module: its library folder, beside the program's folder.
+    modules = glob.glob(os.path.join(prefix, "lib*", "**", "lumivane", "liblumivane-tasks.so"), recursive=True)
+    if len(modules) != 1:
+        fail("the task-service module is not installed once in a library folder: %r" % modules)
     share = os.path.join(prefix, "share")
     entry = os.path.join(share, "applications", "com.lumivane.app.desktop")
     run(["desktop-file-validate", entry])
@@ -54,10 +60,13 @@ def install(build, scratch):
         fail("the licence notices are not installed")
 
 
-def notices(program, notices_file):
-    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", program]))
-    if not needed:
-        fail("readelf found no libraries in " + program)
+def notices(notices_file, binaries):
+    needed = []
+    for binary in binaries:
+        found = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", binary]))
+        if not found:
+            fail("readelf found no libraries in " + binary)
+        needed += found
     with open(notices_file, encoding="utf-8") as f:
         listed = set()
         for line in f:
@@ -75,10 +84,10 @@ def notices(program, notices_file):
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "install":
         install(sys.argv[2], sys.argv[3])
-    elif len(sys.argv) == 4 and sys.argv[1] == "notices":
-        notices(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "notices":
+        notices(sys.argv[2], sys.argv[3:])
     else:
-        fail("usage: desktop_integration.py install <build> <scratch> | notices <program> <notices>")
+        fail("usage: desktop_integration.py install <build> <scratch> | notices <notices> <binary>...")
     print("PASSED")
 
 

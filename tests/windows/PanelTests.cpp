@@ -108,6 +108,29 @@ TEST_F(PanelFixture, IsCutToShapeOnlyWithoutACompositingManager)
     EXPECT_TRUE(panel.mask().isEmpty());
 }
 
+TEST(PanelWithoutCompositor, HasNoAlphaChannelAndKeepsItsShapeWhenACompositingManagerStarts)
+{
+    FakeWindowSystem windowSystem;
+    windowSystem.compositing = false;
+    NotePanel panel(QRectF(100, 200, 250, 230), windowSystem, QStringLiteral("Note: Groceries"));
+    // The title is the native window's from the start.
+    EXPECT_EQ(panel.windowHandle()->title(), QStringLiteral("Note: Groceries"));
+    EXPECT_FALSE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    panel.show();
+    EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
+    // Its visual has no alpha channel to show rounded corners with: the shape stays.
+    windowSystem.setCompositing(true);
+    EXPECT_TRUE(panel.mask().contains(QPoint(125, 115)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(0, 0)));
+    // Panels of two sizes each get their own shape.
+    NotePanel wide(QRectF(100, 200, 400, 100), windowSystem);
+    EXPECT_TRUE(wide.mask().isEmpty());
+    windowSystem.setCompositing(false);
+    EXPECT_TRUE(wide.mask().contains(QPoint(390, 50)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(249, 229)));
+    EXPECT_TRUE(panel.mask().contains(QPoint(240, 115)));
+}
+
 TEST_F(PanelFixture, EscapeInTheEditorGivesTheKeyboardBackOnlyFromTheKeyPanel)
 {
     // Not key: nothing happens.

@@ -217,15 +217,16 @@ void X11WindowSystem::makeFloating(QWindow &window)
             static_cast<uint32_t>(floating.size()), floating.data());
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL,
             32, 1, &allDesktops);
-    } else {
-        // A mapped window asks the window manager instead.
-        const auto send = [&](xcb_atom_t type, std::array<quint32, 5> data) {
-            sendToWindowManager(m_connection, m_root, id, type, data);
-        };
-        send(m_atoms->wmState, {addState, floating[0], floating[1], sourcePager, 0});
-        send(m_atoms->wmState, {addState, floating[2], floating[3], sourcePager, 0});
-        send(m_atoms->wmDesktop, {allDesktops, sourcePager, 0, 0, 0});
+        // They travel with the map request that follows on the same connection.
+        return;
     }
+    // A mapped window asks the window manager instead.
+    const auto send = [&](xcb_atom_t type, std::array<quint32, 5> data) {
+        sendToWindowManager(m_connection, m_root, id, type, data);
+    };
+    send(m_atoms->wmState, {addState, floating[0], floating[1], sourcePager, 0});
+    send(m_atoms->wmState, {addState, floating[2], floating[3], sourcePager, 0});
+    send(m_atoms->wmDesktop, {allDesktops, sourcePager, 0, 0, 0});
     xcb_flush(m_connection);
 }
 

@@ -6,6 +6,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/RemindersGatewayModule.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
 #include "shell/AppSettings.h"
@@ -15,6 +16,7 @@
 // clang-format on
 
 #include <QDateTime>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -42,7 +44,7 @@ QList<RemoteReminder> fetch(EdsRemindersGateway &gateway, const QString &listID)
     }).value_or(QList<RemoteReminder>());
 }
 
-bool connect(EdsRemindersGateway &gateway)
+bool connect(RemindersGateway &gateway)
 {
     std::optional<bool> granted;
     gateway.requestAccess([&](bool answer) { granted = answer; });
@@ -270,6 +272,18 @@ TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
     store->updateDocument(edited, *note, ChangeOrigin::editor, Timestamp::now());
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.read(tasks[0].id).isEmpty(); }, wait));
     EXPECT_EQ(fetch(gateway, list.id).size(), 1);
+}
+
+TEST(EdsGatewayModule, TheProgramLoadsTheGatewayThatReachesTheService)
+{
+    if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
+        GTEST_SKIP() << "runs where the task service can be started";
+    EXPECT_EQ(RemindersGatewayModule::load({QDir::tempPath()}), nullptr);
+    const std::unique_ptr<RemindersGateway> gateway
+        = RemindersGatewayModule::load({QDir::tempPath(), QStringLiteral(LUMIVANE_TASKS_MODULE_DIR)});
+    ASSERT_NE(gateway, nullptr);
+    EXPECT_EQ(gateway->access(), RemindersAccess::notDetermined);
+    EXPECT_TRUE(connect(*gateway));
 }
 
 TEST(EdsGatewayWithoutService, ReportsTheListsUnavailable)
