@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTextDocumentFragment>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -34,6 +35,27 @@ QList<Block> lines()
     return blocks;
 }
 
+// Every editor here is shown: a hidden QTextEdit lays out nothing.
+std::unique_ptr<NoteTextView> shownEditor()
+{
+    std::unique_ptr<NoteTextView> view(NoteTextView::makeEditor());
+    view->resize(300, 400);
+    view->show();
+    return view;
+}
+
+// Times `insert` into an editor emptied before each run.
+template <typename Insert> void timeIntoEmptyEditor(benchmark::State &state, Insert insert)
+{
+    const auto view = shownEditor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->load(NoteDocument {});
+        state.ResumeTiming();
+        insert(*view);
+    }
+}
+
 QString plainText()
 {
     QString text;
@@ -47,16 +69,7 @@ void BM_PasteRtfKeepingFormatting(benchmark::State &state)
     auto *data = new QMimeData;
     data->setData(QString::fromLatin1(EditorPasteboard::rtfType), EditorPasteboard::rtf(lines()));
     QApplication::clipboard()->setMimeData(data);
-    NoteTextView *view = NoteTextView::makeEditor();
-    view->resize(300, 400);
-    view->show();
-    for (auto _ : state) {
-        state.PauseTiming();
-        view->load(NoteDocument {});
-        state.ResumeTiming();
-        view->pasteKeepingFormatting();
-    }
-    delete view;
+    timeIntoEmptyEditor(state, [](NoteTextView &view) { view.pasteKeepingFormatting(); });
 }
 BENCHMARK(BM_PasteRtfKeepingFormatting)->Unit(benchmark::kMillisecond);
 
@@ -72,22 +85,13 @@ BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 void BM_InsertBlocks(benchmark::State &state)
 {
     const QList<Block> blocks = lines();
-    NoteTextView *view = NoteTextView::makeEditor();
-    view->resize(300, 400);
-    view->show();
-    for (auto _ : state) {
-        state.PauseTiming();
-        view->load(NoteDocument {});
-        state.ResumeTiming();
-        view->insertBlocks(blocks, NoteTextView::InsertionSource::paste);
-    }
-    delete view;
+    timeIntoEmptyEditor(
+        state, [&](NoteTextView &view) { view.insertBlocks(blocks, NoteTextView::InsertionSource::paste); });
 }
 BENCHMARK(BM_InsertBlocks)->Unit(benchmark::kMillisecond);
 
 // Into an empty editor (0) and into a line of text (1): into text Qt lays the text out at once,
 // where into an empty editor it replaces the whole document and lays it out later, bit by bit.
-// Every editor here is shown: a hidden QTextEdit lays out nothing.
 void BM_InsertPlainTextBare(benchmark::State &state)
 {
     const QString text = plainText();
@@ -107,14 +111,11 @@ BENCHMARK(BM_InsertPlainTextBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 void BM_CopyAllFlavours(benchmark::State &state)
 {
-    NoteTextView *view = NoteTextView::makeEditor();
-    view->resize(300, 400);
-    view->show();
+    const auto view = shownEditor();
     view->load(NoteDocument {1, lines()});
     view->selectAll();
     for (auto _ : state)
         view->copySelection();
-    delete view;
 }
 BENCHMARK(BM_CopyAllFlavours)->Unit(benchmark::kMillisecond);
 
