@@ -131,7 +131,6 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     }
 
-    buildMainMenu();
     installTerminationHandler();
 
     auto guard = std::make_unique<LaunchGuard>(environment.defaults(), *m_alerts);
@@ -140,6 +139,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_controller = std::make_unique<AppController>(
         std::move(settings), std::move(store), dataDirectory, std::move(guard), options);
     m_controller->start();
+    // The menu's items reach a window as it first becomes active, which the notes just opened
+    // are not: the menu waits until they are open.
+    buildMainMenu();
     connect(
         m_instance.get(), &SingleInstance::showRequested, m_controller.get(), &AppController::showPopover);
 

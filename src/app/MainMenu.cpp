@@ -34,6 +34,7 @@ MainMenu::MainMenu(Targets targets, QObject *parent)
     buildEditMenu();
     buildFormatMenu();
     buildWindowMenu();
+    m_items = commandItems();
     updateCommands();
     connect(qApp, &QApplication::focusChanged, this, &MainMenu::updateCommands);
     qApp->installEventFilter(this);
@@ -173,7 +174,7 @@ void MainMenu::listWindows()
     }
 }
 
-QList<QAction *> MainMenu::actions() const
+QList<QAction *> MainMenu::commandItems() const
 {
     QList<QAction *> result;
     for (const QAction *top : m_menuBar->actions()) {
@@ -215,10 +216,12 @@ bool MainMenu::sendToFocus(const char *command)
 
 bool MainMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    // Keys reach a window only once it is active: a window that never takes the keyboard,
+    // as most notes at start, never needs the items.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get())
-            widget->addActions(actions());
+        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get() && !widget->actions().contains(m_items.first()))
+            widget->addActions(m_items);
     }
     return QObject::eventFilter(watched, event);
 }

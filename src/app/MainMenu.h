@@ -14,7 +14,8 @@ class QWidget;
 
 // The application's menu bar: Lumivane, File, Edit, Format and Window. It has no window of
 // its own (desktops with a global menu show it), so its actions are also added to every
-// window the application opens for the user, where their shortcuts then work. The editing
+// window the application opens for the user, as it first becomes active, where their
+// shortcuts then work. The editing
 // and formatting items go to the widget with the keyboard focus, or the nearest of its
 // parents that knows the command, and are off while none does. Main thread only.
 class MainMenu final : public QObject {
@@ -35,7 +36,7 @@ public:
     QMenuBar *menuBar() const { return m_menuBar.get(); }
     QMenu *windowMenu() const { return m_windowMenu; }
     // Every item with a command, in menu order.
-    QList<QAction *> actions() const;
+    const QList<QAction *> &actions() const { return m_items; }
 
     // A window the user opened and can come back to: listed in the Window menu and hidden
     // by Hide Lumivane. Notes, popups, the tray icon and untitled windows are not.
@@ -58,6 +59,7 @@ private:
     void buildEditMenu();
     void buildFormatMenu();
     void buildWindowMenu();
+    QList<QAction *> commandItems() const;
     void listWindows();
     void updateCommands();
 
@@ -65,5 +67,8 @@ private:
     std::unique_ptr<QMenuBar> m_menuBar;
     QMenu *m_windowMenu = nullptr;
     QList<QAction *> m_listedWindows;
+    // What actions() lists: the menus do not change after they are built, but for the
+    // listed windows, which are not items with a command.
+    QList<QAction *> m_items;
     QList<QPair<QAction *, QByteArray>> m_commands;
 };

@@ -26,16 +26,22 @@ constexpr int menuGap = 4;
 
 NoteHeaderView::NoteHeaderView(QWidget *parent)
     : QWidget(parent)
-    , m_titleLabel(new QLabel(this))
 {
     setFixedHeight(stripHeight);
     setAccessibleName(tr("Note title bar. Drag to move, double-click to collapse."));
+}
 
+NoteHeaderView::~NoteHeaderView() = default;
+
+void NoteHeaderView::makeControls()
+{
+    if (hasControls())
+        return;
+    m_titleLabel = new QLabel(this);
     m_deleteButton = makeButton("xmark", headerSymbolSize, tr("Delete Note"));
     m_pinButton = makeButton("pin.fill", pinSymbolSize, tr("Pinned in Place. Click to unpin."));
     m_newButton = makeButton("plus", headerSymbolSize, tr("New Note"));
     m_menuButton = makeButton("ellipsis", headerSymbolSize, tr("Note Options"));
-    m_pinButton->hide();
     // The delete button sits above the pin indicator where they overlap.
     m_deleteButton->raise();
 
@@ -44,7 +50,6 @@ NoteHeaderView::NoteHeaderView(QWidget *parent)
     font.setWeight(QFont::Medium);
     m_titleLabel->setFont(font);
     m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->hide();
     applyTextColor();
 
     connect(m_deleteButton, &QAbstractButton::clicked, this, [this] {
@@ -61,10 +66,46 @@ NoteHeaderView::NoteHeaderView(QWidget *parent)
     });
     connect(m_menuButton, &QAbstractButton::clicked, this, &NoteHeaderView::showNoteMenu);
 
-    applyControlsVisibility(false);
+    // Made into a header that may already show: each shows or hides as the header's state says.
+    m_titleLabel->setVisible(m_showsTitle);
+    m_pinButton->setVisible(m_isPinned);
+    // Until now the buttons have been transparent: showing them would have made them.
+    for (SymbolButton *button : {m_deleteButton, m_newButton, m_menuButton}) {
+        button->setAlphaValue(0);
+        button->setVisible(true);
+    }
+    layoutChildren();
 }
 
-NoteHeaderView::~NoteHeaderView() = default;
+SymbolButton *NoteHeaderView::deleteButton()
+{
+    makeControls();
+    return m_deleteButton;
+}
+
+SymbolButton *NoteHeaderView::newButton()
+{
+    makeControls();
+    return m_newButton;
+}
+
+SymbolButton *NoteHeaderView::menuButton()
+{
+    makeControls();
+    return m_menuButton;
+}
+
+SymbolButton *NoteHeaderView::pinButton()
+{
+    makeControls();
+    return m_pinButton;
+}
+
+QLabel *NoteHeaderView::titleLabel()
+{
+    makeControls();
+    return m_titleLabel;
+}
 
 SymbolButton *NoteHeaderView::makeButton(const char *symbol, qreal pointSize, const QString &title)
 {
@@ -103,17 +144,27 @@ void NoteHeaderView::setTitle(const QString &title)
 void NoteHeaderView::setShowsTitle(bool shows)
 {
     m_showsTitle = shows;
-    m_titleLabel->setVisible(shows);
+    if (shows)
+        makeControls();
+    if (hasControls())
+        m_titleLabel->setVisible(shows);
 }
 
 void NoteHeaderView::setPinned(bool pinned)
 {
     m_isPinned = pinned;
-    m_pinButton->setVisible(pinned);
+    if (pinned)
+        makeControls();
+    if (hasControls())
+        m_pinButton->setVisible(pinned);
 }
 
 void NoteHeaderView::applyControlsVisibility(bool animated)
 {
+    if (m_controlsVisible)
+        makeControls();
+    if (!hasControls())
+        return;
     const qreal target = m_controlsVisible ? 1 : 0;
     if (m_fade) {
         m_fade->stop();
@@ -146,6 +197,7 @@ void NoteHeaderView::showNoteMenu()
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    makeControls();
     menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + menuGap)));
 }
 
@@ -162,6 +214,8 @@ void NoteHeaderView::resizeEvent(QResizeEvent *event)
 
 void NoteHeaderView::layoutChildren()
 {
+    if (!hasControls())
+        return;
     const int side = SymbolButton::side;
     const int top = (stripHeight - side) / 2;
     m_deleteButton->move(buttonMargin, top);
@@ -176,6 +230,8 @@ void NoteHeaderView::layoutChildren()
 
 void NoteHeaderView::updateTitleText()
 {
+    if (!hasControls())
+        return;
     // A long title ends in an ellipsis before the gap to the new-note button.
     const QString shown
         = m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
@@ -192,7 +248,8 @@ void NoteHeaderView::applyTextColor()
 void NoteHeaderView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange) {
-        applyTextColor();
+        if (hasControls())
+            applyTextColor();
         update();
     }
     QWidget::changeEvent(event);
@@ -245,6 +302,13 @@ void NoteHeaderView::mouseReleaseEvent(QMouseEvent *event)
     m_moved = false;
     if (NoteHeaderViewDelegate *d = delegate())
         d->dragEnded();
+}
+
+void NoteHeaderView::enterEvent(QEnterEvent *event)
+{
+    // Where the pointer goes, a click may follow.
+    makeControls();
+    QWidget::enterEvent(event);
 }
 
 void NoteHeaderView::mouseDoubleClickEvent(QMouseEvent *event)

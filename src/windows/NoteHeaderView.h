@@ -15,6 +15,9 @@ class SymbolButton;
 // the new-note and menu buttons at the right. Dragging it moves the window by absolute pointer
 // positions, snapped on every step unless Alt is held; a double click collapses or expands the
 // note; a right click opens the note menu. Everything it does goes to its delegate.
+// Its buttons and title label are made the first time one of them is needed (the pointer over
+// the note or the header, the panel key, the note pinned or collapsed): until then they would
+// be transparent or hidden, and hundreds of notes open at once.
 class NoteHeaderView : public QWidget {
     Q_OBJECT
 public:
@@ -47,11 +50,13 @@ public:
     // indicator never fades.
     void applyControlsVisibility(bool animated);
 
-    SymbolButton *deleteButton() const { return m_deleteButton; }
-    SymbolButton *newButton() const { return m_newButton; }
-    SymbolButton *menuButton() const { return m_menuButton; }
-    SymbolButton *pinButton() const { return m_pinButton; }
-    QLabel *titleLabel() const { return m_titleLabel; }
+    // Each makes the controls when they are not there yet.
+    SymbolButton *deleteButton();
+    SymbolButton *newButton();
+    SymbolButton *menuButton();
+    SymbolButton *pinButton();
+    QLabel *titleLabel();
+    bool hasControls() const { return m_titleLabel != nullptr; }
 
     // Pops the delegate's note menu up just below the menu button.
     void showNoteMenu();
@@ -64,8 +69,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
 
 private:
+    void makeControls();
     SymbolButton *makeButton(const char *symbol, qreal pointSize, const QString &title);
     void layoutChildren();
     void updateTitleText();
@@ -82,7 +89,7 @@ private:
     bool m_isPinned = false;
     bool m_controlsVisible = false;
 
-    QLabel *m_titleLabel;
+    QLabel *m_titleLabel = nullptr;
     SymbolButton *m_deleteButton = nullptr;
     SymbolButton *m_newButton = nullptr;
     SymbolButton *m_menuButton = nullptr;

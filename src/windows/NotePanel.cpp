@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QWindow>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +23,38 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
         return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     }
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+// The note's rounded body to the pixel: a pixel belongs to it when its centre does. Rows with
+// the same inset make one band, the same at both sides; fewer rectangles are less work for the
+// X server whenever windows overlap.
+QRegion bodyRegion(QSize size, qreal radius)
+{
+    QRegion region;
+    int row = 0;
+    const auto inset = [radius](int y) {
+        const qreal dy = radius - (y + 0.5);
+        if (dy <= 0)
+            return 0;
+        return int(std::ceil(radius - std::sqrt(radius * radius - dy * dy) - 0.5));
+    };
+    const int height = size.height();
+    // The bottom half mirrors the top one; an odd middle row is its own mirror.
+    const int half = (height + 1) / 2;
+    while (row < half) {
+        const int cut = inset(row);
+        int end = row + 1;
+        while (end < half && inset(end) == cut)
+            ++end;
+        if (cut == 0)
+            end = height - row;
+        const QRect band(cut, row, size.width() - 2 * cut, end - row);
+        region += band;
+        if (cut != 0)
+            region += QRect(cut, height - end, band.width(), band.height());
+        row = end;
+    }
+    return region;
 }
 
 } // namespace
@@ -121,7 +154,7 @@ void NotePanel::updateShape()
     static QRegion lastShape;
     if (size() != lastSize) {
         lastSize = size();
-        lastShape = QRegion(NoteBackgroundView::bodyPath(QRectF(rect())).toFillPolygon().toPolygon());
+        lastShape = bodyRegion(size(), NoteBackgroundView::cornerRadius);
     }
     setMask(lastShape);
 }

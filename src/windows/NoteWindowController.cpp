@@ -80,18 +80,11 @@ NoteWindowController::NoteWindowController(
     m_header = new NoteHeaderView;
     m_textView = NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad);
 
-    const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
-    m_panel = std::make_unique<NotePanel>(initial, accessibilityTitle());
-
     // The editor scrolls itself; while the format bar shows, it sits below the editor's
     // last line rather than over it.
     m_layout = stackWithoutMargins(m_background);
     m_layout->addWidget(m_header);
     m_layout->addWidget(m_textView, 1);
-    stackWithoutMargins(m_panel.get())->addWidget(m_background);
-
-    m_panel->installEventFilter(this);
-    m_header->setDelegate(this);
 
     const QPointer<NoteWindowController> self(this);
     m_background->onHoverChange = [self](bool hovering) {
@@ -109,27 +102,39 @@ NoteWindowController::NoteWindowController(
                   self->showDueDateEditor(blockID, current, anchor);
           };
 
-    sizeEditorAhead();
+    // The background alone gives the editor its size: the text is laid out once, at the
+    // window's size, before the native window is made.
+    const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
+    sizeEditorAhead(ScreenCoordinates::current().toQtRect(initial).size());
     m_textView->load(NoteDocument::decode(m_note->documentData()));
+
+    const QString title = accessibilityTitle();
+    m_panel = std::make_unique<NotePanel>(initial, title);
+    stackWithoutMargins(m_panel.get())->addWidget(m_background);
+    m_panel->installEventFilter(this);
+    m_header->setDelegate(this);
 
     applyAppearance();
     applyLayoutState(false);
 
     applyFrame(initial);
-    m_panel->setAccessibleName(accessibilityTitle());
+    m_panel->setAccessibleName(title);
 }
 
-void NoteWindowController::sizeEditorAhead()
+void NoteWindowController::sizeEditorAhead(QSize size)
 {
     // Qt would lay the text out at the editor's default size and again, at its own, once the
     // window shows: giving the editor its size now lays the text out once.
-    m_panel->layout()->activate();
+    m_background->resize(size);
     m_layout->activate();
-    if (!m_textView->testAttribute(Qt::WA_PendingResizeEvent))
-        return;
-    QResizeEvent resize(m_textView->size(), QSize());
-    QCoreApplication::sendEvent(m_textView, &resize);
-    m_textView->setAttribute(Qt::WA_PendingResizeEvent, false);
+    // The text takes its width from the viewport's resize.
+    for (QWidget *sized : {static_cast<QWidget *>(m_textView), m_textView->viewport()}) {
+        if (!sized->testAttribute(Qt::WA_PendingResizeEvent))
+            continue;
+        QResizeEvent resize(sized->size(), QSize());
+        QCoreApplication::sendEvent(sized, &resize);
+        sized->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
 }
 
 NoteWindowController::~NoteWindowController()
@@ -211,7 +216,9 @@ void NoteWindowController::applyLayoutState(bool)
     applyClickThrough();
     m_header->setShowsTitle(collapsed);
     m_header->setTitle(m_note->title());
-    m_textView->setVisible(!collapsed);
+    // Only a change: asking a widget to show again still costs, once per note at start.
+    if (m_textView->isVisibleTo(m_background) == collapsed)
+        m_textView->setVisible(!collapsed);
     if (collapsed && m_formatBar)
         m_formatBar->hide();
 

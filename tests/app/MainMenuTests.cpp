@@ -92,13 +92,17 @@ TEST_F(MainMenuTest, MenusStandInOrderAndTheirShortcutsWorkInTheApplicationsWind
     QWidget popup(nullptr, Qt::Popup);
     for (QWidget *shown : std::initializer_list<QWidget *> {&window, &note, &dialog, &popup})
         shown->show();
+    EXPECT_TRUE(note.actions().isEmpty()) << "a window takes the items as it first becomes active";
+    // Nothing is activated while a popup is open.
+    popup.hide();
+    for (QWidget *active : std::initializer_list<QWidget *> {&note, &dialog, &window})
+        activate(*active);
     EXPECT_TRUE(window.actions().contains(item(QStringLiteral("Settings…"))));
     EXPECT_TRUE(note.actions().contains(item(QStringLiteral("New Note"))));
     EXPECT_TRUE(dialog.actions().isEmpty()) << "dialogs keep their own keys";
     EXPECT_TRUE(popup.actions().isEmpty()) << "popups keep their own keys";
 
     dialog.hide();
-    popup.hide();
     activate(window);
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);

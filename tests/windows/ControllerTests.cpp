@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextLayout>
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(ControllerTest, LayoutStateLeavesAFrameThatAlreadyFitsAlone)
     EXPECT_EQ(strip, QRectF(100, 574, 250, 26));
     controller.applyLayoutState(true);
     EXPECT_EQ(controller.panel().frame(), strip);
+}
+
+TEST_F(ControllerTest, LaysTheTextOutOnceAtTheWindowsWidth)
+{
+    const auto note = addNote(QStringLiteral(
+        "A line long enough to wrap more than once in a note window two hundred and fifty wide"));
+    NoteWindowController controller(note, manager, QRectF(100, 300, 250, 230));
+    QTextDocument *text = controller.textView().document();
+    ASSERT_GT(text->firstBlock().layout()->lineCount(), 1);
+    // Any later layout of the text places its paragraphs again.
+    const QPointF sentinel(-1234, -1234);
+    text->firstBlock().layout()->setPosition(sentinel);
+
+    controller.show(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->firstBlock().layout()->position(), sentinel);
 }
 
 TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +129,50 @@ TEST_F(HeaderFixture, FadesItsButtonsButNeverThePin)
     // A transparent button still takes clicks.
     QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(delegate.calls, QStringList({QStringLiteral("delete")}));
+}
+
+TEST_F(HeaderFixture, MakesItsControlsOnlyWhenTheyAreNeeded)
+{
+    // Shown, unpinned and expanded, with the pointer elsewhere: nothing to show yet.
+    header->setPinned(false);
+    header->setShowsTitle(false);
+    header->setControlsVisible(false);
+    header->applyControlsVisibility(true);
+    EXPECT_FALSE(header->hasControls());
+
+    // The first hover fades the buttons in, laid out and shown in the header already on screen.
+    header->setControlsVisible(true);
+    header->applyControlsVisibility(true);
+    ASSERT_TRUE(header->hasControls());
+    EXPECT_LT(header->menuButton()->alphaValue(), 1);
+    EXPECT_TRUE(header->menuButton()->isVisible());
+    EXPECT_EQ(header->menuButton()->geometry(), QRect(225, 2, 22, 22));
+    EXPECT_FALSE(header->pinButton()->isVisible());
+    EXPECT_FALSE(header->titleLabel()->isVisible());
+}
+
+TEST(HeaderControls, AreMadeByWhatNeedsThem)
+{
+    const std::function<void(NoteHeaderView &)> needs[] = {
+        [](NoteHeaderView &header) { header.setPinned(true); },
+        [](NoteHeaderView &header) { header.setShowsTitle(true); },
+        [](NoteHeaderView &header) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(&header, &enter);
+        },
+    };
+    for (const auto &need : needs) {
+        NoteHeaderView header;
+        header.setTitle(QStringLiteral("Groceries"));
+        header.resize(250, 26);
+        EXPECT_FALSE(header.hasControls());
+        need(header);
+        ASSERT_TRUE(header.hasControls());
+        EXPECT_EQ(header.deleteButton()->alphaValue(), 0);
+        EXPECT_EQ(header.pinButton()->isVisibleTo(&header), header.isPinned());
+        EXPECT_EQ(header.titleLabel()->isVisibleTo(&header), header.showsTitle());
+        EXPECT_EQ(header.titleLabel()->text(), QStringLiteral("Groceries"));
+    }
 }
 
 TEST_F(HeaderFixture, DragMovesTheWindowByAbsolutePointerPositionsWithSnapping)

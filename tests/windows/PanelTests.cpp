@@ -101,6 +101,23 @@ TEST_F(PanelFixture, IsCutToShapeOnlyWithoutACompositingManager)
     EXPECT_TRUE(mask.contains(QPoint(125, 115)));
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
     EXPECT_FALSE(mask.contains(QPoint(249, 229)));
+    // A pixel is in when its centre is; the four corners mirror each other.
+    EXPECT_TRUE(mask.contains(QPoint(6, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(5, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(0, 6)));
+    EXPECT_FALSE(mask.contains(QPoint(0, 5)));
+    for (int x = 0; x < 10; ++x) {
+        for (int y = 0; y < 10; ++y) {
+            const bool in = mask.contains(QPoint(x, y));
+            EXPECT_EQ(mask.contains(QPoint(249 - x, y)), in) << x << "," << y;
+            EXPECT_EQ(mask.contains(QPoint(x, 229 - y)), in) << x << "," << y;
+            EXPECT_EQ(mask.contains(QPoint(249 - x, 229 - y)), in) << x << "," << y;
+        }
+    }
+    // An odd height less than two corners keeps its middle row.
+    NotePanel thin(QRectF(100, 200, 250, 11), windowSystem);
+    EXPECT_TRUE(thin.mask().contains(QPoint(125, 5)));
+    EXPECT_EQ(thin.mask().boundingRect(), QRect(1, 0, 248, 11));
     // The shape follows the size.
     panel.resize(400, 300);
     EXPECT_TRUE(panel.mask().contains(QPoint(390, 150)));
