@@ -86,6 +86,13 @@ NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, cons
     updateShape();
 }
 
+void NotePanel::setContentView(QWidget *view)
+{
+    m_contentView = view;
+    view->setParent(this);
+    view->setGeometry(rect());
+}
+
 QRectF NotePanel::frame() const
 {
     return ScreenCoordinates::current().fromQt(geometry());
@@ -140,6 +147,8 @@ void NotePanel::showEvent(QShowEvent *event)
 void NotePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (m_contentView)
+        m_contentView->setGeometry(rect());
     updateShape();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -20,6 +21,10 @@ public:
 
     explicit NotePanel(const QRectF &contentRect, const QString &title = {});
     NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, const QString &title = {});
+
+    // The view that fills the panel, its child from now on.
+    QWidget *contentView() const { return m_contentView; }
+    void setContentView(QWidget *view);
 
     QRectF frame() const;
     void setFrame(const QRectF &frame);
@@ -54,6 +59,7 @@ private:
     void showResizeCursor(Qt::Edges edges, QPoint position);
 
     WindowSystem &m_windowSystem;
+    QPointer<QWidget> m_contentView;
     Qt::Edges m_cursorEdges;
     // Whether the position was checked with the window system since the panel was last shown.
     bool m_positionChecked = false;

@@ -110,7 +110,7 @@ NoteWindowController::NoteWindowController(
 
     const QString title = accessibilityTitle();
     m_panel = std::make_unique<NotePanel>(initial, title);
-    stackWithoutMargins(m_panel.get())->addWidget(m_background);
+    m_panel->setContentView(m_background);
     m_panel->installEventFilter(this);
     m_header->setDelegate(this);
 

@@ -92,6 +92,20 @@ TEST_F(PanelFixture, KeepsItsFrameInYUpCoordinates)
     EXPECT_EQ(panel.frame(), QRectF(40, 50, 300, 26));
 }
 
+TEST(PanelContent, FillsThePanelWhateverItsSize)
+{
+    FakeWindowSystem windowSystem;
+    NotePanel panel(QRectF(100, 200, 250, 230), windowSystem);
+    auto *content = new QWidget;
+    panel.setContentView(content);
+    EXPECT_EQ(content->parentWidget(), &panel);
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 250, 230));
+    panel.show();
+    EXPECT_TRUE(content->isVisible());
+    panel.setFrame(QRectF(100, 200, 300, 26));
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 300, 26));
+}
+
 TEST_F(PanelFixture, IsCutToShapeOnlyWithoutACompositingManager)
 {
     panel.show();
