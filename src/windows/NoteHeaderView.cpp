@@ -77,36 +77,6 @@ void NoteHeaderView::makeControls()
     layoutChildren();
 }
 
-SymbolButton *NoteHeaderView::deleteButton()
-{
-    makeControls();
-    return m_deleteButton;
-}
-
-SymbolButton *NoteHeaderView::newButton()
-{
-    makeControls();
-    return m_newButton;
-}
-
-SymbolButton *NoteHeaderView::menuButton()
-{
-    makeControls();
-    return m_menuButton;
-}
-
-SymbolButton *NoteHeaderView::pinButton()
-{
-    makeControls();
-    return m_pinButton;
-}
-
-QLabel *NoteHeaderView::titleLabel()
-{
-    makeControls();
-    return m_titleLabel;
-}
-
 SymbolButton *NoteHeaderView::makeButton(const char *symbol, qreal pointSize, const QString &title)
 {
     auto *button = new SymbolButton(this);

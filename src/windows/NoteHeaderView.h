@@ -51,11 +51,11 @@ public:
     void applyControlsVisibility(bool animated);
 
     // Each makes the controls when they are not there yet.
-    SymbolButton *deleteButton();
-    SymbolButton *newButton();
-    SymbolButton *menuButton();
-    SymbolButton *pinButton();
-    QLabel *titleLabel();
+    SymbolButton *deleteButton() { return made(m_deleteButton); }
+    SymbolButton *newButton() { return made(m_newButton); }
+    SymbolButton *menuButton() { return made(m_menuButton); }
+    SymbolButton *pinButton() { return made(m_pinButton); }
+    QLabel *titleLabel() { return made(m_titleLabel); }
     bool hasControls() const { return m_titleLabel != nullptr; }
 
     // Pops the delegate's note menu up just below the menu button.
@@ -73,6 +73,11 @@ protected:
 
 private:
     void makeControls();
+    template <typename Control> Control *made(Control *const &control)
+    {
+        makeControls();
+        return control;
+    }
     SymbolButton *makeButton(const char *symbol, qreal pointSize, const QString &title);
     void layoutChildren();
     void updateTitleText();
