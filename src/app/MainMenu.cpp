@@ -220,7 +220,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
     // as most notes at start, never needs the items.
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get() && !widget->actions().contains(m_items.first()))
+        const bool hasItems = widget->actions().contains(m_items.first());
+        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get() && !hasItems)
             widget->addActions(m_items);
     }
     return QObject::eventFilter(watched, event);

@@ -14,10 +14,10 @@ class QWidget;
 
 // The application's menu bar: Lumivane, File, Edit, Format and Window. It has no window of
 // its own (desktops with a global menu show it), so its actions are also added to every
-// window the application opens for the user, as it first becomes active, where their
-// shortcuts then work. The editing
-// and formatting items go to the widget with the keyboard focus, or the nearest of its
-// parents that knows the command, and are off while none does. Main thread only.
+// window the application opens for the user as it first becomes active, where their
+// shortcuts then work. The editing and formatting items go to the widget with the keyboard
+// focus, or the nearest of its parents that knows the command, and are off while none does.
+// Main thread only.
 class MainMenu final : public QObject {
     Q_OBJECT
 public:

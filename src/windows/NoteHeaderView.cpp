@@ -114,19 +114,15 @@ void NoteHeaderView::setTitle(const QString &title)
 void NoteHeaderView::setShowsTitle(bool shows)
 {
     m_showsTitle = shows;
-    if (shows)
-        makeControls();
-    if (hasControls())
-        m_titleLabel->setVisible(shows);
+    if (shows || hasControls())
+        titleLabel()->setVisible(shows);
 }
 
 void NoteHeaderView::setPinned(bool pinned)
 {
     m_isPinned = pinned;
-    if (pinned)
-        makeControls();
-    if (hasControls())
-        m_pinButton->setVisible(pinned);
+    if (pinned || hasControls())
+        pinButton()->setVisible(pinned);
 }
 
 void NoteHeaderView::applyControlsVisibility(bool animated)
@@ -167,8 +163,8 @@ void NoteHeaderView::showNoteMenu()
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    makeControls();
-    menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height() + menuGap)));
+    const SymbolButton *anchor = menuButton();
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + menuGap)));
 }
 
 void NoteHeaderView::paintEvent(QPaintEvent *)
