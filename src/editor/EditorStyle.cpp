@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <array>
 
 namespace {
 
@@ -103,10 +104,19 @@ const EditorStyle::DynamicColor &EditorStyle::foregroundColor(const BlockAttribu
 
 QTextCharFormat EditorStyle::attributes(InlineStyle style, const std::optional<QString> &link)
 {
-    QTextCharFormat format;
-    format.setFontWeight(style.contains(InlineStyle::bold()) ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(style.contains(InlineStyle::italic()));
-    format.setFontStrikeOut(style.contains(InlineStyle::strikethrough()));
+    // Asked for every run of every note loaded: the eight looks are made once and shared.
+    static const std::array<QTextCharFormat, 8> looks = [] {
+        std::array<QTextCharFormat, 8> made;
+        for (int look = 0; look < 8; ++look) {
+            made[look].setFontWeight(look & 1 ? QFont::Bold : QFont::Normal);
+            made[look].setFontItalic(look & 2);
+            made[look].setFontStrikeOut(look & 4);
+        }
+        return made;
+    }();
+    QTextCharFormat format = looks[(style.contains(InlineStyle::bold()) ? 1 : 0)
+        | (style.contains(InlineStyle::italic()) ? 2 : 0)
+        | (style.contains(InlineStyle::strikethrough()) ? 4 : 0)];
     if (link && !link->isEmpty()) {
         format.setAnchor(true);
         format.setAnchorHref(*link);

@@ -200,9 +200,13 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     ++m_changeCount;
     scheduleSpellingPass();
 
-    QTextCursor caret(text);
-    caret.setPosition(std::min(location, textLength()));
-    setTextCursor(caret);
+    // The view's own cursor starts at the beginning of a text it is given: a first text keeps
+    // it, as placing a cursor asks the layout where it stands.
+    if (ownsOld || location > 0) {
+        QTextCursor caret(text);
+        caret.setPosition(std::min(location, textLength()));
+        setTextCursor(caret);
+    }
     m_isLoading = false;
     applyTrailingTypingAttributes();
 }

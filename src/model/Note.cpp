@@ -277,24 +277,21 @@ NoteColor Note::color() const
 QString Note::title() const
 {
     // Lines end at a line feed that stands alone as a character: a carriage return and line
-    // feed pair is one grapheme and does not end a line.
-    const QString &text = m_attributes.plainText;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    // feed pair is one grapheme and does not end a line. Any other line feed is a grapheme of its
+    // own, so only the line that gives the title is broken into graphemes.
+    const QStringView text = m_attributes.plainText;
+    const auto endsLine
+        = [text](qsizetype i) { return text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'); };
     qsizetype lineStart = 0;
     for (;;) {
-        const qsizetype graphemeStart = finder.position();
-        const qsizetype graphemeEnd = finder.toNextBoundary();
-        const bool atEnd = graphemeEnd < 0;
-        const bool atLineFeed = !atEnd && graphemeEnd - graphemeStart == 1 && text[graphemeStart] == u'\n';
-        if (atEnd || atLineFeed) {
-            const qsizetype lineEnd = atEnd ? text.size() : graphemeStart;
-            const QStringView line
-                = trimmed(QStringView(text).sliced(lineStart, lineEnd - lineStart), isSpace);
-            if (!line.isEmpty())
-                return leadingGraphemes(line, titleLength);
-            if (atEnd)
-                return QString();
-            lineStart = graphemeEnd;
-        }
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < text.size() && !endsLine(lineEnd))
+            ++lineEnd;
+        const QStringView line = trimmed(text.sliced(lineStart, lineEnd - lineStart), isSpace);
+        if (!line.isEmpty())
+            return leadingGraphemes(line, titleLength);
+        if (lineEnd == text.size())
+            return QString();
+        lineStart = lineEnd + 1;
     }
 }

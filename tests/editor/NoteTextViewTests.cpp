@@ -330,6 +330,18 @@ TEST_F(NoteTextViewTest, LoadingClampsTheCaretAndEmptiesUndo)
     EXPECT_EQ(view->textCursor().position(), 2);
 }
 
+TEST_F(NoteTextViewTest, AFirstTextIsTypedIntoAtItsStart)
+{
+    std::unique_ptr<NoteTextView> awaiting(
+        NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad));
+    awaiting->resize(300, 200);
+    awaiting->load(documentOf({paragraph("first"), block(BlockKind::bullet, {run("second", 1)})}));
+    EXPECT_EQ(awaiting->textCursor().document(), awaiting->document());
+    EXPECT_EQ(awaiting->textCursor().position(), 0);
+    QTest::keyClick(awaiting.get(), Qt::Key_X);
+    EXPECT_EQ(awaiting->currentDocument().blocks.first().runs.first().text, QStringLiteral("xfirst"));
+}
+
 TEST_F(NoteTextViewTest, AnyStoredDocumentLoadsAndCommits)
 {
     Block duplicate = paragraph("one");
