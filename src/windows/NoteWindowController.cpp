@@ -69,6 +69,16 @@ QPoint popoverPosition(const QRect &anchor, QSize size, const QRect &screen)
     return position;
 }
 
+// Sends a hidden widget the resize Qt would send it as it shows, with the size it had before.
+void deliverPendingResize(QWidget &widget, QSize before)
+{
+    if (!widget.testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    QResizeEvent resize(widget.size(), before);
+    QCoreApplication::sendEvent(&widget, &resize);
+    widget.setAttribute(Qt::WA_PendingResizeEvent, false);
+}
+
 } // namespace
 
 NoteWindowController::NoteWindowController(
@@ -105,8 +115,7 @@ NoteWindowController::NoteWindowController(
     // The background alone gives the editor its size: the text is laid out once, at the
     // window's size, before the native window is made.
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
-    sizeEditorAhead(ScreenCoordinates::current().toQtRect(initial).size());
-    m_textView->load(NoteDocument::decode(m_note->documentData()));
+    loadAtSize(ScreenCoordinates::current().toQtRect(initial).size());
 
     const QString title = accessibilityTitle();
     m_panel = std::make_unique<NotePanel>(initial, title);
@@ -121,20 +130,18 @@ NoteWindowController::NoteWindowController(
     m_panel->setAccessibleName(title);
 }
 
-void NoteWindowController::sizeEditorAhead(QSize size)
+void NoteWindowController::loadAtSize(QSize size)
 {
     // Qt would lay the text out at the editor's default size and again, at its own, once the
-    // window shows: giving the editor its size now lays the text out once.
+    // window shows. The editor takes its frame first, which places its viewport; the text is
+    // laid out once, at the viewport's width, as it is loaded; and the viewport's own resize then
+    // finds that width already.
     m_background->resize(size);
     m_layout->activate();
-    // The text takes its width from the viewport's resize.
-    for (QWidget *sized : {static_cast<QWidget *>(m_textView), m_textView->viewport()}) {
-        if (!sized->testAttribute(Qt::WA_PendingResizeEvent))
-            continue;
-        QResizeEvent resize(sized->size(), QSize());
-        QCoreApplication::sendEvent(sized, &resize);
-        sized->setAttribute(Qt::WA_PendingResizeEvent, false);
-    }
+    deliverPendingResize(*m_textView, QSize());
+    m_textView->load(NoteDocument::decode(m_note->documentData()));
+    QWidget &viewport = *m_textView->viewport();
+    deliverPendingResize(viewport, viewport.size());
 }
 
 NoteWindowController::~NoteWindowController()

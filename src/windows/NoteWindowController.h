@@ -153,7 +153,7 @@ private:
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowDidMoveOrResize();
-    void sizeEditorAhead(QSize size);
+    void loadAtSize(QSize size);
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
     void refreshTitle();
