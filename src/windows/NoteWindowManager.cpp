@@ -58,6 +58,9 @@ void NoteWindowManager::start()
         if (!controller((*note)->id()))
             openWindow(*note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
     }
+    // Every widget shown asked for its area to be painted later. Asked now, before the windows
+    // are first exposed, that joins their first paint; later, it would paint each note again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 
     const QPointer<NoteWindowManager> self(this);
     m_store.observe(this, [self](const StoreEvent &event) {

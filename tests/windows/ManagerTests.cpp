@@ -29,6 +29,27 @@ TEST_F(ManagerTest, StartCascadesTheLiveNotesFromTheCornerOldestFirst)
     }
 }
 
+TEST_F(ManagerTest, StartLeavesNoRepaintForLater)
+{
+    addNote(QStringLiteral("first"));
+    addNote(QStringLiteral("second"));
+    manager.start();
+
+    // A repaint asked for later would paint every note a second time once its window is exposed.
+    struct UpdateLaterCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::UpdateLater;
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.count, 0);
+}
+
 TEST_F(ManagerTest, ANoteWithAPlacementOpensWhereItWasAndCollapsedAsAStrip)
 {
     const auto note = addNote(QStringLiteral("placed"));
