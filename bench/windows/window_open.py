@@ -107,7 +107,12 @@ def main():
           % (statistics.median(floor) * 1e3, min(floor) * 1e3, max(floor) * 1e3))
     print("  lumivane:                             median %.1f ms (min %.1f, max %.1f)"
           % (statistics.median(app) * 1e3, min(app) * 1e3, max(app) * 1e3))
-    print("  ratio: %.2fx (goal: at most 1.5x)" % (statistics.median(app) / statistics.median(floor)))
+    # The machine's speed drifts between runs: each Lumivane run is set against the bare run just
+    # before it, and the median of those ratios is the figure to judge.
+    pairs = [a / f for a, f in zip(app, floor)]
+    print("  ratio of the medians: %.2fx" % (statistics.median(app) / statistics.median(floor)))
+    print("  ratio run by run: median %.2fx (min %.2f, max %.2f) (goal: at most 1.5x)"
+          % (statistics.median(pairs), min(pairs), max(pairs)))
     print("memory (PSS from /proc/<pid>/smaps_rollup, KiB)")
     for count in MEMORY_COUNTS:
         print("  %3d windows: bare %7d, lumivane %7d" % (count, memory[count][0], memory[count][1]))
