@@ -104,19 +104,16 @@ const EditorStyle::DynamicColor &EditorStyle::foregroundColor(const BlockAttribu
 
 QTextCharFormat EditorStyle::attributes(InlineStyle style, const std::optional<QString> &link)
 {
-    // Asked for every run of every note loaded: the eight looks are made once and shared.
-    static const std::array<QTextCharFormat, 8> looks = [] {
-        std::array<QTextCharFormat, 8> made;
-        for (int look = 0; look < 8; ++look) {
-            made[look].setFontWeight(look & 1 ? QFont::Bold : QFont::Normal);
-            made[look].setFontItalic(look & 2);
-            made[look].setFontStrikeOut(look & 4);
-        }
+    // Asked for every run of every note loaded: each of the eight looks is made once and shared.
+    constexpr InlineStyle styled {
+        InlineStyle::boldBit | InlineStyle::italicBit | InlineStyle::strikethroughBit};
+    static const std::array<QTextCharFormat, styled.rawValue + 1> looks = [] {
+        std::array<QTextCharFormat, styled.rawValue + 1> made;
+        for (qint64 look = 0; look <= styled.rawValue; ++look)
+            made[look] = restyled(QTextCharFormat(), InlineStyle {look});
         return made;
     }();
-    QTextCharFormat format = looks[(style.contains(InlineStyle::bold()) ? 1 : 0)
-        | (style.contains(InlineStyle::italic()) ? 2 : 0)
-        | (style.contains(InlineStyle::strikethrough()) ? 4 : 0)];
+    QTextCharFormat format = looks[style.intersected(styled).rawValue];
     if (link && !link->isEmpty()) {
         format.setAnchor(true);
         format.setAnchorHref(*link);

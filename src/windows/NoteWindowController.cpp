@@ -112,8 +112,7 @@ NoteWindowController::NoteWindowController(
                   self->showDueDateEditor(blockID, current, anchor);
           };
 
-    // The background alone gives the editor its size: the text is laid out once, at the
-    // window's size, before the native window is made.
+    // Sized and loaded before the native window is made.
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
     loadAtSize(ScreenCoordinates::current().toQtRect(initial).size());
 
