@@ -155,23 +155,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     // The text is built in a new document, which has no layout yet, and then handed to the view:
     // Qt lays out a new document lazily (what is visible at once, the rest in the background),
     // where rewriting the current one would be laid out in full before the view is back.
-    auto *text = new QTextDocument(this);
-    prepareDocument(*text);
-    text->setUndoRedoEnabled(false);
-    DocumentTextBridge::fill(*text, noteDocument.blocks);
-    // Stored documents may repeat ids; the editor needs them unique from the start.
-    BlockNormalizer::normalize(*text, 0, text->characterCount(), 1, BlockNormalizer::Writes::standalone);
-    text->setUndoRedoEnabled(true);
-    const Appearance appearance = appearanceOf(palette());
-    for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
-        decorate(block, appearance);
-    // Setting a block's layout formats leaves a change pending in the document, which the first
-    // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
-    // nothing out.
-    QTextCursor flush(text);
-    flush.beginEditBlock();
-    flush.endEditBlock();
-    text->setDocumentLayout(new NoteTextLayout(text));
+    QTextDocument *text = makeDocument(noteDocument, appearanceOf(palette()), this);
 
     QTextDocument *old = document();
     disconnect(old, nullptr, this, nullptr);
@@ -211,15 +195,32 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     applyTrailingTypingAttributes();
 }
 
-void NoteTextView::prepareDocument(QTextDocument &text) const
+QTextDocument *NoteTextView::makeDocument(
+    const NoteDocument &noteDocument, Appearance appearance, QObject *parent)
+{
+    auto *text = new QTextDocument(parent);
+    prepareDocument(*text);
+    text->setUndoRedoEnabled(false);
+    DocumentTextBridge::fill(*text, noteDocument.blocks);
+    // Stored documents may repeat ids; the editor needs them unique from the start.
+    BlockNormalizer::normalize(*text, 0, text->characterCount(), 1, BlockNormalizer::Writes::standalone);
+    text->setUndoRedoEnabled(true);
+    for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
+        decorate(block, appearance, QList<TextRange>());
+    // Setting a block's layout formats leaves a change pending in the document, which the first
+    // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
+    // nothing out.
+    QTextCursor flush(text);
+    flush.beginEditBlock();
+    flush.endEditBlock();
+    text->setDocumentLayout(new NoteTextLayout(text));
+    return text;
+}
+
+void NoteTextView::prepareDocument(QTextDocument &text)
 {
     text.setDefaultFont(EditorStyle::fontTable()[0]);
-    QTextFrameFormat frame = text.rootFrame()->frameFormat();
-    frame.setLeftMargin(textContainerInset + lineFragmentPadding);
-    frame.setRightMargin(textContainerInset + lineFragmentPadding);
-    frame.setTopMargin(verticalTextMargin);
-    frame.setBottomMargin(verticalTextMargin);
-    text.rootFrame()->setFrameFormat(frame);
+    NoteTextGeometry::prepare(text);
 }
 
 // Outside patches ----------------------------------------------------------------------------
@@ -354,35 +355,9 @@ QList<ParagraphInfo> NoteTextView::paragraphs(TextRange range) const
 QList<ParagraphInfo> NoteTextView::paragraphs(const QRect &viewportArea) const
 {
     QList<ParagraphInfo> result;
-    for (const QTextBlock &block : blocks(viewportArea))
+    for (const QTextBlock &block : textGeometry().blocks(viewportArea))
         result.append(paragraph(block));
     return result;
-}
-
-QList<QTextBlock> NoteTextView::blocks(const QRect &viewportArea) const
-{
-    const QRectF area = QRectF(viewportArea).translated(scrollOffset());
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    QTextBlock first = document()->findBlock(std::max(0, layout->hitTest(area.topLeft(), Qt::FuzzyHit)));
-    // While Qt still lays a new text out bit by bit, the hit can be a later paragraph.
-    for (QTextBlock previous = first.previous();
-         previous.isValid() && layout->blockBoundingRect(previous).bottom() > area.top();
-         previous = previous.previous())
-        first = previous;
-    QList<QTextBlock> result;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        const QRectF bounds = layout->blockBoundingRect(block);
-        if (bounds.top() >= area.bottom())
-            break;
-        if (bounds.bottom() > area.top())
-            result.append(block);
-    }
-    return result;
-}
-
-QPointF NoteTextView::scrollOffset() const
-{
-    return {qreal(horizontalScrollBar()->value()), qreal(verticalScrollBar()->value())};
 }
 
 std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
@@ -840,9 +815,13 @@ void NoteTextView::handleContentsChanged()
 
 // Decorations ---------------------------------------------------------------------------------
 
-// Dimmed checked items and link colours are layout formats of the block, drawn over the text
-// rather than stored in it: they follow the desktop's appearance and never enter the undo history.
 bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, Spelling spelling)
+{
+    return decorate(block, appearance, spellingMarks(block, spelling), typingWordOffset(block));
+}
+
+bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, const QList<TextRange> &misspelt,
+    std::optional<int> typingWord)
 {
     QList<QTextLayout::FormatRange> ranges;
     const BlockAttribute attribute = DocumentTextBridge::attribute(block);
@@ -864,9 +843,8 @@ bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, Spel
         range.format.setFontUnderline(true);
         ranges.append(range);
     }
-    const std::optional<int> typing = typingWordOffset(block);
-    for (const TextRange &word : spellingMarks(block, spelling)) {
-        if (typing && word.location <= *typing && *typing <= word.end())
+    for (const TextRange &word : misspelt) {
+        if (typingWord && word.location <= *typingWord && *typingWord <= word.end())
             continue;
         QTextLayout::FormatRange range;
         range.start = word.location;

@@ -3,6 +3,7 @@
 #include "editor/BlockAttribute.h"
 #include "editor/BlockTransforms.h"
 #include "editor/ExternalPatches.h"
+#include "editor/NoteTextGeometry.h"
 #include "editor/ParagraphInfo.h"
 #include "model/NoteDocument.h"
 #include "model/NotePalette.h"
@@ -56,6 +57,21 @@ public:
 
     // Shows a document: the caret keeps its place (clamped to the new text) and undo starts afresh.
     void load(const NoteDocument &document);
+    // A note's text as the editor lays it out and draws it: its margins and font, its paragraphs
+    // with unique ids, decorated for an appearance, spelling marks aside.
+    static QTextDocument *makeDocument(const NoteDocument &document, Appearance appearance, QObject *parent);
+
+    // Dimmed checked items, link colours and misspelt words are layout formats of a paragraph,
+    // drawn over its text rather than stored in it. Sets them, leaving out a misspelt word that
+    // holds the word being typed; false when they were already so.
+    static bool decorate(const QTextBlock &block, Appearance appearance, const QList<TextRange> &misspelt,
+        std::optional<int> typingWord = std::nullopt);
+    // A paragraph's misspelt words. Words are checked once per paragraph text and generation (a
+    // checker's words changed) and remembered with the paragraph; the word being typed is not
+    // looked up. With cachedOnly, or without a checker, only what was remembered.
+    enum class Spelling { cachedOnly, check };
+    static QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling, SpellChecker *checker,
+        int generation, std::optional<int> typingWord = std::nullopt);
     // Patches ticks, due dates and reminder ids into the text when the document differs from it in
     // nothing else; false means the caller must load. The patch adds no undo step, keeps the
     // selection and notifies no one, and later undos and redos keep showing the patched values
@@ -137,8 +153,8 @@ public:
     std::optional<ParagraphInfo> checkboxHit(QPointF point) const;
     std::optional<QRectF> dueBadgeRect(const ParagraphInfo &paragraph) const;
     std::optional<ParagraphInfo> dueBadgeHit(QPointF point) const;
-    // Paints the markers, checkboxes and badges of the paragraphs whose rows meet the area.
-    void drawMarkers(QPainter &painter, const QRect &area) const;
+    // Where the text and its markers stand in the viewport.
+    NoteTextGeometry textGeometry() const;
 
     // Misspelt words get a red wavy underline, the word being typed once it is finished. The
     // default checker is the desktop's one for the user's language; none marks nothing.
@@ -230,12 +246,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // The text container's inset from the view's sides and the padding of its lines: together
-    // the margin of the text, and what marker geometry measures from.
-    static constexpr qreal textContainerInset = 7;
-    static constexpr qreal lineFragmentPadding = 5;
-    static constexpr qreal verticalTextMargin = 6;
-
     // Kinds of edit that continue the one before into the same undo step, as typing does.
     enum class EditKind { typing, deletingBackward, deletingForward, other };
     struct LastEdit {
@@ -282,26 +292,18 @@ private:
     // Spelling checks of a paragraph beyond this few would hold up an edit; they wait for the
     // visible pass.
     static constexpr int synchronousSpellingBlocks = 4;
-    enum class Spelling { cachedOnly, check };
     bool decorate(const QTextBlock &block, Appearance appearance, Spelling spelling = Spelling::cachedOnly);
     void decorateAll();
     void redecorate(const QTextBlock &block);
     QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling) const;
+    static void prepareDocument(QTextDocument &text);
     void scheduleSpellingPass();
     void respell();
     void replaceWord(TextRange range, const QString &word, const QString &replacement);
     void noteCaretMoved();
     void setTypingWordEnd(std::optional<int> end);
     std::optional<int> typingWordOffset(const QTextBlock &block) const;
-    QList<QTextBlock> blocks(const QRect &viewportArea) const;
-    qreal baseLineHeight() const;
     QPointF scrollOffset() const;
-    void drawCheckbox(QPainter &painter, bool checked, const QRectF &rect) const;
-    // A paint walks blocks; the paragraph lookups would find each block again.
-    std::optional<QRectF> lineRect(const QTextBlock &block) const;
-    QRectF badgeRect(Timestamp due, const QRectF &line) const;
-    void drawDueBadge(QPainter &painter, const BlockAttribute &item, const QRectF &line) const;
-    void prepareDocument(QTextDocument &text) const;
     void applyAppearance();
     QTextCharFormat typingFormat() const;
 

@@ -67,24 +67,29 @@ void NoteTextView::scheduleSpellingPass()
 void NoteTextView::checkVisibleSpelling()
 {
     m_spellingPass.stop();
-    for (const QTextBlock &block : blocks(viewport()->rect()))
+    for (const QTextBlock &block : textGeometry().blocks(viewport()->rect()))
         redecorate(block);
 }
 
 QList<TextRange> NoteTextView::spellingMarks(const QTextBlock &block, Spelling spelling) const
 {
+    return spellingMarks(block, spelling, m_spellChecker, m_spellingGeneration, typingWordOffset(block));
+}
+
+QList<TextRange> NoteTextView::spellingMarks(const QTextBlock &block, Spelling spelling,
+    SpellChecker *checker, int generation, std::optional<int> unchecked)
+{
     const auto *marks = static_cast<const SpellingMarks *>(block.userData());
-    const bool current = marks && marks->generation == m_spellingGeneration;
-    const std::optional<int> unchecked = typingWordOffset(block);
+    const bool current = marks && marks->generation == generation;
     if (current && (!marks->unchecked || marks->unchecked == unchecked))
         return marks->words;
-    if (spelling == Spelling::cachedOnly || !m_spellChecker) {
+    if (spelling == Spelling::cachedOnly || !checker) {
         // Words checked before another dictionary came still show until they are checked again.
         return marks && !marks->unchecked ? marks->words : QList<TextRange> {};
     }
     QList<TextRange> words
-        = SpellingScanner::misspelledWords(block.text(), linkSpans(block), *m_spellChecker, unchecked);
-    QTextBlock(block).setUserData(new SpellingMarks(m_spellingGeneration, words, unchecked));
+        = SpellingScanner::misspelledWords(block.text(), linkSpans(block), *checker, unchecked);
+    QTextBlock(block).setUserData(new SpellingMarks(generation, words, unchecked));
     return words;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/DueDateEditorViewController.h"
 #include "editor/LinkEditorViewController.h"
+#include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
@@ -88,29 +89,20 @@ NoteWindowController::NoteWindowController(
 {
     m_background = new NoteBackgroundView;
     m_header = new NoteHeaderView;
-    m_textView = NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad);
+    m_preview = new NoteTextPreview;
 
     // The editor scrolls itself; while the format bar shows, it sits below the editor's
     // last line rather than over it.
     m_layout = stackWithoutMargins(m_background);
     m_layout->addWidget(m_header);
-    m_layout->addWidget(m_textView, 1);
+    m_layout->addWidget(m_preview, 1);
 
     const QPointer<NoteWindowController> self(this);
     m_background->onHoverChange = [self](bool hovering) {
         if (self)
             self->hoverChanged(hovering);
     };
-    m_textView->onDocumentChange = weakAction(this, &NoteWindowController::documentChanged);
-    m_textView->onRequestLink = [self](const std::optional<QString> &current, const QRect &anchor) {
-        if (self)
-            self->showLinkEditor(current, anchor);
-    };
-    m_textView->onRequestDueDate
-        = [self](QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor) {
-              if (self)
-                  self->showDueDateEditor(blockID, current, anchor);
-          };
+    m_preview->onNeedEditor = [self]() -> QWidget * { return self ? self->textView().viewport() : nullptr; };
 
     // Sized and loaded before the native window is made.
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
@@ -131,16 +123,61 @@ NoteWindowController::NoteWindowController(
 
 void NoteWindowController::loadAtSize(QSize size)
 {
-    // Qt would lay the text out at the editor's default size and again, at its own, once the
-    // window shows. The editor takes its frame first, which places its viewport; the text is
-    // laid out once, at the viewport's width, as it is loaded; and the viewport's own resize then
-    // finds that width already.
+    // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
+    m_preview->load(NoteDocument::decode(m_note->documentData()));
+}
+
+NoteTextView &NoteWindowController::textView()
+{
+    if (!m_textView)
+        makeEditor();
+    return *m_textView;
+}
+
+QWidget &NoteWindowController::textArea() const
+{
+    return m_textView ? static_cast<QWidget &>(*m_textView) : *m_preview;
+}
+
+void NoteWindowController::makeEditor()
+{
+    m_textView = NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad);
+    const QPointer<NoteWindowController> self(this);
+    m_textView->onDocumentChange = weakAction(this, &NoteWindowController::documentChanged);
+    m_textView->onRequestLink = [self](const std::optional<QString> &current, const QRect &anchor) {
+        if (self)
+            self->showLinkEditor(current, anchor);
+    };
+    m_textView->onRequestDueDate
+        = [self](QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor) {
+              if (self)
+                  self->showDueDateEditor(blockID, current, anchor);
+          };
+
+    // Qt would lay the text out at the editor's default size and again, at its own, once it
+    // shows. The editor takes the drawing's frame first, which places its viewport; the text is
+    // laid out once, at the viewport's width, as it is loaded; the viewport's own resize then
+    // finds that width already. The misspelt words are marked before it shows, as the drawing
+    // showed them.
+    const bool focused = m_preview->hasFocus();
+    delete m_layout->replaceWidget(m_preview, m_textView);
+    m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
     m_textView->load(NoteDocument::decode(m_note->documentData()));
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
+    m_textView->checkVisibleSpelling();
+    m_textView->setVisible(!m_note->isCollapsed());
+    if (focused)
+        m_textView->setFocus(Qt::OtherFocusReason);
+
+    // The drawing may be handling the event that asked for the editor.
+    m_preview->onNeedEditor = nullptr;
+    m_preview->hide();
+    m_preview->deleteLater();
+    m_preview = nullptr;
 }
 
 NoteWindowController::~NoteWindowController()
@@ -150,9 +187,13 @@ NoteWindowController::~NoteWindowController()
     delete m_popover;
     m_panel->removeEventFilter(this);
     m_background->onHoverChange = nullptr;
-    m_textView->onDocumentChange = nullptr;
-    m_textView->onRequestLink = nullptr;
-    m_textView->onRequestDueDate = nullptr;
+    if (m_preview)
+        m_preview->onNeedEditor = nullptr;
+    if (m_textView) {
+        m_textView->onDocumentChange = nullptr;
+        m_textView->onRequestLink = nullptr;
+        m_textView->onRequestDueDate = nullptr;
+    }
     m_header->setDelegate(nullptr);
     m_panel.reset();
 }
@@ -168,7 +209,7 @@ void NoteWindowController::show(bool focus)
         return;
     // Asked of the window manager; the editor has the focus once the panel has the keyboard.
     m_panel->activateWindow();
-    m_textView->setFocus(Qt::OtherFocusReason);
+    textView().setFocus(Qt::OtherFocusReason);
 }
 
 QString NoteWindowController::accessibilityTitle() const
@@ -223,8 +264,8 @@ void NoteWindowController::applyLayoutState(bool)
     m_header->setShowsTitle(collapsed);
     m_header->setTitle(m_note->title());
     // Only a change: asking a widget to show again still costs, once per note at start.
-    if (m_textView->isVisibleTo(m_background) == collapsed)
-        m_textView->setVisible(!collapsed);
+    if (textArea().isVisibleTo(m_background) == collapsed)
+        textArea().setVisible(!collapsed);
     if (collapsed && m_formatBar)
         m_formatBar->hide();
 
@@ -246,7 +287,7 @@ QRectF NoteWindowController::expandedFrame(const QRectF &strip) const
 FormatBarView &NoteWindowController::formatBarView()
 {
     if (!m_formatBar) {
-        m_formatBar = new FormatBarView(m_textView);
+        m_formatBar = new FormatBarView(&textView());
         m_formatBar->setNoteColor(m_note->color());
         m_layout->addWidget(m_formatBar);
     }
@@ -267,7 +308,7 @@ void NoteWindowController::documentChanged()
 void NoteWindowController::saveDocument()
 {
     m_manager.store().updateDocument(
-        m_textView->currentDocument(), *m_note, ChangeOrigin::editor, Timestamp::now());
+        textView().currentDocument(), *m_note, ChangeOrigin::editor, Timestamp::now());
     refreshTitle();
 }
 
@@ -280,6 +321,8 @@ void NoteWindowController::refreshTitle()
 
 bool NoteWindowController::hasMarkedText() const
 {
+    if (!m_textView)
+        return false;
     const QTextBlock block = m_textView->textCursor().block();
     return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }
@@ -290,7 +333,9 @@ void NoteWindowController::reloadFromNote()
     if (m_saveDebouncer.isPending())
         return;
     const NoteDocument stored = NoteDocument::decode(m_note->documentData());
-    if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
+    if (!m_textView) {
+        m_preview->load(stored);
+    } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
         if (hasMarkedText()) {
             // Loading now would throw away what the input method is composing.
             m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));
@@ -475,7 +520,7 @@ void NoteWindowController::presentPopover(QWidget *content, const QRect &anchor)
     popover->adjustSize();
     WindowSharingGuard::apply(*popover, sharingType(m_manager.settings()));
 
-    const QRect global(m_textView->viewport()->mapToGlobal(anchor.topLeft()), anchor.size());
+    const QRect global(textView().viewport()->mapToGlobal(anchor.topLeft()), anchor.size());
     const QScreen *screen = m_panel->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(global.topLeft(), popover->size());
     popover->move(popoverPosition(global, popover->size(), available));
@@ -487,11 +532,12 @@ void NoteWindowController::finishLinkEdit(const EditorPopoverResult<QString> &re
 {
     closePopover();
     m_panel->activateWindow();
-    m_textView->setFocus(Qt::PopupFocusReason);
+    NoteTextView &editor = textView();
+    editor.setFocus(Qt::PopupFocusReason);
     if (result.kind == EditorPopoverResult<QString>::Case::set)
-        m_textView->applyLink(result.value);
+        editor.applyLink(result.value);
     else if (result.kind == EditorPopoverResult<QString>::Case::remove)
-        m_textView->applyLink(std::nullopt);
+        editor.applyLink(std::nullopt);
 }
 
 void NoteWindowController::finishDueDateEdit(const EditorPopoverResult<Timestamp> &result, QUuid blockID)
@@ -499,8 +545,9 @@ void NoteWindowController::finishDueDateEdit(const EditorPopoverResult<Timestamp
     closePopover();
     if (result.kind == EditorPopoverResult<Timestamp>::Case::cancel)
         return;
-    if (const std::optional<ParagraphInfo> paragraph = m_textView->paragraph(blockID))
-        m_textView->setDueDate(result.value, {*paragraph});
+    NoteTextView &editor = textView();
+    if (const std::optional<ParagraphInfo> paragraph = editor.paragraph(blockID))
+        editor.setDueDate(result.value, {*paragraph});
 }
 
 void NoteWindowController::closePopover()

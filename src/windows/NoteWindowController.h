@@ -21,12 +21,14 @@ class Note;
 class NoteBackgroundView;
 class NoteHeaderView;
 class NotePanel;
+class NoteTextPreview;
 class NoteTextView;
 class NoteWindowManager;
 class QVBoxLayout;
 
-// Binds one live note to its window. It builds the panel with the note's body, title bar and
-// editor (the format bar on first need), keeps the window in step with the note (colour,
+// Binds one live note to its window. It builds the panel with the note's body, title bar and a
+// drawing of its text; the editor takes the drawing's place once something reaches for the text,
+// and the format bar comes on first need. It keeps the window in step with the note (colour,
 // opacity, sharing, click-through, collapsed height, pin, title) and writes back what the user
 // does: the text 0.2 s after the last change, the frame 0.4 s after the last move or resize, the
 // collapse and pin state. It reaches the store, the settings, the screens and the other windows
@@ -59,7 +61,9 @@ public:
 
     Note &note() const { return *m_note; }
     NotePanel &panel() const { return *m_panel; }
-    NoteTextView &textView() const { return *m_textView; }
+    // The note's editor, made now if the window showed a drawing of the text until now.
+    NoteTextView &textView();
+    bool hasEditor() const { return m_textView; }
     NoteBackgroundView &background() const { return *m_background; }
     NoteHeaderView &header() const { return *m_header; }
     // The format bar, or none until the note first needed it.
@@ -154,6 +158,9 @@ private:
     void windowDidResignKey();
     void windowDidMoveOrResize();
     void loadAtSize(QSize size);
+    void makeEditor();
+    // The editor, or the drawing of the text in its place.
+    QWidget &textArea() const;
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
     void refreshTitle();
@@ -164,7 +171,8 @@ private:
 
     std::shared_ptr<Note> m_note;
     std::unique_ptr<NotePanel> m_panel;
-    NoteTextView *m_textView;
+    NoteTextPreview *m_preview;
+    NoteTextView *m_textView = nullptr;
     NoteWindowManager &m_manager;
     NoteBackgroundView *m_background;
     NoteHeaderView *m_header;

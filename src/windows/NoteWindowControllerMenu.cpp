@@ -92,7 +92,7 @@ QMenu *NoteWindowController::makeNoteMenu()
         connectAction(item, [](NoteWindowController &c, QAction &a) { c.pickOpacity(a.data().toInt()); });
     }
 
-    QMenu *format = NoteTextView::makeFormatMenu(m_textView, menu);
+    QMenu *format = NoteTextView::makeFormatMenu(&textView(), menu);
     menu->addMenu(format);
     format->menuAction()->setEnabled(!m_note->isCollapsed());
     menu->addSeparator();

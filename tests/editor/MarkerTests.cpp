@@ -38,7 +38,7 @@ protected:
     {
         RecordingPaintDevice device;
         QPainter painter(&device);
-        view->drawMarkers(painter, view->viewport()->rect());
+        view->textGeometry().drawMarkers(painter, view->viewport()->rect(), appearanceOf(view->palette()));
         painter.end();
         return device.record();
     }
@@ -210,14 +210,14 @@ TEST_F(MarkerTest, CopiedMarkersLookLikeThePaintedOnes)
     };
     QPicture shapes;
     QPainter recorder(&shapes);
-    view->drawMarkers(recorder, view->viewport()->rect());
+    view->textGeometry().drawMarkers(recorder, view->viewport()->rect(), appearanceOf(view->palette()));
     recorder.end();
     QImage painted = image();
     QPainter(&painted).drawPicture(0, 0, shapes);
     for (int round = 0; round < 2; ++round) {
         QImage copied = image();
         QPainter painter(&copied);
-        view->drawMarkers(painter, view->viewport()->rect());
+        view->textGeometry().drawMarkers(painter, view->viewport()->rect(), appearanceOf(view->palette()));
         painter.end();
         int differing = 0;
         int inked = 0;

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 #include "editor/DueDateEditorViewController.h"
 #include "editor/LinkEditorViewController.h"
+#include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
 #include "windows/FormatBarView.h"
 #include "windows/FrameEdges.h"
@@ -122,6 +123,42 @@ TEST_F(ControllerTest, LaysTheTextOutOnceAtTheWindowsWidth)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel()));
     QCoreApplication::processEvents();
     EXPECT_EQ(text->firstBlock().layout()->position(), sentinel);
+}
+
+// Offscreen windows take the keyboard as they show, which makes their editors: these stay hidden.
+TEST_F(ControllerTest, AWindowDrawsItsTextUntilThePointerOrTheKeyboardReachesIt)
+{
+    const auto note = addNote(QStringLiteral("first"));
+    NoteWindowController hovered(note, manager, QRectF(100, 300, 250, 230));
+    EXPECT_FALSE(hovered.hasEditor());
+    auto *drawing = hovered.panel().findChild<NoteTextPreview *>();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(hovered.panel().findChild<NoteTextView *>(), nullptr);
+
+    // Outside changes redraw it.
+    store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("from the cloud")), *note,
+        ChangeOrigin::cloud, Timestamp::now());
+    hovered.reloadFromNote();
+    EXPECT_EQ(drawing->text().toPlainText(), QStringLiteral("from the cloud"));
+    EXPECT_FALSE(hovered.hasEditor());
+
+    // The pointer coming in puts the editor in its place, with the same text and frame.
+    const QRect frame = drawing->geometry();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(drawing, &enter);
+    ASSERT_TRUE(hovered.hasEditor());
+    NoteTextView &editor = hovered.textView();
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("from the cloud"));
+    EXPECT_EQ(editor.geometry(), frame);
+    EXPECT_TRUE(editor.isVisibleTo(&hovered.panel()));
+    EXPECT_FALSE(drawing->isVisibleTo(&hovered.panel()));
+
+    // A window asked for with the keyboard gets its editor with the focus.
+    NoteWindowController focused(addNote(QStringLiteral("second")), manager, QRectF(400, 300, 250, 230));
+    focused.show(true);
+    ASSERT_TRUE(focused.hasEditor());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&focused.panel(), generousWaitMs));
+    EXPECT_TRUE(focused.textView().hasFocus());
 }
 
 TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)

@@ -188,18 +188,19 @@ TEST_F(ManagerTest, ContentEventsReloadOutsideChangesOnlyAndAlwaysReapplyColour)
     const auto note = addNote(QStringLiteral("original"));
     manager.start();
     NoteWindowController &controller = window(*note);
+    NoteTextView &editor = controller.textView();
 
     // As an editor save would have it: the store changes but the text view keeps its own text.
     store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("from the editor")), *note,
         ChangeOrigin::editor, Timestamp::now());
-    EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("original"));
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("original"));
 
     store->setColor(NoteColor::green, *note, ChangeOrigin::editor, Timestamp::now());
     EXPECT_EQ(controller.background().noteColor(), NoteColor::green);
 
     store->updateDocument(NoteDocument::fromPlainText(QStringLiteral("from the cloud")), *note,
         ChangeOrigin::cloud, Timestamp::now());
-    EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("from the cloud"));
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("from the cloud"));
     EXPECT_EQ(controller.header().title(), QStringLiteral("from the cloud"));
 }
 

@@ -1,0 +1,170 @@
+#include "editor/NoteTextPreview.h"
+
+#include "editor/EditorStyle.h"
+#include "editor/LongWordWrapping.h"
+#include "editor/NoteTextGeometry.h"
+#include "editor/NoteTextView.h"
+#include "platform/spelling/EnchantSpellChecker.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+NoteTextPreview::NoteTextPreview(QWidget *parent)
+    : QWidget(parent)
+    , m_text(NoteTextView::makeDocument(NoteDocument {}, appearanceOf(palette()), nullptr))
+{
+    // Focus as the editor takes it, so that the window's keyboard finds the note's text.
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setCursor(Qt::IBeamCursor);
+    setAccessibleName(NoteTextView::tr("Note text"));
+    m_spellingPass.setSingleShot(true);
+    m_spellingPass.setInterval(0);
+    connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextPreview::checkVisibleSpelling);
+    setSpellChecker(&EnchantSpellChecker::shared());
+}
+
+NoteTextPreview::~NoteTextPreview() = default;
+
+void NoteTextPreview::load(const NoteDocument &document)
+{
+    m_text.reset(NoteTextView::makeDocument(document, appearanceOf(palette()), nullptr));
+    QTextOption option = m_text->defaultTextOption();
+    option.setWrapMode(LongWordWrapping::wrapMode(*m_text));
+    m_text->setDefaultTextOption(option);
+    m_text->setPageSize(QSizeF(width(), -1));
+    if (m_spellChecker)
+        m_spellingPass.start();
+    update();
+    askForEditorIfTooLong();
+}
+
+bool NoteTextPreview::fits() const
+{
+    return m_text->documentLayout()->documentSize().height() <= height();
+}
+
+void NoteTextPreview::setSpellChecker(SpellChecker *checker)
+{
+    if (m_spellChecker == checker)
+        return;
+    if (m_spellChecker)
+        disconnect(m_spellChecker, nullptr, this, nullptr);
+    m_spellChecker = checker;
+    ++m_spellingGeneration;
+    if (checker) {
+        connect(checker, &SpellChecker::dictionaryChanged, this, [this] {
+            ++m_spellingGeneration;
+            m_spellingPass.start();
+        });
+        m_spellingPass.start();
+    }
+}
+
+void NoteTextPreview::checkVisibleSpelling()
+{
+    const Appearance appearance = appearanceOf(palette());
+    const NoteTextGeometry geometry(*m_text, {}, width());
+    for (const QTextBlock &block : geometry.blocks(rect())) {
+        const QList<TextRange> misspelt = NoteTextView::spellingMarks(
+            block, NoteTextView::Spelling::check, m_spellChecker, m_spellingGeneration);
+        if (NoteTextView::decorate(block, appearance, misspelt)) {
+            m_text->markContentsDirty(block.position(), block.length());
+            update();
+        }
+    }
+}
+
+// The decorations follow the desktop's appearance.
+void NoteTextPreview::redecorate()
+{
+    const Appearance appearance = appearanceOf(palette());
+    for (QTextBlock block = m_text->firstBlock(); block.isValid(); block = block.next()) {
+        const QList<TextRange> misspelt = NoteTextView::spellingMarks(
+            block, NoteTextView::Spelling::cachedOnly, m_spellChecker, m_spellingGeneration);
+        NoteTextView::decorate(block, appearance, misspelt);
+    }
+    m_text->markContentsDirty(0, m_text->characterCount());
+    update();
+}
+
+void NoteTextPreview::askForEditorIfTooLong()
+{
+    if (!fits() && onNeedEditor)
+        onNeedEditor();
+}
+
+bool NoteTextPreview::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::FocusIn:
+    case QEvent::DragEnter:
+        // The editor comes under the pointer or takes the focus; a drag moves on to it.
+        if (onNeedEditor)
+            onNeedEditor();
+        return QWidget::event(event);
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
+        if (!target)
+            return QWidget::event(event);
+        QMouseEvent handed(mouse->type(), target->mapFromGlobal(mouse->globalPosition()),
+            mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+            mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(target, &handed);
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
+        if (!target)
+            return QWidget::event(event);
+        QContextMenuEvent handed(
+            menu->reason(), target->mapFromGlobal(menu->globalPos()), menu->globalPos(), menu->modifiers());
+        QCoreApplication::sendEvent(target, &handed);
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void NoteTextPreview::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setClipRect(event->rect());
+    const Appearance appearance = appearanceOf(palette());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, EditorStyle::textColor().resolved(appearance));
+    context.clip = event->rect();
+    m_text->documentLayout()->draw(&painter, context);
+    NoteTextGeometry(*m_text, {}, width()).drawMarkers(painter, event->rect(), appearance);
+}
+
+void NoteTextPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_text->pageSize().width() != width())
+        m_text->setPageSize(QSizeF(width(), -1));
+    if (m_spellChecker)
+        m_spellingPass.start();
+    askForEditorIfTooLong();
+}
+
+void NoteTextPreview::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        redecorate();
+}

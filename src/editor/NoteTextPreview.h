@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/NoteDocument.h"
+#include "platform/spelling/SpellChecker.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+
+// A note's text drawn as its editor draws it (text, markers, misspelt words), for a note window
+// whose editor is not made yet: the editor costs more to make than the rest of the window, and
+// most notes opened at start are only looked at. Whatever reaches for the text (the pointer, a
+// click, the keyboard, a drop) asks the owner for the editor in its place; a click is handed on
+// to it. A text that no longer fits, which only the editor scrolls, asks too.
+class NoteTextPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoteTextPreview(QWidget *parent = nullptr);
+    ~NoteTextPreview() override;
+
+    // Asks the owner to put the editor in the preview's place; returns the widget that takes the
+    // clicks (the editor's viewport), or none.
+    std::function<QWidget *()> onNeedEditor;
+
+    // Shows a document, laid out at the preview's width.
+    void load(const NoteDocument &document);
+    // The whole text shows without scrolling.
+    bool fits() const;
+    // Misspelt words are marked as the editor marks them, by the desktop's checker unless told
+    // otherwise; none marks nothing.
+    void setSpellChecker(SpellChecker *checker);
+    const QTextDocument &text() const { return *m_text; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void checkVisibleSpelling();
+    void redecorate();
+    void askForEditorIfTooLong();
+
+    std::unique_ptr<QTextDocument> m_text;
+    QPointer<SpellChecker> m_spellChecker;
+    int m_spellingGeneration = 0;
+    QTimer m_spellingPass;
+};

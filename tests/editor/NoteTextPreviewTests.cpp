@@ -1,0 +1,120 @@
+#include "EditorTestSupport.h"
+#include "FakeSpellChecker.h"
+#include "editor/NoteTextPreview.h"
+#include "editor/NoteTextView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+// Every look a note's text has: styles, a link, each kind of list, ticked and dated items and a
+// misspelt word; the last paragraph wraps.
+NoteDocument everyLook()
+{
+    const Timestamp due = Timestamp::fromDateTime(QDateTime(QDate(2031, 3, 4), QTime(9, 30)));
+    return documentOf({
+        block(BlockKind::paragraph,
+            {run(QStringLiteral("Bold "), InlineStyle::boldBit),
+                run(QStringLiteral("italic "), InlineStyle::italicBit),
+                run(QStringLiteral("gone"), InlineStyle::strikethroughBit)}),
+        block(BlockKind::paragraph,
+            {run(QStringLiteral("see ")),
+                run(QStringLiteral("example.org"), 0, QStringLiteral("https://example.org"))}),
+        block(BlockKind::bullet, {run(QStringLiteral("a bullet with a mispelt word"))}),
+        block(BlockKind::numbered, {run(QStringLiteral("first"))}),
+        block(BlockKind::numbered, {run(QStringLiteral("second"))}),
+        block(BlockKind::checklist, {run(QStringLiteral("done"))}, true),
+        block(BlockKind::checklist, {run(QStringLiteral("due soon"))}, false, due),
+        paragraph(QStringLiteral("A last paragraph long enough to wrap onto a second line of the note")),
+    });
+}
+
+QImage drawn(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+class NoteTextPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        spelling.misspelled.insert(QStringLiteral("mispelt"));
+        preview.resize(260, 260);
+        preview.setSpellChecker(&spelling);
+    }
+
+    FakeSpellChecker spelling;
+    NoteTextPreview preview;
+};
+
+} // namespace
+
+TEST_F(NoteTextPreviewTest, DrawsTheNoteAsItsEditorDoes)
+{
+    std::unique_ptr<NoteTextView> editor(
+        NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad));
+    editor->resize(preview.size());
+    editor->setSpellChecker(&spelling);
+    editor->load(everyLook());
+    editor->checkVisibleSpelling();
+    preview.load(everyLook());
+    QApplication::processEvents();
+
+    const QImage expected = drawn(*editor);
+    const QImage image = drawn(preview);
+    EXPECT_EQ(image, expected);
+    // The misspelt word was marked: the two would also agree with no marks at all.
+    spelling.misspelled.clear();
+    Q_EMIT spelling.dictionaryChanged();
+    QApplication::processEvents();
+    EXPECT_NE(drawn(preview), image);
+}
+
+TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)
+{
+    int asked = 0;
+    QWidget target;
+    target.resize(preview.size());
+    QList<QPoint> pressed;
+    struct Recorder : QObject {
+        QList<QPoint> *points;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                points->append(static_cast<QMouseEvent *>(event)->position().toPoint());
+            return false;
+        }
+    } recorder;
+    recorder.points = &pressed;
+    target.installEventFilter(&recorder);
+    preview.onNeedEditor = [&] {
+        ++asked;
+        return &target;
+    };
+
+    preview.load(documentOf({paragraph(QStringLiteral("short"))}));
+    EXPECT_EQ(asked, 0);
+    // The widgets share a corner on screen: the click lands on the editor where it was made.
+    preview.move(0, 0);
+    target.move(0, 0);
+    QTest::mouseClick(&preview, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(pressed, QList<QPoint> {QPoint(20, 30)});
+
+    asked = 0;
+    QList<Block> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(paragraph(QStringLiteral("line %1").arg(i)));
+    preview.load(documentOf(many));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(preview.fits());
+}
