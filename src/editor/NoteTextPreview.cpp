@@ -17,7 +17,7 @@
 
 NoteTextPreview::NoteTextPreview(QWidget *parent)
     : QWidget(parent)
-    , m_text(NoteTextView::makeDocument(NoteDocument {}, appearanceOf(palette()), nullptr))
+    , m_text(std::make_unique<QTextDocument>())
 {
     // Focus as the editor takes it, so that the window's keyboard finds the note's text.
     setFocusPolicy(Qt::StrongFocus);
@@ -159,7 +159,9 @@ void NoteTextPreview::resizeEvent(QResizeEvent *event)
         m_text->setPageSize(QSizeF(width(), -1));
     if (m_spellChecker)
         m_spellingPass.start();
-    askForEditorIfTooLong();
+    // A resize comes from the layout of the window, which must not see the editor replace the
+    // preview before it is done.
+    QMetaObject::invokeMethod(this, &NoteTextPreview::askForEditorIfTooLong, Qt::QueuedConnection);
 }
 
 void NoteTextPreview::changeEvent(QEvent *event)

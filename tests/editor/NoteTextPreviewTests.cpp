@@ -110,6 +110,16 @@ TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)
     EXPECT_GE(asked, 1);
     EXPECT_EQ(pressed, QList<QPoint> {QPoint(20, 30)});
 
+    // A frame too small for the text asks once the resize is over.
+    preview.show();
+    QCoreApplication::processEvents();
+    asked = 0;
+    preview.resize(260, 10);
+    EXPECT_EQ(asked, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    preview.resize(260, 260);
+
     asked = 0;
     QList<Block> many;
     for (int i = 0; i < 40; ++i)
