@@ -157,6 +157,41 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     check(geometry(session, window)[2:] == (WIDTH, HEIGHT), "the note opens again")
 
 
+def capture(session, window):
+    """The window's own pixels, as raw RGB."""
+    return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=session.env,
+                          capture_output=True).stdout
+
+
+def steady_capture(session, window):
+    first = capture(session, window)
+    return first if first and capture(session, window) == first else None
+
+
+def a_note_looks_the_same_once_its_editor_is_made(session):
+    # Notes opened at start are drawn until something reaches for their text.
+    process, _ = first_launch(session)
+    session.stop(process)
+    add_notes(session, ["plain words in a note"])
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    session.launch_and_wait()
+    window = wait_for_note_window(session, "Note: plain words in a note")
+    before = wait_until(lambda: steady_capture(session, window), "the note drawn")
+    # A click into the text makes the editor and gives it the keyboard; a click into the welcome
+    # note's text, along the edge the later note leaves uncovered, takes the keyboard away again.
+    x, y, _, _ = geometry(session, window)
+    run(["xdotool", "mousemove", "--sync", str(x + 60), str(y + 40), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == window,
+               "the note to take the keyboard")
+    other = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    x, y, width, _ = geometry(session, other)
+    run(["xdotool", "mousemove", "--sync", str(x + width - 12), str(y + 100), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == other,
+               "the other note to take the keyboard")
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    wait_until(lambda: capture(session, window) == before, "the note looking as it did before")
+
+
 def moved_window_comes_back_after_restart(session):
     process, window = first_launch(session)
     x, y, width, _ = geometry(session, window)
@@ -236,6 +271,7 @@ def five_hundred_notes_open_five_hundred_windows(session):
 CASES = [
     welcome_note_opens_in_the_default_place,
     typing_reaches_the_store_at_once_and_survives_a_kill,
+    a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
     notes_on_a_removed_display_come_back_fully_visible,
     five_hundred_notes_open_five_hundred_windows,
