@@ -321,8 +321,6 @@ void NoteWindowController::refreshTitle()
 
 bool NoteWindowController::hasMarkedText() const
 {
-    if (!m_textView)
-        return false;
     const QTextBlock block = m_textView->textCursor().block();
     return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }
