@@ -72,9 +72,8 @@ void NoteTextPreview::checkVisibleSpelling()
     const Appearance appearance = appearanceOf(palette());
     const NoteTextGeometry geometry(*m_text, {}, width());
     for (const QTextBlock &block : geometry.blocks(rect())) {
-        const QList<TextRange> misspelt = NoteTextView::spellingMarks(
-            block, NoteTextView::Spelling::check, m_spellChecker, m_spellingGeneration);
-        if (NoteTextView::decorate(block, appearance, misspelt)) {
+        if (NoteTextView::decorate(
+                block, appearance, NoteTextView::Spelling::check, m_spellChecker, m_spellingGeneration)) {
             m_text->markContentsDirty(block.position(), block.length());
             update();
         }
@@ -85,11 +84,9 @@ void NoteTextPreview::checkVisibleSpelling()
 void NoteTextPreview::redecorate()
 {
     const Appearance appearance = appearanceOf(palette());
-    for (QTextBlock block = m_text->firstBlock(); block.isValid(); block = block.next()) {
-        const QList<TextRange> misspelt = NoteTextView::spellingMarks(
-            block, NoteTextView::Spelling::cachedOnly, m_spellChecker, m_spellingGeneration);
-        NoteTextView::decorate(block, appearance, misspelt);
-    }
+    for (QTextBlock block = m_text->firstBlock(); block.isValid(); block = block.next())
+        NoteTextView::decorate(
+            block, appearance, NoteTextView::Spelling::cachedOnly, m_spellChecker, m_spellingGeneration);
     m_text->markContentsDirty(0, m_text->characterCount());
     update();
 }

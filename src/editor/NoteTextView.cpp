@@ -199,14 +199,15 @@ QTextDocument *NoteTextView::makeDocument(
     const NoteDocument &noteDocument, Appearance appearance, QObject *parent)
 {
     auto *text = new QTextDocument(parent);
-    prepareDocument(*text);
+    text->setDefaultFont(EditorStyle::fontTable()[0]);
+    NoteTextGeometry::prepare(*text);
     text->setUndoRedoEnabled(false);
     DocumentTextBridge::fill(*text, noteDocument.blocks);
     // Stored documents may repeat ids; the editor needs them unique from the start.
     BlockNormalizer::normalize(*text, 0, text->characterCount(), 1, BlockNormalizer::Writes::standalone);
     text->setUndoRedoEnabled(true);
     for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
-        decorate(block, appearance, QList<TextRange>());
+        decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
     // Setting a block's layout formats leaves a change pending in the document, which the first
     // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
     // nothing out.
@@ -215,12 +216,6 @@ QTextDocument *NoteTextView::makeDocument(
     flush.endEditBlock();
     text->setDocumentLayout(new NoteTextLayout(text));
     return text;
-}
-
-void NoteTextView::prepareDocument(QTextDocument &text)
-{
-    text.setDefaultFont(EditorStyle::fontTable()[0]);
-    NoteTextGeometry::prepare(text);
 }
 
 // Outside patches ----------------------------------------------------------------------------
@@ -817,11 +812,12 @@ void NoteTextView::handleContentsChanged()
 
 bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, Spelling spelling)
 {
-    return decorate(block, appearance, spellingMarks(block, spelling), typingWordOffset(block));
+    return decorate(
+        block, appearance, spelling, m_spellChecker, m_spellingGeneration, typingWordOffset(block));
 }
 
-bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, const QList<TextRange> &misspelt,
-    std::optional<int> typingWord)
+bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, Spelling spelling,
+    SpellChecker *checker, int generation, std::optional<int> typingWord)
 {
     QList<QTextLayout::FormatRange> ranges;
     const BlockAttribute attribute = DocumentTextBridge::attribute(block);
@@ -843,7 +839,7 @@ bool NoteTextView::decorate(const QTextBlock &block, Appearance appearance, cons
         range.format.setFontUnderline(true);
         ranges.append(range);
     }
-    for (const TextRange &word : misspelt) {
+    for (const TextRange &word : spellingMarks(block, spelling, checker, generation, typingWord)) {
         if (typingWord && word.location <= *typingWord && *typingWord <= word.end())
             continue;
         QTextLayout::FormatRange range;

@@ -62,16 +62,13 @@ public:
     static QTextDocument *makeDocument(const NoteDocument &document, Appearance appearance, QObject *parent);
 
     // Dimmed checked items, link colours and misspelt words are layout formats of a paragraph,
-    // drawn over its text rather than stored in it. Sets them, leaving out a misspelt word that
-    // holds the word being typed; false when they were already so.
-    static bool decorate(const QTextBlock &block, Appearance appearance, const QList<TextRange> &misspelt,
-        std::optional<int> typingWord = std::nullopt);
-    // A paragraph's misspelt words. Words are checked once per paragraph text and generation (a
-    // checker's words changed) and remembered with the paragraph; the word being typed is not
-    // looked up. With cachedOnly, or without a checker, only what was remembered.
+    // drawn over its text rather than stored in it; false when they were already so. A
+    // paragraph's words are checked once per text and generation (a checker's words changed) and
+    // remembered with it; the word being typed is neither looked up nor marked. With cachedOnly,
+    // or without a checker, only the words remembered are marked.
     enum class Spelling { cachedOnly, check };
-    static QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling, SpellChecker *checker,
-        int generation, std::optional<int> typingWord = std::nullopt);
+    static bool decorate(const QTextBlock &block, Appearance appearance, Spelling spelling,
+        SpellChecker *checker, int generation, std::optional<int> typingWord = std::nullopt);
     // Patches ticks, due dates and reminder ids into the text when the document differs from it in
     // nothing else; false means the caller must load. The patch adds no undo step, keeps the
     // selection and notifies no one, and later undos and redos keep showing the patched values
@@ -295,8 +292,8 @@ private:
     bool decorate(const QTextBlock &block, Appearance appearance, Spelling spelling = Spelling::cachedOnly);
     void decorateAll();
     void redecorate(const QTextBlock &block);
-    QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling) const;
-    static void prepareDocument(QTextDocument &text);
+    static QList<TextRange> spellingMarks(const QTextBlock &block, Spelling spelling, SpellChecker *checker,
+        int generation, std::optional<int> typingWord);
     void scheduleSpellingPass();
     void respell();
     void replaceWord(TextRange range, const QString &word, const QString &replacement);

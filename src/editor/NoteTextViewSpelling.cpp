@@ -71,11 +71,6 @@ void NoteTextView::checkVisibleSpelling()
         redecorate(block);
 }
 
-QList<TextRange> NoteTextView::spellingMarks(const QTextBlock &block, Spelling spelling) const
-{
-    return spellingMarks(block, spelling, m_spellChecker, m_spellingGeneration, typingWordOffset(block));
-}
-
 QList<TextRange> NoteTextView::spellingMarks(const QTextBlock &block, Spelling spelling,
     SpellChecker *checker, int generation, std::optional<int> unchecked)
 {
