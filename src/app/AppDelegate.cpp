@@ -9,6 +9,7 @@
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "platform/instance/DataDirectoryLock.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/process/FileCreationMask.h"
 #include "platform/process/ProcessStartTime.h"
 #include "platform/session/DisplayPlatform.h"
 #include "platform/session/UserFolders.h"
@@ -38,6 +39,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::prepareProcess()
 {
+    restrictFileCreationMask();
     DisplayPlatform::applyBeforeApplication();
     UserFolders::applyBeforeApplication();
 }
