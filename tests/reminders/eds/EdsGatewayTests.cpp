@@ -194,6 +194,46 @@ TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
     EXPECT_FALSE(gone->value().has_value());
 }
 
+TEST_F(EdsGateway, DueDatesAcrossTheWholeCalendarGoBothWays)
+{
+    const auto local = [](int year, int month, int day, int hour, int minute) {
+        return Timestamp::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute)));
+    };
+    const QList<Timestamp> dates {local(3026, 3, 15, 10, 15), local(9999, 12, 31, 0, 0),
+        local(9999, 12, 31, 23, 59), local(1, 1, 1, 0, 0), local(1969, 12, 31, 23, 30),
+        local(2038, 1, 19, 3, 14),
+        // Beyond what a task's due date holds, yet kept.
+        local(12000, 6, 1, 8, 0)};
+    QList<ReminderPlan::Create> creates;
+    for (const Timestamp &date : dates)
+        creates.append({QUuid::createUuid(), {QStringLiteral("Due"), false, date}});
+    const auto created = await<RemindersGateway::CreatedReminders>(
+        [&](auto done) { gateway.applyChanges(creates, {}, {}, list.id, done); });
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(tasks.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        EXPECT_EQ(tasks[i].id, created[creates[i].blockID].id);
+        EXPECT_EQ(tasks[i].fields.dueDate, dates[i])
+            << dates[i].toDateTime().toString(Qt::ISODate).toStdString();
+    }
+
+    OtherProgram other(list.id);
+    EXPECT_TRUE(other.read(tasks[0].id).contains("DUE:30260315T101500"));
+    other.create("BEGIN:VTODO\r\nUID:last-day\r\nSUMMARY:Last\r\nDUE;VALUE=DATE:99991231\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:last-minute\r\nSUMMARY:Last\r\nDUE:99991231T235900Z\r\nEND:VTODO\r\n");
+    const QList<RemoteReminder> outside = fetch(gateway, list.id);
+    const auto due = [&](const char *id) {
+        for (const RemoteReminder &task : outside) {
+            if (task.id == QLatin1String(id))
+                return task.fields.dueDate;
+        }
+        return std::optional<Timestamp>();
+    };
+    EXPECT_EQ(due("last-day"), local(9999, 12, 31, 0, 0));
+    EXPECT_EQ(due("last-minute"),
+        Timestamp::fromDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59), QTimeZone::utc())));
+}
+
 TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 {
     fetch(gateway, list.id);
