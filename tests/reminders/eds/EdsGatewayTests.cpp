@@ -6,6 +6,7 @@
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/ReminderChecklist.h"
 #include "reminders/RemindersGatewayModule.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
@@ -111,6 +112,14 @@ public:
             m_client, task, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
         g_object_unref(task);
     }
+    // Deletes the whole list, as a task app's "delete list" does.
+    void removeList()
+    {
+        GError *error = nullptr;
+        EXPECT_TRUE(e_source_remove_sync(e_client_get_source(E_CLIENT(m_client)), nullptr, &error))
+            << (error ? error->message : "");
+        g_clear_error(&error);
+    }
     void remove(const QString &uid)
     {
         EXPECT_TRUE(e_cal_client_remove_object_sync(m_client, uid.toUtf8().constData(), nullptr,
@@ -121,6 +130,48 @@ private:
     ESourceRegistry *m_registry = nullptr;
     ECalClient *m_client = nullptr;
 };
+
+// The sync over a gateway of its own, with a store of linked notes.
+class LinkedNotes {
+public:
+    LinkedNotes() { sync.start(); }
+
+    std::shared_ptr<Note> add(const char16_t *text)
+    {
+        return store->create(std::make_shared<Note>(
+            QUuid::createUuid(), NoteDocument::fromPlainText(text), NoteColor::green, 1.0, Timestamp::now()));
+    }
+    // Turns sync on as the note menu does, or for the given list, and waits for its run.
+    void link(const std::shared_ptr<Note> &note, const std::optional<QString> &listID = std::nullopt)
+    {
+        std::optional<RemindersSync::EnableResult> result;
+        sync.enableSync(note, listID, [&](const auto &r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, wait));
+        EXPECT_EQ(result->kind, RemindersSync::EnableResult::Kind::enabled) << result->message.toStdString();
+    }
+    void edit(Note &note, const std::function<void(NoteDocument &)> &change)
+    {
+        NoteDocument document = NoteDocument::decode(note.documentData());
+        change(document);
+        store->updateDocument(document, note, ChangeOrigin::editor, Timestamp::now());
+    }
+
+    TemporaryEnvironment environment;
+    AppSettings settings {environment.defaults()};
+    std::unique_ptr<NoteStore> store = NoteStore::open(std::nullopt);
+    Diagnostics diagnostics;
+    FakeAlertPresenter alerts;
+    RemindersSync sync {*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
+        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)}};
+};
+
+QStringList titlesOf(const QList<RemoteReminder> &tasks)
+{
+    QStringList titles;
+    for (const RemoteReminder &task : tasks)
+        titles.append(task.fields.title);
+    return titles;
+}
 
 class EdsGateway : public ::testing::Test {
 protected:
@@ -274,22 +325,9 @@ TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 
 TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
 {
-    TemporaryEnvironment environment;
-    AppSettings settings(environment.defaults());
-    auto store = NoteStore::open(std::nullopt);
-    Diagnostics diagnostics;
-    FakeAlertPresenter alerts;
-    RemindersSync sync(*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
-        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
-    sync.start();
-
-    NoteDocument document = NoteDocument::fromPlainText(u"Shopping\n- [ ] Milk\n- [ ] Bread");
-    ASSERT_EQ(document.blocks.size(), 3);
-    auto note = store->create(
-        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
-    bool linked = false;
-    sync.enableSync(note, list.id, [&](const auto &) { linked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linked; }, wait));
+    LinkedNotes linked;
+    auto note = linked.add(u"Shopping\n- [ ] Milk\n- [ ] Bread");
+    linked.link(note, list.id);
     const QList<RemoteReminder> tasks = fetch(gateway, list.id);
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_EQ(tasks[0].fields.title, QStringLiteral("Milk"));
@@ -307,11 +345,62 @@ TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
     other.remove(tasks[1].id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return block(2).reminderID == QStringLiteral("outside"); }, wait));
 
-    NoteDocument edited = NoteDocument::decode(note->documentData());
-    edited.blocks.removeAt(1);
-    store->updateDocument(edited, *note, ChangeOrigin::editor, Timestamp::now());
+    linked.edit(*note, [](NoteDocument &document) { document.blocks.removeAt(1); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.read(tasks[0].id).isEmpty(); }, wait));
     EXPECT_EQ(fetch(gateway, list.id).size(), 1);
+}
+
+TEST_F(EdsGateway, TurningSyncOffAndOnGoesOnFromWhereItStopped)
+{
+    LinkedNotes linked;
+    auto note = linked.add(u"Trip\n- [ ] Milk\n- [ ] Bread\n- [ ] Tea");
+    linked.link(note, list.id);
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(titlesOf(tasks), (QStringList {u"Milk"_qs, u"Bread"_qs, u"Tea"_qs}));
+    linked.sync.disableSync(*note);
+
+    // While sync is off two tasks are deleted there, and one of their items is edited here.
+    OtherProgram other(list.id);
+    other.remove(tasks[0].id);
+    other.remove(tasks[1].id);
+    linked.edit(*note, [](NoteDocument &document) { document.blocks[2].runs[0].text = u"Rolls"_qs; });
+
+    linked.link(note);
+    EXPECT_EQ(note->remindersListID(), list.id);
+    const auto items = [&] { return checklistItems(NoteDocument::decode(note->documentData())); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return items().size() == 2 && items()[0].reminderID != tasks[1].id; }, wait));
+    EXPECT_EQ(items()[0].fields.title, u"Rolls"_qs);
+    EXPECT_EQ(items()[1].reminderID, tasks[2].id);
+    EXPECT_EQ(titlesOf(fetch(gateway, list.id)), (QStringList {u"Tea"_qs, u"Rolls"_qs}));
+
+    // And it keeps syncing.
+    linked.edit(*note, [](NoteDocument &document) { document.blocks[1].isChecked = true; });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return other.read(*items()[0].reminderID).contains("COMPLETED"); }, wait));
+}
+
+TEST_F(EdsGateway, AChecklistKeptWhenItsListWasDeletedGoesToTheNextList)
+{
+    LinkedNotes linked;
+    auto note = linked.add(u"Trip\n- [ ] Milk\n- [x] Bread");
+    linked.link(note, list.id);
+    ASSERT_EQ(fetch(gateway, list.id).size(), 2);
+
+    OtherProgram(list.id).removeList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->remindersSyncEnabled(); }, wait));
+    EXPECT_EQ(linked.sync.lastError(), RemindersError::listMissing().message());
+
+    linked.link(note);
+    ASSERT_TRUE(note->remindersListID());
+    EXPECT_NE(*note->remindersListID(), list.id);
+    const QList<RemoteReminder> moved = fetch(gateway, *note->remindersListID());
+    ASSERT_EQ(titlesOf(moved), (QStringList {u"Milk"_qs, u"Bread"_qs}));
+    EXPECT_TRUE(moved[1].fields.isCompleted);
+    const QList<ChecklistItem> items = checklistItems(NoteDocument::decode(note->documentData()));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].reminderID, moved[0].id);
+    EXPECT_EQ(items[1].reminderID, moved[1].id);
 }
 
 TEST(EdsGatewayModule, TheProgramLoadsTheGatewayThatReachesTheService)
