@@ -3,6 +3,7 @@
 #include <libedataserver/libedataserver.h>
 
 // clang-format off
+#include "CalDavServer.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -18,6 +19,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -401,6 +405,83 @@ TEST_F(EdsGateway, AChecklistKeptWhenItsListWasDeletedGoesToTheNextList)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].reminderID, moved[0].id);
     EXPECT_EQ(items[1].reminderID, moved[1].id);
+}
+
+// The user's default task list is on a CalDAV account, set up as the desktop's online
+// accounts do it (a collection the service fills from the server) before the service starts.
+TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
+{
+    if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
+        GTEST_SKIP() << "runs where the task service can be started";
+    CalDavServer server;
+    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+    const QDir sources(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/evolution/sources"_qs);
+    ASSERT_TRUE(sources.mkpath(u"."_qs));
+    QFile account(sources.filePath(u"account.source"_qs));
+    ASSERT_TRUE(account.open(QIODevice::WriteOnly));
+    account.write(
+        QStringLiteral("[Data Source]\nDisplayName=Server\nEnabled=true\nParent=\n\n"
+                       "[Collection]\nBackendName=webdav\nCalendarEnabled=true\nContactsEnabled=false\n"
+                       "MailEnabled=false\nCalendarUrl=%1\n\n"
+                       "[Authentication]\nHost=127.0.0.1\nMethod=none\nPort=%2\nUser=\n")
+            .arg(server.url().toString())
+            .arg(server.url().port())
+            .toUtf8());
+    account.close();
+
+    EdsRemindersGateway gateway;
+    ASSERT_TRUE(connect(gateway));
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const auto onAccount = [&] {
+        GList *lists = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_TASK_LIST);
+        ESource *found = nullptr;
+        for (GList *item = lists; item && !found; item = item->next) {
+            if (g_strcmp0(e_source_get_parent(E_SOURCE(item->data)), "account") == 0)
+                found = E_SOURCE(g_object_ref(item->data));
+        }
+        g_list_free_full(lists, g_object_unref);
+        return found;
+    };
+    ESource *home = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (home = onAccount()) != nullptr; }, wait))
+        << server.log().toStdString();
+    e_source_registry_set_default_task_list(registry, home);
+    g_object_unref(home);
+
+    const auto list = await<ReminderListInfo>(
+        [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+    ASSERT_FALSE(list.id.isEmpty()) << server.log().toStdString();
+    EXPECT_EQ(list.title, QStringLiteral("Lumivane"));
+    ESource *made = e_source_registry_ref_source(registry, list.id.toUtf8().constData());
+    ASSERT_TRUE(made);
+    EXPECT_STREQ(e_source_get_parent(made), "account");
+    GUri *address = e_source_webdav_dup_uri(
+        static_cast<ESourceWebdav *>(e_source_get_extension(made, E_SOURCE_EXTENSION_WEBDAV_BACKEND)));
+    const QUrl url(QString::fromUtf8(g_uri_to_string(address)));
+    g_uri_unref(address);
+    g_object_unref(made);
+    g_object_unref(registry);
+
+    // The server holds the list, and a checklist's tasks reach it.
+    QNetworkAccessManager network;
+    const auto ask = [&](const QUrl &at, const QByteArray &method) {
+        QNetworkRequest request(at);
+        request.setRawHeader("Depth", "1");
+        const std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, wait));
+        return reply->readAll();
+    };
+    EXPECT_TRUE(ask(url, "PROPFIND").contains("Lumivane"));
+    const QUuid block = QUuid::createUuid();
+    await<RemindersGateway::CreatedReminders>([&](auto done) {
+        gateway.applyChanges({{block, {QStringLiteral("Milk"), false, {}}}}, {}, {}, list.id, done);
+    });
+    const auto task
+        = QRegularExpression(u"href>([^<]*\\.ics)<"_qs).match(QString::fromUtf8(ask(url, "PROPFIND")));
+    ASSERT_TRUE(task.hasMatch());
+    EXPECT_TRUE(ask(url.resolved(QUrl(task.captured(1))), "GET").contains("SUMMARY:Milk"));
 }
 
 TEST(EdsGatewayModule, TheProgramLoadsTheGatewayThatReachesTheService)
