@@ -185,6 +185,7 @@ private:
     void makeLocally(const QString &title, RemindersGateway::Completion<ReminderListInfo> done);
     void makeOnServer(ESource *home, const QByteArray &accountUID, const QByteArray &address,
         const QString &title, RemindersGateway::Completion<ReminderListInfo> done);
+    std::optional<WaitingList> takeWaiting(const QByteArray &address);
     void giveUpWaiting(const QByteArray &address);
     struct ListClient {
         GObjectPtr<ECalClient> client;
@@ -369,6 +370,17 @@ void Private::makeOnServer(ESource *home, const QByteArray &accountUID, const QB
         }));
 }
 
+std::optional<Private::WaitingList> Private::takeWaiting(const QByteArray &address)
+{
+    const auto waiting = std::find_if(m_waitingLists.begin(), m_waitingLists.end(),
+        [&](const WaitingList &list) { return list.address == address; });
+    if (waiting == m_waitingLists.end())
+        return std::nullopt;
+    WaitingList taken = std::move(*waiting);
+    m_waitingLists.erase(waiting);
+    return taken;
+}
+
 void Private::answerListsWaiting()
 {
     if (m_waitingLists.empty() || !m_registry)
@@ -376,27 +388,16 @@ void Private::answerListsWaiting()
     GList *sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_TASK_LIST);
     for (GList *item = sources; item; item = item->next) {
         auto *source = static_cast<ESource *>(item->data);
-        const QByteArray address = EdsServerList::addressOf(source);
-        const auto waiting = std::find_if(m_waitingLists.begin(), m_waitingLists.end(),
-            [&](const WaitingList &list) { return list.address == address; });
-        if (waiting == m_waitingLists.end())
-            continue;
-        const WaitingList found = std::move(*waiting);
-        m_waitingLists.erase(waiting);
-        found.done(ReminderListInfo {text(e_source_get_uid(source)), found.title, {}});
+        if (const auto found = takeWaiting(EdsServerList::addressOf(source)))
+            found->done(ReminderListInfo {text(e_source_get_uid(source)), found->title, {}});
     }
     g_list_free_full(sources, g_object_unref);
 }
 
 void Private::giveUpWaiting(const QByteArray &address)
 {
-    const auto waiting = std::find_if(m_waitingLists.begin(), m_waitingLists.end(),
-        [&](const WaitingList &list) { return list.address == address; });
-    if (waiting == m_waitingLists.end())
-        return;
-    const WaitingList lost = std::move(*waiting);
-    m_waitingLists.erase(waiting);
-    lost.done(RemindersError::saveFailed(QStringLiteral("The account did not list the new task list")));
+    if (const auto lost = takeWaiting(address))
+        lost->done(RemindersError::saveFailed(QStringLiteral("The account did not list the new task list")));
 }
 
 void Private::withClient(const QString &listID, ClientReady ready)
