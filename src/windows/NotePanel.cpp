@@ -115,7 +115,20 @@ bool NotePanel::ignoresMouseEvents() const
 
 void NotePanel::setIgnoresMouseEvents(bool ignores)
 {
+    if (ignores == ignoresMouseEvents())
+        return;
     windowHandle()->setFlag(Qt::WindowTransparentForInput, ignores);
+    // Qt has just restated what the window manager may do with the window.
+    if (!m_movable)
+        m_windowSystem.setMovable(*windowHandle(), false);
+}
+
+void NotePanel::setMovable(bool movable)
+{
+    if (movable == m_movable)
+        return;
+    m_movable = movable;
+    m_windowSystem.setMovable(*windowHandle(), movable);
 }
 
 void NotePanel::giveBackFocus()

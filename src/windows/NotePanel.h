@@ -35,6 +35,11 @@ public:
     bool ignoresMouseEvents() const;
     void setIgnoresMouseEvents(bool ignores);
 
+    // Whether the user may move the panel. The window manager is asked not to move an immovable
+    // one; one that moves it anyway is the controller's to answer.
+    bool isMovable() const { return m_movable; }
+    void setMovable(bool movable);
+
     // Whether the keyboard goes to this panel.
     bool isKeyWindow() const { return isActiveWindow(); }
 
@@ -61,6 +66,7 @@ private:
     WindowSystem &m_windowSystem;
     QPointer<QWidget> m_contentView;
     Qt::Edges m_cursorEdges;
+    bool m_movable = true;
     // Whether the position was checked with the window system since the panel was last shown.
     bool m_positionChecked = false;
 };

@@ -177,7 +177,7 @@ void NoteWindowManager::showNote(Note &note)
     }
     if (note.isCollapsed())
         window->setCollapsed(false);
-    if (!isReachable(window->panel().frame(), screens))
+    if (!isReachable(window->frame(), screens))
         window->reapplyPlacement(screens);
     window->show(true);
 }
@@ -252,7 +252,7 @@ QList<QRectF> NoteWindowManager::visibleNoteFrames(const QUuid &excluding) const
     QList<QRectF> frames;
     for (const auto &[id, window] : m_controllers) {
         if (id != excluding && window->panel().isVisible())
-            frames.append(window->panel().frame());
+            frames.append(window->frame());
     }
     return frames;
 }
@@ -282,7 +282,7 @@ void NoteWindowManager::screensDidChange()
         window->placementDebouncer().cancel();
         const Note &note = window->note();
         const PlacementBook book = PlacementBook::of(note);
-        const QRectF current = window->panel().frame();
+        const QRectF current = window->frame();
         // A window that was never moved stays where it is, as far as it can still be seen,
         // instead of joining every other such window in one corner.
         QRectF frame = book.isEmpty() ? clampFrame(current, screens)

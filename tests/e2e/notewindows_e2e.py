@@ -209,6 +209,51 @@ def moved_window_comes_back_after_restart(session):
         moved, geometry(session, window)))
 
 
+def openbox_has_seen_everything_before(session):
+    """Returns once openbox has handled every input event sent before: it handles a desktop
+    switch asked for after them only then."""
+    for desktop in ("1", "0"):
+        run(["xdotool", "set_desktop", desktop], session.env)
+        wait_until(lambda: root_desktop(session) == desktop, "desktop " + desktop)
+
+
+def root_desktop(session):
+    return run(["xprop", "-root", "_NET_CURRENT_DESKTOP"], session.env).stdout.strip().split(" = ")[-1]
+
+
+def pinned_note_stays_put(session):
+    process, _ = first_launch(session)
+    session.stop(process)
+    connection = sqlite3.connect(session.store)
+    with connection:
+        connection.execute("UPDATE Note SET isPinned = 1 WHERE id = ?", (WELCOME_ID,))
+    connection.close()
+    process, _ = session.launch_and_wait()
+    window = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    placed = geometry(session, window)
+    actions = wait_until(lambda: (lambda a: a if "_NET_WM_ACTION_RESIZE" in a else None)(
+        run(["xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS"], session.env).stdout), "the allowed actions")
+    check("_NET_WM_ACTION_MOVE" not in actions, "openbox offers no move: " + actions)
+
+    # Openbox's own Alt+drag, with Alt down before the button.
+    x, y, width, _ = placed
+    start = (x + width // 2, y + 13)
+    run(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "keydown", "alt", "mousedown", "1"],
+        session.env)
+    for step in (1, 2, 3):
+        run(["xdotool", "mousemove", "--sync", str(start[0] - 60 * step), str(start[1] + 40 * step)], session.env)
+    run(["xdotool", "mouseup", "1", "keyup", "alt"], session.env)
+    openbox_has_seen_everything_before(session)
+    check(geometry(session, window) == placed, "the Alt+drag left it at %r: %r" % (placed, geometry(session, window)))
+
+    # Moved all the same, by another client: it goes back.
+    run(["xdotool", "windowmove", window, str(x - 200), str(y + 150)], session.env)
+    wait_until(lambda: geometry(session, window) == placed, "the note back at %r, not %r" % (
+        placed, geometry(session, window)))
+    session.stop(process)
+    check(stored(session, "placementsData") is None, "no new place is remembered")
+
+
 def notes_on_a_removed_display_come_back_fully_visible(session):
     if os.geteuid() != 0:
         print("SKIPPED: Xorg with the dummy driver needs root here")
@@ -273,6 +318,7 @@ CASES = [
     typing_reaches_the_store_at_once_and_survives_a_kill,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
+    pinned_note_stays_put,
     notes_on_a_removed_display_come_back_fully_visible,
     five_hundred_notes_open_five_hundred_windows,
 ]

@@ -9,6 +9,7 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     bool isCompositing() const override { return compositing; }
     void makeFloating(QWindow &window) override { floated.append(&window); }
+    void setMovable(QWindow &window, bool movable) override { movableRequests.append({&window, movable}); }
     void giveBackFocus() override { ++focusGivenBack; }
     std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
 
@@ -20,6 +21,8 @@ public:
 
     bool compositing = true;
     QList<QWindow *> floated;
+    // Whether the window manager was asked to let the user move a window, request by request.
+    QList<std::pair<QWindow *, bool>> movableRequests;
     int focusGivenBack = 0;
     std::optional<QPoint> actualPosition;
 };

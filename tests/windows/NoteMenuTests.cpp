@@ -163,7 +163,7 @@ TEST_F(NoteMenuTest, CollapseAndDeleteFromTheMenu)
     auto shown = menu();
     item(*shown, QStringLiteral("Collapse to Title"))->trigger();
     EXPECT_TRUE(note->isCollapsed());
-    EXPECT_EQ(controller().panel().frame().height(), 26);
+    EXPECT_EQ(controller().frame().height(), 26);
 
     // The menu may outlive its window: it was opened from it.
     auto last = menu();

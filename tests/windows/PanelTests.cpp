@@ -81,6 +81,21 @@ TEST_F(PanelFixture, LetsClicksThroughWithoutANewNativeWindow)
     EXPECT_FALSE(native->flags().testFlag(Qt::WindowTransparentForInput));
 }
 
+TEST_F(PanelFixture, AsksNotToBeMovedAgainWheneverQtRestatesItsWindowFlags)
+{
+    panel.show();
+    QWindow *native = panel.windowHandle();
+    panel.setMovable(false);
+    panel.setMovable(false);
+    panel.setIgnoresMouseEvents(true);
+    panel.setIgnoresMouseEvents(false);
+    panel.setMovable(true);
+    panel.setIgnoresMouseEvents(true);
+    EXPECT_TRUE(panel.isMovable());
+    const QList<std::pair<QWindow *, bool>> expected {{native, false}, {native, false}, {native, false}, {native, true}};
+    EXPECT_EQ(windowSystem.movableRequests, expected);
+}
+
 TEST_F(PanelFixture, KeepsItsFrameInYUpCoordinates)
 {
     EXPECT_EQ(panel.frame(), QRectF(100, 200, 250, 230));

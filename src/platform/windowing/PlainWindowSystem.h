@@ -11,6 +11,7 @@ public:
 
     bool isCompositing() const override { return true; }
     void makeFloating(QWindow &) override { }
+    void setMovable(QWindow &, bool) override { }
     void giveBackFocus() override { }
     std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }
 };

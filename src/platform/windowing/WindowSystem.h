@@ -26,6 +26,10 @@ public:
     // and window lists. Call before each time it is shown: window managers forget these states
     // when a window is hidden.
     virtual void makeFloating(QWindow &window) = 0;
+    // Asks the window manager to let the user move the window, or not (its own moves, such as
+    // dragging with a modifier held, included); the window keeps no decorations. Window flags
+    // set through Qt afterwards drop the request: make it again after them.
+    virtual void setMovable(QWindow &window, bool movable) = 0;
     // Gives the keyboard back to the last window of another application that had it, when there
     // is one and it still exists.
     virtual void giveBackFocus() = 0;

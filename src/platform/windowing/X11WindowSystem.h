@@ -20,6 +20,7 @@ public:
 
     bool isCompositing() const override { return m_compositing; }
     void makeFloating(QWindow &window) override;
+    void setMovable(QWindow &window, bool movable) override;
     void giveBackFocus() override;
     std::optional<QPoint> framePosition(QWindow &window) override;
 
