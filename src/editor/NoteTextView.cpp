@@ -2,6 +2,7 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
+#include "editor/EditorPasteboard.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
 #include "editor/LongWordWrapping.h"
@@ -753,10 +754,14 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
     return source && source->hasText();
 }
 
+// Drops and the primary selection's middle-click paste read text as the plain paste does: lines
+// that start with a list marker become items.
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (canInsertFromMimeData(source))
-        insertText(source->text(), m_isDropping ? InsertionSource::drop : InsertionSource::paste);
+    if (!canInsertFromMimeData(source))
+        return;
+    if (const std::optional<QList<Block>> blocks = EditorPasteboard::plainBlocks(*source))
+        insertBlocks(*blocks, m_isDropping ? InsertionSource::drop : InsertionSource::paste);
 }
 
 void NoteTextView::changeEvent(QEvent *event)

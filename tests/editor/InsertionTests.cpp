@@ -197,6 +197,18 @@ TEST_F(NoteTextViewTest, PasteAndDropBringPlainTextOnly)
         << "plain text, in no style of the rich text nor of the text around it";
 }
 
+TEST_F(NoteTextViewTest, DroppedTextTurnsListLinesIntoItemsAsAPasteDoes)
+{
+    load({paragraph("")});
+    drop(*view, textData("- one\n[ ] two\n1. three\nfour"), 0);
+    const NoteDocument dropped = document();
+    ASSERT_EQ(lines(), (QStringList {"one", "two", "three", "four"}));
+    const QList<BlockKind> kinds {BlockKind::bullet, BlockKind::checklist, BlockKind::numbered, BlockKind::paragraph};
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(dropped.blocks[i].kind, kinds[i]) << i;
+    EXPECT_EQ(undoSteps(), 1);
+}
+
 TEST_F(NoteTextViewTest, BlocksInsertedIntoAParagraphJoinItButAnEmptyLineTakesTheFirstBlock)
 {
     const Block item = block(BlockKind::checklist, {run("abcd")}, true, due, "R1");
