@@ -7,6 +7,7 @@
 #include "editor/LinkDetector.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextLayout.h"
+#include "editor/SmartInsertDelete.h"
 #include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
 #include "platform/spelling/EnchantSpellChecker.h"
@@ -495,6 +496,8 @@ void NoteTextView::insert(const Insertion &insertion)
             endsWithBreak = DocumentTextBridge::insertPlainText(
                 cursor, insertion.text, typed ? typingFormat() : EditorStyle::attributes(InlineStyle {}));
         } else {
+            if (blocks.size() == 1 && !endsWithBreak && insertion.source != InsertionSource::command)
+                spaceApart(blocks.first(), cursor);
             // A paragraph with text keeps its attribute for the first inserted line; an empty line
             // takes the first block's.
             if (!intoText) {
@@ -515,6 +518,18 @@ void NoteTextView::insert(const Insertion &insertion)
             applyMarkdownShortcut(insertion.text);
         ensureCursorVisible();
     });
+}
+
+// A word pasted or dropped beside a word gets the space between them.
+void NoteTextView::spaceApart(Block &line, const QTextCursor &at) const
+{
+    const QTextBlock block = at.block();
+    const SmartInsertDelete::Spaces spaces = SmartInsertDelete::insertionSpaces(
+        block.text(), at.position() - block.position(), line.plainText());
+    if (spaces.before)
+        line.runs.first().text.prepend(u' ');
+    if (spaces.after)
+        line.runs.last().text.append(u' ');
 }
 
 void NoteTextView::setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes)
@@ -643,6 +658,14 @@ void NoteTextView::deleteSelection()
 {
     edit(EditKind::other, [this] {
         QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        const int start = cursor.selectionStart() - block.position();
+        const int end = cursor.selectionEnd() - block.position();
+        if (cursor.hasSelection() && start >= 0 && end < block.length()) {
+            const TextRange range = SmartInsertDelete::deletionRange(block.text(), {start, end - start});
+            cursor.setPosition(block.position() + range.location);
+            cursor.setPosition(block.position() + range.end(), QTextCursor::KeepAnchor);
+        }
         cursor.removeSelectedText();
     });
 }
@@ -668,6 +691,8 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         insertNewline();
     } else if (insertsText(event)) {
         insertText(event->text(), InsertionSource::typing);
+    } else if ((backspace || (plain && event->key() == Qt::Key_Delete)) && textCursor().hasSelection()) {
+        deleteSelection();
     } else if (backspace && backspaceEndsListItem()) {
     } else {
         const EditKind kind = backspace               ? EditKind::deletingBackward
@@ -692,7 +717,8 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
     if (commits || replacesSelection) {
         edit(EditKind::other, [&] {
-            deleteSelection();
+            // What is typed takes the selection's place exactly.
+            textCursor().removeSelectedText();
             if (!commits)
                 return;
             QTextCursor range = textCursor();

@@ -31,8 +31,8 @@ QMimeData *NoteTextView::createMimeDataFromSelection() const
     const QList<Block> blocks = selectedBlocks();
     const bool withinOneParagraph = blocks.size() <= 1;
     if (withinOneParagraph) {
-        const QString plain
-            = DocumentTextBridge::plainText(*document(), selection.selectionStart(), selection.selectionEnd());
+        const QString plain = DocumentTextBridge::plainText(
+            *document(), selection.selectionStart(), selection.selectionEnd());
         return EditorPasteboard::mimeData(blocks, plain, true);
     }
     // A selection that ends on an empty list line takes the line break before it, not the

@@ -94,7 +94,8 @@ TEST_F(PasteboardTest, WholeItemsCopyAsMarkdownBlocksAndMarkedRtf)
     view->selectAll();
     view->copySelection();
     EXPECT_EQ(clipboard().text(), "- b\n");
-    EXPECT_EQ(Block::listFromJson(clipboardData(EditorPasteboard::blocksType))->last().kind, BlockKind::numbered);
+    EXPECT_EQ(
+        Block::listFromJson(clipboardData(EditorPasteboard::blocksType))->last().kind, BlockKind::numbered);
 }
 
 TEST_F(PasteboardTest, PasteKeepingFormattingTakesTheFirstFlavourThatReads)

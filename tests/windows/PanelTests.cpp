@@ -92,7 +92,8 @@ TEST_F(PanelFixture, AsksNotToBeMovedAgainWheneverQtRestatesItsWindowFlags)
     panel.setMovable(true);
     panel.setIgnoresMouseEvents(true);
     EXPECT_TRUE(panel.isMovable());
-    const QList<std::pair<QWindow *, bool>> expected {{native, false}, {native, false}, {native, false}, {native, true}};
+    const QList<std::pair<QWindow *, bool>> expected {
+        {native, false}, {native, false}, {native, false}, {native, true}};
     EXPECT_EQ(windowSystem.movableRequests, expected);
 }
 
