@@ -200,6 +200,9 @@ Qt::Edges NotePanel::resizeEdges(QPoint position) const
         edges |= Qt::TopEdge;
     if (nearBottom || (y >= height() - cornerReach && (nearLeft || nearRight)))
         edges |= Qt::BottomEdge;
+    // Resizing from the left or top would move the corner that stays put.
+    if (!m_movable)
+        edges &= Qt::RightEdge | Qt::BottomEdge;
     return edges;
 }
 

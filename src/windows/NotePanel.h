@@ -49,7 +49,8 @@ public:
     // Escape: the editor passes it on to its window.
     void cancelOperation() { giveBackFocus(); }
 
-    // Which edges a press at this point (in the panel's coordinates) resizes; none inside.
+    // Which edges a press at this point (in the panel's coordinates) resizes; none inside, and
+    // only the right and bottom ones of an immovable panel.
     Qt::Edges resizeEdges(QPoint position) const;
 
 protected:

@@ -639,12 +639,6 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
         windowDidResignKey();
         break;
     case QEvent::Resize:
-        if (event->spontaneous() && !m_isResizing) {
-            // The move of the same geometry change, if any, is delivered right after.
-            m_isResizing = true;
-            QMetaObject::invokeMethod(
-                this, [this] { m_isResizing = false; }, Qt::QueuedConnection);
-        }
         windowDidMoveOrResize();
         break;
     case QEvent::Move: {
@@ -683,9 +677,10 @@ void NoteWindowController::windowDidResignKey()
 bool NoteWindowController::keepsPinnedPlace(const QMoveEvent &move)
 {
     // The window manager was asked not to move a pinned note; one that moves it all the same
-    // (with its own modifier drag, say) sees it go back, and nothing is remembered. A resize
-    // from the left or top edge moves it too, and stands.
-    if (!m_note->isPinned() || !move.spontaneous() || m_isApplyingFrame || m_isResizing || isAnimatingFrame()
+    // (with its own modifier drag, say) sees it go back, and nothing is remembered. Its top-left
+    // corner stays also when a resize would move it, as window managers that honour the request
+    // keep it.
+    if (!m_note->isPinned() || !move.spontaneous() || m_isApplyingFrame || isAnimatingFrame()
         || !m_panel->isVisible())
         return false;
     // The window system confirming where the note was put back.

@@ -197,9 +197,6 @@ private:
     Debouncer m_reloadRetry {reloadRetryDelay};
     bool m_isApplyingFrame = false;
     bool m_isHovering = false;
-    // A resize by the window system came with the geometry change being delivered; the move
-    // that follows it belongs to the resize.
-    bool m_isResizing = false;
     // Where the panel was last put or accepted to be (Qt's coordinates), and where a window
     // manager last moved a pinned note against its wish.
     QPoint m_settledPosition;

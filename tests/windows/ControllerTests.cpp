@@ -190,11 +190,11 @@ TEST_F(ControllerTest, APinnedNoteGoesBackWhenTheWindowManagerMovesItAnyway)
     EXPECT_EQ(panel.windowHandle()->geometry(), placed);
     EXPECT_FALSE(controller.placementDebouncer().isPending());
 
-    // Resizing from the left edge moves it too, and stands.
-    const QRect wider = placed.adjusted(-30, 0, 0, 0);
-    managerPuts(wider);
+    // A resize that would move its top-left corner leaves the corner where it is.
+    managerPuts(placed.adjusted(-30, 0, 0, 0));
+    const QRect wider = placed.adjusted(0, 0, 30, 0);
     EXPECT_EQ(panel.geometry(), wider);
-    EXPECT_TRUE(controller.placementDebouncer().isPending());
+    EXPECT_TRUE(controller.placementDebouncer().isPending()) << "the new size is remembered";
     controller.placementDebouncer().cancel();
 
     // A window manager that puts it back there again keeps it there, rather than going round
