@@ -129,12 +129,23 @@ void AppController::createNoteFromText(const QString &text)
 
 void AppController::hideApplication()
 {
-    m_windowManager->setNotesHidden(true);
     if (m_statusItem)
-        m_statusItem->updateIcon();
+        m_statusItem->closePopover();
+    m_windowManager->setApplicationHidden(true);
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (MainMenu::isListedWindow(*window))
+        if (MainMenu::isListedWindow(*window)) {
+            m_hiddenWindows.append(window);
             window->hide();
+        }
+    }
+}
+
+void AppController::applicationDidUnhide()
+{
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenWindows, {});
+    for (const QPointer<QWidget> &window : hidden) {
+        if (window)
+            window->show();
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <QWidget>
 
 AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent)
     : QObject(parent)
@@ -153,7 +154,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_controller->showOnboarding();
 
     if (m_controller->syncingIsPaused()) {
+        const QPointer<QWidget> cameFrom = QApplication::activeWindow();
         const bool turnOn = m_controller->launchGuard().askTurnSyncingOn();
+        if (!m_terminating)
+            m_controller->giveBackKeyboard(cameFrom);
         // An alert closed by a quit request is no answer.
         if (turnOn && !m_terminating) {
             qCInfo(Log::app, "Syncing turned on from the safe-mode question");

@@ -87,6 +87,7 @@ PrivacySettingsView::PrivacySettingsView(PrivacyHost &controller, QWidget *paren
     connect(&model, &PrivacyCheckModel::resultChanged, this, &PrivacySettingsView::refreshStatus);
     connect(&model, &PrivacyCheckModel::isRunningChanged, this, &PrivacySettingsView::refresh);
     connect(&model, &PrivacyCheckModel::hasPermissionChanged, this, &PrivacySettingsView::refresh);
+    m_controller.observeToggleNotesShortcut(this, [this] { refresh(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
             readPermission();

@@ -26,8 +26,7 @@ void BringInRemindersMenu::rebuild()
     items->clear();
     const QList<ReminderListInfo> &lists = m_controller.remindersSync().availableLists();
     for (const ReminderListInfo &list : lists) {
-        // Titles are the user's own: shown as they are, never taken for a format.
-        items->addAction(reminderListIcon(list), list.title, this,
+        items->addAction(reminderListIcon(list), reminderListMenuTitle(list), this,
             [this, id = list.id] { m_controller.bringInRemindersList(id); });
     }
     if (lists.size() >= 2) {

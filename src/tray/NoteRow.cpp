@@ -1,6 +1,7 @@
 #include "tray/NoteRow.h"
 
 #include "model/Note.h"
+#include "model/NoteColor.h"
 #include "tray/ColorDot.h"
 #include "tray/NoteListModel.h"
 #include "tray/PopoverStyle.h"
@@ -8,6 +9,7 @@
 #include "windows/SymbolImage.h"
 
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -45,6 +47,16 @@ QString NoteRow::displayTitle(const Note &note)
 QString NoteRow::subtitle(const Note &note, Timestamp now)
 {
     return tr("Edited %1").arg(relativeDateText(note.modifiedAt(), now));
+}
+
+QString NoteRow::accessibleText(const Note &note, Timestamp now)
+{
+    QStringList parts {displayName(note.color()), displayTitle(note), subtitle(note, now)};
+    if (note.isClickThrough())
+        parts << tr("Click-through");
+    if (note.isPinned())
+        parts << tr("Pinned");
+    return parts.join(QStringLiteral(", "));
 }
 
 NoteRow::Layout NoteRow::layout(const QStyleOptionViewItem &option, bool clickThrough, bool pinned)

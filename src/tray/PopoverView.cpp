@@ -6,6 +6,7 @@
 #include "shell/UpdateController.h"
 #include "tray/BringInMenu.h"
 #include "tray/NoteListModel.h"
+#include "tray/NoteListView.h"
 #include "tray/NoteRow.h"
 #include "tray/PopoverBanner.h"
 #include "tray/PopoverStyle.h"
@@ -191,7 +192,7 @@ QWidget *PopoverView::makeHeader(QWidget *parent)
 QWidget *PopoverView::makeListArea(QWidget *parent)
 {
     m_listOrEmpty = new QStackedWidget(parent);
-    m_list = new QListView(m_listOrEmpty);
+    m_list = new NoteListView(m_listOrEmpty);
     m_list->setObjectName(QStringLiteral("notes"));
     m_list->setAccessibleName(tr("Notes"));
     m_list->setModel(m_model);
@@ -208,9 +209,15 @@ QWidget *PopoverView::makeListArea(QWidget *parent)
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+    const auto open = [this](const QModelIndex &index) {
         if (const std::shared_ptr<Note> note = m_model->note(index.row()))
             openNote(*note);
+    };
+    connect(m_list, &QListView::clicked, this, open);
+    connect(m_list, &NoteListView::openRequested, this, open);
+    connect(m_list, &NoteListView::deleteRequested, this, [this](const QModelIndex &index) {
+        if (const std::shared_ptr<Note> note = m_model->note(index.row()))
+            deleteNote(*note);
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &PopoverView::showContextMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -510,7 +517,7 @@ void PopoverView::showContextMenu(const QPoint &position)
     QMenu menu(this);
     menu.addAction(tr("Show Note"), this, [this, note] { openNote(*note); });
     menu.addSeparator();
-    menu.addAction(tr("Delete Note"), this, [this, note] { deleteNote(*note); });
+    menu.addAction(NoteListView::deleteNoteAction(), this, [this, note] { deleteNote(*note); });
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 

@@ -1,5 +1,6 @@
 #include "tray/StatusItemController.h"
 
+#include "model/NoteStore.h"
 #include "platform/capture/WindowSharingGuard.h"
 #include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -77,6 +79,16 @@ void StatusItemController::install()
                 || reason == QSystemTrayIcon::DoubleClick)
                 togglePopover();
         });
+    // The icon follows the one state, whoever changes it: a hotkey, the popover, a new note,
+    // a note's own click-through.
+    AppSettings &settings = m_controller.settings();
+    connect(&settings, &AppSettings::notesHiddenChanged, this, &StatusItemController::updateIcon);
+    connect(&settings, &AppSettings::clickThroughAllChanged, this, &StatusItemController::updateIcon);
+    const QPointer<StatusItemController> self(this);
+    m_controller.store().observe(this, [self](const StoreEvent &event) {
+        if (self && event.kind != StoreEvent::Kind::content)
+            self->updateIcon();
+    });
     updateIcon();
     m_statusItem->show();
 }
@@ -86,7 +98,10 @@ void StatusItemController::updateIcon()
     if (!m_statusItem)
         return;
     const bool hidden = m_controller.settings().notesHidden();
-    m_label = label(hidden, m_controller.windowManager().isAnyClickThrough());
+    const QString newLabel = label(hidden, m_controller.windowManager().isAnyClickThrough());
+    if (newLabel == m_label && hidden == m_showsHidden)
+        return;
+    m_label = newLabel;
     m_showsHidden = hidden;
     // Hidden notes show the plain sheet, drawn faded; it stays clickable.
     m_statusItem->setIcon(symbolIcon(hidden ? QStringLiteral("note") : QStringLiteral("note.text"), hidden));
@@ -131,6 +146,8 @@ void StatusItemController::showPopover()
     }
     if (!m_statusItem)
         return;
+    // Reaching for the tray ends a hiding of the application.
+    m_controller.windowManager().setApplicationHidden(false);
     // Built on first use: nothing of it is needed to launch.
     if (!m_popover) {
         m_popover = std::make_unique<PopoverWindow>();

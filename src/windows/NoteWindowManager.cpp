@@ -56,7 +56,8 @@ void NoteWindowManager::start()
     for (auto note = notes.rbegin(); note != notes.rend(); ++note, ++visited) {
         const int cascade = visited % cascadeLength;
         if (!controller((*note)->id()))
-            openWindow(*note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
+            openWindow(
+                *note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
     }
     // Every widget shown asked for its area to be painted later. Asked now, before the windows
     // are first exposed, that joins their first paint; later, it would paint each note again.
@@ -122,7 +123,7 @@ NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> 
         = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);
     auto &slot = m_controllers[note->id()];
     slot = std::make_unique<NoteWindowController>(note, *this, frame);
-    if (!m_settings.notesHidden())
+    if (notesShown())
         slot->show(false);
     return *slot;
 }
@@ -150,7 +151,7 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
     NoteWindowController *window = controller(note->id());
     if (!window)
         window = &openWindow(note, screens, origin, openCascade());
-    if (m_settings.notesHidden())
+    if (!notesShown())
         setNotesHidden(false);
     window->show(focus);
     return note;
@@ -160,7 +161,7 @@ void NoteWindowManager::showNote(Note &note)
 {
     if (note.isDeleted())
         return;
-    if (m_settings.notesHidden())
+    if (!notesShown())
         setNotesHidden(false);
     if (note.isClickThrough()) {
         note.setClickThrough(false);
@@ -190,14 +191,40 @@ void NoteWindowManager::deleteNote(Note &note)
 
 void NoteWindowManager::setNotesHidden(bool hidden)
 {
+    const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
     m_settings.setNotesHidden(hidden);
-    for (const auto &[id, window] : m_controllers) {
-        if (hidden) {
-            window->flushPendingSaves();
-            window->panel().hide();
-        } else {
+    if (hidden) {
+        hideAllWindows();
+    } else {
+        for (const auto &[id, window] : m_controllers)
             window->show(false);
-        }
+    }
+    if (wasApplicationHidden)
+        Q_EMIT applicationUnhidden();
+}
+
+void NoteWindowManager::setApplicationHidden(bool hidden)
+{
+    if (hidden == m_applicationHidden)
+        return;
+    if (hidden) {
+        m_applicationHidden = true;
+        hideAllWindows();
+    } else {
+        setNotesHidden(m_settings.notesHidden());
+    }
+}
+
+bool NoteWindowManager::notesShown() const
+{
+    return !m_settings.notesHidden() && !m_applicationHidden;
+}
+
+void NoteWindowManager::hideAllWindows()
+{
+    for (const auto &[id, window] : m_controllers) {
+        window->flushPendingSaves();
+        window->panel().hide();
     }
 }
 

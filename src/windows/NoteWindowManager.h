@@ -74,8 +74,16 @@ public:
     // Saves what its window holds, then moves the note to Recently Deleted (a blank note is
     // purged); its window closes.
     void deleteNote(Note &note);
-    // Hides every note window (after saving what is pending) or shows them all again.
+    // Hides every note window (after saving what is pending) or shows them all again. Either
+    // ends a hiding of the application.
     void setNotesHidden(bool hidden);
+    // Hides every note window, after saving what is pending, until the user next reaches the
+    // application (a new note, a shown note, the notes shown again) or it is unhidden; unlike
+    // setNotesHidden(), nothing of it is saved for the next launch.
+    void setApplicationHidden(bool hidden);
+    bool isApplicationHidden() const { return m_applicationHidden; }
+    // The note windows are on screen: notes are not hidden and neither is the application.
+    bool notesShown() const;
     // The click-through switch for all notes; turning it off also clears each note's own.
     void setClickThroughAll(bool on);
     // The click-through switch for all notes is on, or a live note lets clicks through.
@@ -106,6 +114,10 @@ public:
     void handle(const StoreEvent &event);
     void closeWindow(const QUuid &noteID);
 
+Q_SIGNALS:
+    // The application is no longer hidden: its other windows may come back too.
+    void applicationUnhidden();
+
 private:
     // Where a window goes when nothing is remembered: the top-right corner of the visible frame
     // under the pointer, `cascade` steps in.
@@ -115,6 +127,7 @@ private:
         std::optional<QPointF> origin, int cascade);
     int openCascade() const;
     void bringAllForward();
+    void hideAllWindows();
     void watchScreen(QScreen *screen);
     void watchDisplaysAndSleep();
 
@@ -127,4 +140,5 @@ private:
     IntegrationMenuProvider m_integrationMenuProvider;
     // The origin asked for the note being created, while its created event is handled.
     std::optional<QPointF> m_pendingOrigin;
+    bool m_applicationHidden = false;
 };

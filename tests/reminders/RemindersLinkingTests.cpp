@@ -38,6 +38,7 @@ protected:
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
+    void observeToggleNotesShortcut(QObject *, std::function<void()>) override { }
 
     QList<Result> bringInAll()
     {
@@ -197,7 +198,7 @@ TEST_F(RemindersLinkingTest, SettingsSectionFollowsAccessListsAndErrors)
     auto *picker = section.findChild<QComboBox *>();
     EXPECT_FALSE(picker->isVisibleTo(&section));
 
-    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work"), {}}, {}, true});
+    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Tom & Jerry"), {}}, {}, true});
     gateway->accessState = RemindersAccess::granted;
     sync.refreshAccessAndLists();
     EXPECT_TRUE(picker->isVisibleTo(&section));
@@ -214,6 +215,7 @@ TEST_F(RemindersLinkingTest, SettingsSectionFollowsAccessListsAndErrors)
     ASSERT_TRUE(menu && menu->isVisibleTo(&section));
     const QList<QAction *> items = menu->menu()->actions();
     ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Tom && Jerry")) << "a title is never a keyboard mnemonic";
     EXPECT_TRUE(items[2]->isSeparator());
     items[1]->trigger();
     items[3]->trigger();

@@ -225,6 +225,19 @@ TEST_F(OnboardingTest, ClosingTheWindowAnyWayCompletesOnboarding)
     EXPECT_EQ(completions.count(), 1);
 }
 
+TEST_F(OnboardingTest, QuittingWhileTheWindowIsOpenCompletesNothing)
+{
+    OnboardingWindowController onboarding(*this);
+    onboarding.window()->show();
+    // What quitting from the popover does: the application's Quit event closes every window.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(onboarding.window()->isVisible());
+    EXPECT_FALSE(m_settings->onboardingCompleted());
+    UserDefaults nextLaunch(environment.settingsPath());
+    EXPECT_FALSE(AppSettings(nextLaunch).onboardingCompleted());
+}
+
 TEST_F(OnboardingTest, PagesPastTheFirstSetTheWelcomeNoteBesideTheWindow)
 {
     const auto note = m_windowManager->createNote(

@@ -6,6 +6,7 @@
 #include "tray/RecentlyDeletedView.h"
 #include "tray/ToggleSwitch.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -198,6 +199,43 @@ TEST_F(PopoverViewTest, DeleteKeyTrashesTheSelectedNoteAndTheCountFollows)
     addNote(QStringLiteral("Garden"));
     press(list, Qt::Key_Backspace);
     EXPECT_EQ(m_store->notes().size(), 1);
+}
+
+TEST_F(PopoverViewTest, RowsReadAsDrawnToAssistiveTechnologiesAndOfferDeleteNote)
+{
+    auto plain = addNote(QStringLiteral("Groceries"), 3 * 3600, NoteColor::blue);
+    auto marked = addNote(QString(), 60, NoteColor::pink);
+    marked->setClickThrough(true);
+    marked->setPinned(true);
+    m_store->save();
+    PopoverView &view = open();
+    view.model().setClock([] { return Timestamp(start); });
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(part<QListView>(view, "notes"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+
+    QAccessibleInterface *first = list->child(0);
+    QAccessibleInterface *second = list->child(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name),
+        QStringLiteral("Pink, Empty note, Edited 1 minute ago, Click-through, Pinned"));
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Blue, Groceries, Edited 3 hours ago"));
+    EXPECT_EQ(list->indexOfChild(second), 1);
+    EXPECT_EQ(list->child(1), second) << "a row keeps its element";
+
+    QAccessibleActionInterface *actions = second->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(),
+        (QStringList {QAccessibleActionInterface::pressAction(), QStringLiteral("Delete Note")}));
+    actions->doAction(QStringLiteral("Delete Note"));
+    EXPECT_TRUE(plain->isDeleted());
+    EXPECT_TRUE(item->isPopoverShown());
+    EXPECT_FALSE(second->isValid()) << "the row is gone with its note";
+
+    ASSERT_EQ(list->childCount(), 1);
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shownNotes, QList<QUuid> {marked->id()});
 }
 
 TEST_F(PopoverViewTest, ListFollowsTheStoreWhileOpen)
