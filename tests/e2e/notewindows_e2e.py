@@ -152,9 +152,19 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     after = stored(session, "plainText")
     check(after.startswith(last_seen) and "milk" in after,
           "nothing saved before the kill is lost: %r, last seen %r" % (after, last_seen))
-    session.launch_and_wait()
+    process, _ = session.launch_and_wait()
     window = wait_for_note_window(session, "Note: Welcome to Lumivane")
-    check(geometry(session, window)[2:] == (WIDTH, HEIGHT), "the note opens again")
+    x, y, width, height = geometry(session, window)
+    check((width, height) == (WIDTH, HEIGHT), "the note opens again")
+
+    # Ctrl+Q right after the last key, inside the save delay: the quit saves the edit.
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height - 40), "click", "1"], session.env)
+    run(["xdotool", "key", "--window", window, "ctrl+End"], session.env)
+    run(["xdotool", "type", "--delay", "20", " butter"], session.env)
+    run(["xdotool", "key", "ctrl+q"], session.env)
+    check(session.wait_for_end(process, "Ctrl+Q") == 0, "Ctrl+Q quits")
+    check("butter" in stored(session, "plainText"), "the last edit is saved: %r" % stored(session, "plainText"))
+    check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
 def capture(session, window):
