@@ -7,6 +7,7 @@
 #include "editor/LinkDetector.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextLayout.h"
+#include "editor/OverlayScroller.h"
 #include "editor/SmartInsertDelete.h"
 #include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
@@ -132,7 +133,7 @@ void NoteTextView::configure()
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    new OverlayScroller(*this);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFont(EditorStyle::fontTable()[0]);
     setAccessibleName(tr("Note text"));
