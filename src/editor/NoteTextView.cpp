@@ -922,6 +922,11 @@ void NoteTextView::applyAppearance()
     QPalette colours = palette();
     colours.setColor(QPalette::Text, EditorStyle::textColor().resolved(appearance));
     colours.setColor(QPalette::Base, Qt::transparent);
+    // A selection tints the note rather than covering it: the text keeps its own colours there,
+    // and links and dimmed items stay readable on a light tint of any note colour.
+    QColor selection = colours.color(QPalette::Active, QPalette::Highlight);
+    selection.setAlphaF(selectionOpacity);
+    colours.setColor(QPalette::Highlight, selection);
     m_isApplyingAppearance = true;
     setPalette(colours);
     m_isApplyingAppearance = false;
