@@ -9,6 +9,7 @@
 #include "windows/NoteHeaderView.h"
 #include "windows/PlacementBook.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -562,6 +563,27 @@ TEST_F(PopoverTest, ABadgeClickOpensTheDueDateEditorBelowTheBadgeAndItsAnswerIsS
     text.redo();
     controller.saveDebouncer().flush();
     EXPECT_EQ(NoteDocument::decode(controller.note().documentData()).blocks[0].dueDate, day(2));
+}
+
+TEST_F(PopoverTest, TheDueDateFieldShowsItsHoursAndMinutesWholeOnceTheTimeIsIncluded)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("- [ ] pay"));
+    controller.showDueDateEditor(
+        controller.textView().currentDocument().blocks[0].id, std::nullopt, QRect(20, 20, 10, 10));
+    auto *editor = open<DueDateEditorViewController>(controller);
+    ASSERT_TRUE(editor);
+    editor->timeCheckbox()->click();
+    QApplication::processEvents();
+
+    QDateTimeEdit *picker = editor->picker();
+    EXPECT_NE(picker->displayedSections() & QDateTimeEdit::MinuteSection, 0);
+    EXPECT_EQ(picker->displayedSections() & QDateTimeEdit::SecondSection, 0);
+    const auto *field = picker->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width())
+        << "cut off: " << field->text().toStdString();
+    const QRect shown(picker->mapTo(controller.popover(), QPoint()), picker->size());
+    EXPECT_TRUE(controller.popover()->rect().contains(shown));
 }
 
 TEST_F(PopoverTest, CancelChangesNothingAndAGoneItemIsLeftAlone)
