@@ -74,6 +74,9 @@ NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, cons
     if (m_windowSystem.isCompositing())
         setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Notes are seldom the active window, and their header buttons act on the first click: what
+    // a button does shows when the pointer rests on it, in any note.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setGeometry(ScreenCoordinates::current().toQtRect(contentRect));
     // Named before the native window exists, which then takes the title as it is made.
     setWindowTitle(title);
