@@ -1,5 +1,6 @@
 #include "platform/spelling/EnchantSpellChecker.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,6 +38,24 @@ TEST(EnchantSpellChecker, ChecksSuggestsAndLearnsWordsForGood)
     EnchantSpellChecker later({"en_US"});
     EXPECT_FALSE(later.isMisspelled("Lumivane")) << "the personal dictionary keeps the word";
     qunsetenv("ENCHANT_CONFIG_DIR");
+}
+
+TEST(EnchantSpellChecker, AcceptedWordsAreRightForItAloneAndTheApplicationsNameIsOne)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
+    EnchantSpellChecker knowing({"en_US"}, {"Lumivane"});
+    EXPECT_FALSE(knowing.isMisspelled("Lumivane"));
+    EXPECT_TRUE(knowing.isMisspelled("Lumivaen"));
+    EnchantSpellChecker other({"en_US"});
+    EXPECT_TRUE(other.isMisspelled("Lumivane")) << "the personal dictionary did not learn it";
+    qunsetenv("ENCHANT_CONFIG_DIR");
+
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivane"));
+    EXPECT_FALSE(EnchantSpellChecker::shared().isMisspelled("Lumivane"));
+    QCoreApplication::setApplicationName(name);
 }
 
 TEST(EnchantSpellChecker, WithoutADictionaryNoWordIsMisspelt)

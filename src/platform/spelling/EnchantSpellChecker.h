@@ -14,11 +14,14 @@ class EnchantSpellChecker : public SpellChecker {
     Q_OBJECT
 public:
     // The first dictionary found for the tags, in order, opened when first needed: opening one
-    // takes tens of milliseconds, which a launch showing many notes should not wait for.
-    explicit EnchantSpellChecker(const QStringList &languageTags, QObject *parent = nullptr);
+    // takes tens of milliseconds, which a launch showing many notes should not wait for. The
+    // accepted words are right for this checker only; the user's dictionary never learns them.
+    explicit EnchantSpellChecker(
+        const QStringList &languageTags, const QStringList &acceptedWords = {}, QObject *parent = nullptr);
     ~EnchantSpellChecker() override;
 
-    // The checker of the user's language, shared by every note.
+    // The checker of the user's language, shared by every note. It knows the application's own
+    // name, which its texts use.
     static SpellChecker &shared();
     // The tags to try for a locale: its name, then its language alone. The C locale names no
     // language and counts as English, as Enchant itself takes it.
@@ -36,6 +39,7 @@ private:
     str_enchant_dict *dictionary() const;
 
     QStringList m_languageTags;
+    QStringList m_acceptedWords;
     mutable bool m_isOpened = false;
     mutable str_enchant_broker *m_broker = nullptr;
     mutable str_enchant_dict *m_dictionary = nullptr;
