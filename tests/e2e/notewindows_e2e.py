@@ -7,6 +7,7 @@ several displays runs its own X server with the dummy video driver (see windows_
 Usage: notewindows_e2e.py <path to lumivane> <case>
 """
 
+import datetime
 import os
 import re
 import signal
@@ -73,9 +74,10 @@ def stored(session, column, note_id=WELCOME_ID):
     return row[0] if row else None
 
 
-def add_notes(session, texts):
-    """Adds live notes holding one paragraph each, copied from the welcome note's record; returns
-    their ids. The store must exist and the application must not run."""
+def add_notes(session, texts, due=None):
+    """Adds live notes holding one paragraph each (a checklist item due at a time, in seconds since
+    1970, when one is given), copied from the welcome note's record; returns their ids. The store
+    must exist and the application must not run."""
     connection = sqlite3.connect(session.store)
     columns = [row[1] for row in connection.execute("PRAGMA table_info(Note)")]
     template = connection.execute("SELECT * FROM Note WHERE id = ?", (WELCOME_ID,)).fetchone()
@@ -85,8 +87,9 @@ def add_notes(session, texts):
             row = dict(zip(columns, template))
             note_id = str(uuid.uuid4()).upper()
             row.update(Z_PK=None, id=note_id, plainText=text, modifiedAt=template[columns.index("modifiedAt")] + index + 1,
-                       documentData=('{"b":[{"id":"%s","r":[{"t":"%s"}]}],"v":1}'
-                                     % (str(uuid.uuid4()).upper(), text)).encode())
+                       documentData=('{"b":[{"id":"%s",%s"r":[{"t":"%s"}]}],"v":1}'
+                                     % (str(uuid.uuid4()).upper(),
+                                        "" if due is None else '"k":"checklist","d":%d,' % due, text)).encode())
             row = {k: v for k, v in row.items() if k in columns and v is not None}
             connection.execute("INSERT INTO Note (%s) VALUES (%s)" % (",".join(row), ",".join("?" * len(row))),
                                list(row.values()))
@@ -168,8 +171,8 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
 
 
 def capture(session, window):
-    """The window's own pixels, as raw RGB."""
-    return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=session.env,
+    """The window's own pixels, as raw RGB, a byte per channel."""
+    return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
                           capture_output=True).stdout
 
 
@@ -178,26 +181,69 @@ def steady_capture(session, window):
     return first if first and capture(session, window) == first else None
 
 
+def rows(image, width, top, bottom):
+    """Rows [top, bottom) of a raw RGB capture of a window of that width."""
+    return image[top * width * 3:bottom * width * 3]
+
+
+HEADER, FORMAT_BAR = 26, 28
+
+
+def badge_label_ends_whole(image, width):
+    """Whether the label of the due-date badge on the first line ends in a glyph, not in the dots of
+    an ellipsis: the ink of its last columns is taller than a dot. The badge ends 12 pixels in from
+    the right and is at most 80 wide; the first line's top is 6 below the header."""
+    def pixel(x, y):
+        return image[(y * width + x) * 3:(y * width + x) * 3 + 3]
+    top, bottom, left, right = HEADER + 6, HEADER + 6 + 17, width - 12 - 80, width - 12
+    area = [(x, y) for y in range(top, bottom) for x in range(left, right)]
+    pixels = [bytes(pixel(x, y)) for x, y in area]
+    fill = max(set(pixels), key=pixels.count)
+    ink = [(x, y) for (x, y), colour in zip(area, pixels) if sum(abs(a - b) for a, b in zip(colour, fill)) > 120]
+    check(ink, "the badge has a label")
+    last = max(x for x, _ in ink)
+    heights = [y for x, y in ink if x >= last - 2]
+    return max(heights) - min(heights) + 1 >= 4
+
+
 def a_note_looks_the_same_once_its_editor_is_made(session):
-    # Notes opened at start are drawn until something reaches for their text.
+    # Notes opened at start are drawn until something reaches for their text; a checklist item is
+    # due at a time of day.
     process, _ = first_launch(session)
     session.stop(process)
-    add_notes(session, ["plain words in a note"])
+    add_notes(session, ["plain words in a note"], due=int(datetime.datetime(2035, 12, 18, 9, 0).timestamp()))
     run(["xdotool", "mousemove", "5", "5"], session.env)
     session.launch_and_wait()
     window = wait_for_note_window(session, "Note: plain words in a note")
+    welcome = wait_for_note_window(session, "Note: Welcome to Lumivane")
     before = wait_until(lambda: steady_capture(session, window), "the note drawn")
-    # A click into the text makes the editor and gives it the keyboard; a click into the welcome
-    # note's text, along the edge the later note leaves uncovered, takes the keyboard away again.
-    x, y, _, _ = geometry(session, window)
+    welcome_before = wait_until(lambda: steady_capture(session, welcome), "the welcome note drawn")
+    x, y, width, height = geometry(session, window)
+    check(badge_label_ends_whole(before, width), "the due date and its time show whole in the badge")
+
+    # A click into the text makes the editor and gives it the keyboard.
     run(["xdotool", "mousemove", "--sync", str(x + 60), str(y + 40), "click", "1"], session.env)
     wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == window,
                "the note to take the keyboard")
-    other = wait_for_note_window(session, "Note: Welcome to Lumivane")
-    x, y, width, _ = geometry(session, other)
-    run(["xdotool", "mousemove", "--sync", str(x + width - 12), str(y + 100), "click", "1"], session.env)
-    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == other,
-               "the other note to take the keyboard")
+    # The welcome note is too long for its frame once the format bar shows: its editor scrolls it,
+    # with the lines broken where the drawing broke them and no scroll bar left over the text once
+    # the pointer is gone (the caret blinks; its bright moments are waited out). Its click lands
+    # along the edge the later note leaves uncovered.
+    wx, wy, wwidth, wheight = geometry(session, welcome)
+    run(["xdotool", "mousemove", "--sync", str(wx + wwidth - 16), str(wy + 100), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == welcome,
+               "the welcome note to take the keyboard")
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    text = (HEADER + 1, wheight - FORMAT_BAR - 2)
+    wait_until(lambda: rows(capture(session, welcome), wwidth, *text) == rows(welcome_before, wwidth, *text),
+               "the welcome note's text as it was drawn")
+
+    # The keyboard moves on: both notes look as they did before. The click goes to the later
+    # note's edge that the welcome note, now above it, leaves uncovered.
+    run(["xdotool", "mousemove", "--sync", str(x + 12), str(y + 100), "click", "1"], session.env)
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    wait_until(lambda: capture(session, welcome) == welcome_before, "the welcome note looking as it did before")
+    run(["xdotool", "mousemove", "--sync", str(wx + wwidth - 16), str(wy + 100), "click", "1"], session.env)
     run(["xdotool", "mousemove", "5", "5"], session.env)
     wait_until(lambda: capture(session, window) == before, "the note looking as it did before")
 
