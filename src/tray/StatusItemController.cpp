@@ -177,6 +177,12 @@ void StatusItemController::closePopoverToNote()
     m_popover->close();
 }
 
+void StatusItemController::keepKeyboardInPopover()
+{
+    if (isPopoverShown() && m_popover->windowHandle())
+        m_windowSystem.takeKeyboard(*m_popover->windowHandle());
+}
+
 void StatusItemController::popoverDidClose()
 {
     m_popover->clearContent();

@@ -11,6 +11,7 @@ public:
     void makeFloating(QWindow &window) override { floated.append(&window); }
     void setMovable(QWindow &window, bool movable) override { movableRequests.append({&window, movable}); }
     void giveBackFocus() override { ++focusGivenBack; }
+    void takeKeyboard(QWindow &window) override { keyboardTakenBy = &window; }
     std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
 
     void setCompositing(bool on)
@@ -24,5 +25,6 @@ public:
     // Whether the window manager was asked to let the user move a window, request by request.
     QList<std::pair<QWindow *, bool>> movableRequests;
     int focusGivenBack = 0;
+    QWindow *keyboardTakenBy = nullptr;
     std::optional<QPoint> actualPosition;
 };

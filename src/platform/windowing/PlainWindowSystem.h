@@ -13,5 +13,6 @@ public:
     void makeFloating(QWindow &) override { }
     void setMovable(QWindow &, bool) override { }
     void giveBackFocus() override { }
+    void takeKeyboard(QWindow &) override { }
     std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }
 };

@@ -269,6 +269,15 @@ void X11WindowSystem::giveBackFocus()
     xcb_flush(m_connection);
 }
 
+void X11WindowSystem::takeKeyboard(QWindow &window)
+{
+    // Asked of the server itself: window managers ignore activation requests for windows they
+    // do not manage.
+    xcb_set_input_focus(
+        m_connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
 std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
 {
     const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,

@@ -22,6 +22,7 @@ public:
     void makeFloating(QWindow &window) override;
     void setMovable(QWindow &window, bool movable) override;
     void giveBackFocus() override;
+    void takeKeyboard(QWindow &window) override;
     std::optional<QPoint> framePosition(QWindow &window) override;
 
 private:
