@@ -21,6 +21,7 @@ constexpr qreal spacing = 9;
 constexpr qreal lineSpacing = 2;
 constexpr qreal badgeSpacing = 6;
 constexpr qreal cornerRadius = 6;
+constexpr qreal focusRingWidth = 2;
 
 qreal badgePointSize(const QFont &font)
 {
@@ -114,6 +115,14 @@ void NoteRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         painter->setPen(Qt::NoPen);
         painter->setBrush(selected ? palette.color(QPalette::Highlight) : PopoverStyle::fieldFill(palette));
         painter->drawRoundedRect(parts.background, cornerRadius, cornerRadius);
+    }
+    // The row the keyboard is on while the list has it; a selected row shows it by its fill.
+    if (option.state.testFlag(QStyle::State_HasFocus) && !selected) {
+        const qreal half = focusRingWidth / 2;
+        painter->setPen(QPen(palette.color(QPalette::Highlight), focusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(
+            parts.background.adjusted(half, half, -half, -half), cornerRadius, cornerRadius);
     }
     QPalette textPalette = palette;
     if (selected)

@@ -3,6 +3,7 @@
 #include "tray/NoteListModel.h"
 #include "tray/PopoverBanner.h"
 #include "tray/PopoverView.h"
+#include "tray/PopoverWindow.h"
 #include "tray/RecentlyDeletedView.h"
 #include "tray/ToggleSwitch.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -334,6 +336,8 @@ TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
     EXPECT_EQ(hideAll->accessibleName(), QStringLiteral("Show All Notes"));
     EXPECT_TRUE(item->iconShowsNotesHidden());
     EXPECT_TRUE(item->isPopoverShown());
+    // Hiding the note that had the keyboard must not leave the application without it.
+    EXPECT_EQ(m_windowSystem.keyboardTakenBy, item->popover()->windowHandle());
     hideAll->click();
     EXPECT_FALSE(m_settings->notesHidden());
 
@@ -347,6 +351,32 @@ TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
     clickThrough->click();
     EXPECT_TRUE(m_settings->clickThroughAll());
     EXPECT_EQ(item->currentLabel(), QStringLiteral("Lumivane, click-through on"));
+}
+
+TEST_F(PopoverViewTest, SharingSwitchSaysUnderItAndInItsTipThatX11CannotHideNotes)
+{
+    PopoverView &view = open();
+    auto *caveat = part<QLabel>(view, "sharingCaveat");
+    EXPECT_TRUE(caveat->isVisible());
+    EXPECT_EQ(caveat->text(), QStringLiteral("Not possible on X11: hide all notes before you share."));
+    const QString tip = part<ToggleSwitch>(view, "hideFromScreenSharing")->toolTip();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "rich text wraps; plain text runs on in one line";
+    EXPECT_TRUE(tip.contains(QLatin1String("X11 has no way to keep a window out of screen sharing")))
+        << tip.toStdString();
+}
+
+// Tab reaches the list and the hide/show row; each shows that it has the keyboard.
+TEST_F(PopoverViewTest, KeyboardFocusShowsOnTheListAndTheHideRow)
+{
+    addNote(QStringLiteral("Groceries"));
+    PopoverView &view = open();
+    for (QWidget *part : {static_cast<QWidget *>(this->part<QListView>(view, "notes")),
+             static_cast<QWidget *>(this->part<QPushButton>(view, "hideAll"))}) {
+        const QImage unfocused = part->grab().toImage();
+        part->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(part->hasFocus()) << part->objectName().toStdString();
+        EXPECT_NE(part->grab().toImage(), unfocused) << part->objectName().toStdString();
+    }
 }
 
 TEST_F(PopoverViewTest, OpeningOrCreatingWhileHiddenShowsNotesAndTheNormalIcon)
