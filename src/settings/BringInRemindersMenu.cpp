@@ -7,12 +7,10 @@
 #include <QMenu>
 
 BringInRemindersMenu::BringInRemindersMenu(SettingsHost &controller, QWidget *parent)
-    : QToolButton(parent)
+    : QPushButton(tr("Make a Note from a List"), parent)
     , m_controller(controller)
 {
-    setText(tr("Make a Note from a List"));
-    setPopupMode(QToolButton::InstantPopup);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
     connect(&m_controller.remindersSync(), &RemindersSync::availableListsChanged, this,

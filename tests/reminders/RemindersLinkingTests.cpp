@@ -4,6 +4,7 @@
 #include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
+#include "settings/BringInRemindersMenu.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
@@ -14,7 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
+#include <QStyle>
 
 namespace {
 
@@ -211,8 +212,13 @@ TEST_F(RemindersLinkingTest, SettingsSectionFollowsAccessListsAndErrors)
     Q_EMIT picker->activated(0);
     EXPECT_EQ(RemindersSyncTest::settings.remindersDefaultListID(), std::nullopt);
 
-    auto *menu = section.findChild<QToolButton *>();
+    auto *menu = section.findChild<BringInRemindersMenu *>();
     ASSERT_TRUE(menu && menu->isVisibleTo(&section));
+    // The two controls line up, and the menu's arrow has room beside its title.
+    EXPECT_EQ(menu->mapTo(&section, QPoint()).x(), picker->mapTo(&section, QPoint()).x());
+    EXPECT_GE(menu->sizeHint().width(),
+        menu->fontMetrics().horizontalAdvance(menu->text())
+            + menu->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, menu));
     const QList<QAction *> items = menu->menu()->actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[1]->text(), QStringLiteral("Tom && Jerry")) << "a title is never a keyboard mnemonic";
