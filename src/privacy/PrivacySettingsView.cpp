@@ -175,8 +175,7 @@ void PrivacySettingsView::refresh()
         m_hotkey->setText(
             tr("When you need to be certain, press %1 to hide every note before you share.").arg(*shortcut));
     m_permission->setVisible(!model.hasPermission());
-    // The mnemonic lets the keyboard start a check from anywhere in the pane.
-    m_runButton->setText(model.isRunning() ? tr("Checking…") : tr("&Run Privacy Check"));
+    m_runButton->setText(model.isRunning() ? tr("Checking…") : tr("Run Privacy Check"));
     m_runButton->setEnabled(!model.isRunning() && model.hasPermission());
     m_progress->setVisible(model.isRunning());
 }

@@ -140,7 +140,8 @@ TEST_F(PrivacySettingsViewTest, RunButtonFollowsTheRunAndTheResultReplacesTheSta
 
     log->automatic = CaptureAnswer::failure(CaptureError::timedOut);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->isRunning(); }, waitMs));
-    EXPECT_EQ(run->text().remove(QLatin1Char('&')), QStringLiteral("Run Privacy Check"));
+    EXPECT_EQ(run->text(), QStringLiteral("Run Privacy Check"))
+        << "no mnemonic of its own among the pane's buttons";
     EXPECT_TRUE(run->isEnabled());
     auto *result = pane().findChild<PrivacyCheckResultView *>();
     ASSERT_TRUE(result);

@@ -1,9 +1,11 @@
 #include "platform/services/ServicesProvider.h"
 
 #include "foundation/Log.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QMetaClassInfo>
 
 ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
     : QObject(parent)
@@ -14,6 +16,17 @@ ServicesProvider::~ServicesProvider()
 {
     if (m_registered)
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(objectPath));
+}
+
+QString ServicesProvider::commandLine(const QString &text)
+{
+    const QMetaObject &meta = staticMetaObject;
+    const QString interface = QString::fromLatin1(
+        meta.classInfo(meta.indexOfClassInfo("D-Bus Interface")).value());
+    return QStringLiteral(
+        "gdbus call --session --dest %1 --object-path %2 --method %3.NewNoteFromSelection \"%4\"")
+        .arg(QString::fromLatin1(SingleInstance::serviceName), QString::fromLatin1(objectPath), interface,
+            text);
 }
 
 bool ServicesProvider::registerOnSessionBus()

@@ -26,6 +26,10 @@ public:
     explicit ServicesProvider(Handler handler, QObject *parent = nullptr);
     ~ServicesProvider() override;
 
+    // The shell command that hands `text` over, for users to put in a script or a desktop
+    // shortcut. `text` goes in as it is, between double quotes.
+    static QString commandLine(const QString &text);
+
     // Offers the method on the session bus; false (and logged) without a bus.
     bool registerOnSessionBus();
 
