@@ -14,10 +14,13 @@
 #include "platform/session/DisplayPlatform.h"
 #include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
+#include "platform/update/AppImageUpdater.h"
+#include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
+#include "sync/CloudAccountSettings.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QApplication>
@@ -27,6 +30,22 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// Every key that some part of the application keeps in the user defaults.
+QStringList preferenceKeys()
+{
+    QStringList keys = AppSettings::keys() + HotkeyShortcuts::allNames();
+    for (const char *key :
+        {LaunchGuard::counterKey, AppMover::doNotAskKey, CloudAccountSettings::serverAddressKey,
+            CloudAccountSettings::userNameKey, AppImageUpdater::automaticChecksKey,
+            AppImageUpdater::automaticDownloadsKey, AppImageUpdater::lastCheckKey})
+        keys.append(QString::fromLatin1(key));
+    return keys;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent)
     : QObject(parent)
@@ -112,6 +131,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     const LaunchEnvironment &environment = LaunchEnvironment::current();
+    environment.defaults().setKnownKeys(preferenceKeys());
     if (AppMover::moveToApplicationsIfNeeded(
             environment.defaults(), AppMover::Environment::current(*m_alerts))) {
         terminate();

@@ -57,6 +57,17 @@ void selectionCaptureCouldNotCopy()
     qCWarning(app, "Selection capture: Copy could not be pressed");
 }
 
+void preferencesFileCutDown(qint64 bytesBefore, qint64 bytesAfter)
+{
+    qCWarning(app, "The preferences file held %lld bytes; kept only Lumivane's keys (%lld bytes)",
+        qlonglong(bytesBefore), qlonglong(bytesAfter));
+}
+
+void preferencesFileNotCutDown(const QString &error)
+{
+    qCWarning(app, "The preferences file is too large and could not be cut down: %s", qUtf8Printable(error));
+}
+
 void couldNotOpenStore(const QString &error)
 {
     qCCritical(store, "Could not open the note store: %s", qUtf8Printable(error));
