@@ -75,9 +75,11 @@ void AppController::startHotkeysAndServices()
     m_hotkeys->registerHotkeys();
 
     const QPointer<AppController> self(this);
-    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QString &text) {
-        if (self)
-            self->createNoteFromText(text);
+    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QStringList &texts) {
+        for (const QString &text : texts) {
+            if (self)
+                self->createNoteFromText(text);
+        }
     });
     m_servicesProvider->registerOnSessionBus();
 }

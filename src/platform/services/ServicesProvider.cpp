@@ -50,10 +50,17 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
     if (text.size() > maximumLength)
         return ServicesError::textTooLong;
     // Answered before the note is made: opening a window for a large text must not keep the
-    // caller waiting for its reply.
-    QMetaObject::invokeMethod(
-        this, [handler = m_handler, text] { handler(text); }, Qt::QueuedConnection);
+    // caller waiting for its reply. Calls already waiting to be read arrive before the
+    // hand-over runs, and go with it.
+    m_arrived.append(text);
+    if (m_arrived.size() == 1)
+        QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
     return std::nullopt;
+}
+
+void ServicesProvider::handOver()
+{
+    m_handler(std::exchange(m_arrived, {}));
 }
 
 void ServicesProvider::NewNoteFromSelection(const QString &text)

@@ -5,6 +5,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,7 +17,9 @@ class ServicesProvider final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
-    using Handler = std::function<void(const QString &text)>;
+    // Texts that arrive together (a burst of calls read in one go) are handed over together,
+    // in their order, so that their notes can be made in one go too.
+    using Handler = std::function<void(const QStringList &texts)>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
     // Far beyond any note a person writes, and small enough that the note's window and
@@ -41,6 +44,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
 
 private:
+    void handOver();
+
     Handler m_handler;
+    QStringList m_arrived;
     bool m_registered = false;
 };
