@@ -214,6 +214,10 @@ void NoteWindowController::show(bool focus)
 {
     // A window mapped for the first time is already above the others.
     const bool shownBefore = m_panel->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    // A panel has no way back from the window manager's minimise; showing it is that way, and
+    // a minimised window would otherwise be mapped minimised again.
+    if (m_panel->isMinimized())
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
     m_panel->show();
     if (shownBefore)
         m_panel->raise();

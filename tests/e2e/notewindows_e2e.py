@@ -369,12 +369,27 @@ def five_hundred_notes_open_five_hundred_windows(session):
     check(session.stop(process) == 0, "and quits cleanly")
 
 
+def wm_state(session, window):
+    return run(["xprop", "-id", window, "WM_STATE"], session.env).stdout
+
+
+def a_note_minimised_by_the_window_manager_comes_back_when_notes_show(session):
+    process, window = first_launch(session)
+    run(["xdotool", "windowminimize", window], session.env)
+    wait_until(lambda: "Iconic" in wm_state(session, window), "the note minimised")
+    for _ in range(2):
+        run(["xdotool", "key", "ctrl+alt+h"], session.env)
+    wait_until(lambda: "Normal" in wm_state(session, window), "the note back on screen")
+    session.stop(process)
+
+
 CASES = [
     welcome_note_opens_in_the_default_place,
     typing_reaches_the_store_at_once_and_survives_a_kill,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
     pinned_note_stays_put,
+    a_note_minimised_by_the_window_manager_comes_back_when_notes_show,
     notes_on_a_removed_display_come_back_fully_visible,
     five_hundred_notes_open_five_hundred_windows,
 ]
