@@ -1,7 +1,9 @@
 #include "FixedResponseServer.h"
 #include "SyncTestSupport.h"
+#include "foundation/UuidText.h"
 #include "platform/cloud/CloudRecordCodec.h"
 #include "platform/cloud/WebDavCloudDatabase.h"
+#include "support/EndlessHttpServer.h"
 #include "support/LighttpdServer.h"
 #include "sync/NoteRecord.h"
 
@@ -208,6 +210,47 @@ TEST(WebDavCanned, ChangeTagsMustBeStrong)
     ASSERT_TRUE(waitUntil([&saved] { return saved.has_value(); }));
     ASSERT_FALSE(codeOf(*saved));
     EXPECT_EQ(std::get<CloudRecord>(*saved).changeTag(), QStringLiteral("\"7\""));
+}
+
+QByteArray listingEntry(const QString &name)
+{
+    return "<D:response><D:href>/dav/Lumivane/Notes/" + name.toUtf8()
+        + ".json</D:href><D:propstat><D:prop><D:getetag>\"1\"</D:getetag></D:prop><D:status>HTTP/1.1 "
+          "200 OK</D:status></D:propstat></D:response>";
+}
+
+// A listing is read only as far as the largest store needs: more notes than that, or a
+// listing that never ends, is refused, and the connection closes at the limit.
+TEST(WebDavCanned, ListingsStopAtTheLargestStore)
+{
+    const QByteArray start = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">";
+    {
+        FixedResponseServer server;
+        QByteArray listing = start;
+        for (int i = 0; i <= WebDavCloudDatabase::maximumListedRecords; ++i)
+            listing += listingEntry(uuidText(QUuid::createUuid()));
+        server.responses = {FixedResponseServer::response(207, {}, listing + "</D:multistatus>")};
+        WebDavCloudDatabase database(
+            CloudAccount {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")});
+        std::optional<CloudResult<QList<CloudRecordTag>>> listed;
+        database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
+        ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
+        EXPECT_EQ(codeOf(*listed), CloudErrorCode::listingTooLarge);
+    }
+    {
+        EndlessHttpServer server("207 Multi-Status", listingEntry(QStringLiteral("A")).repeated(100));
+        ASSERT_NE(server.port, 0);
+        WebDavCloudDatabase database(CloudAccount {
+            server.url(QStringLiteral("/dav/")).toString(), QStringLiteral("a"), QStringLiteral("b")});
+        std::optional<CloudResult<QList<CloudRecordTag>>> listed;
+        database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
+        ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
+        EXPECT_EQ(codeOf(*listed), CloudErrorCode::listingTooLarge);
+        const qint64 taken = server.takenBeforeHangUp();
+        EXPECT_GT(taken, 0);
+        // What the loopback sockets hold beyond the limit.
+        EXPECT_LT(taken, WebDavCloudDatabase::maximumListingSize + 16 * 1024 * 1024);
+    }
 }
 
 } // namespace

@@ -14,8 +14,9 @@ const QByteArray propfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encodin
                                                   "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
                                                   "<d:resourcetype/></d:prop></d:propfind>");
 const QString recordSuffix = QStringLiteral(".json");
-// A listing of a thousand notes is a few hundred KiB; this only stops a runaway answer.
-constexpr qint64 maximumListingSize = 64 * 1024 * 1024;
+// Unread bytes a reply may hold: a server that sends more waits on the socket until they are
+// read, so an answer past its limit is never taken in.
+constexpr qint64 readBufferSize = 64 * 1024;
 
 QByteArray encodedSegment(const QString &segment)
 {
@@ -63,7 +64,7 @@ WebDavCloudDatabase::WebDavCloudDatabase(
 WebDavCloudDatabase::~WebDavCloudDatabase()
 {
     // Answers that arrive after this point go nowhere.
-    for (QNetworkReply *reply : std::as_const(m_inFlight)) {
+    for (QNetworkReply *reply : m_inFlight.keys()) {
         reply->disconnect(this);
         reply->abort();
         delete reply;
@@ -111,34 +112,57 @@ void WebDavCloudDatabase::send(
         return;
     }
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
-    m_inFlight.insert(reply);
-    const qint64 limit = method == "PROPFIND" ? maximumListingSize : CloudRecordCodec::maximumRecordSize;
+    reply->setReadBufferSize(readBufferSize);
+    // A request with a body starts in a later turn of the event loop, and Qt drops a size set
+    // before that: the reply would take in all the server sends. Set again once it is under way.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
+    Reading reading;
+    if (method == "PROPFIND") {
+        reading.limit = maximumListingSize;
+        reading.tooLarge = CloudErrorCode::listingTooLarge;
+    } else {
+        reading.limit = CloudRecordCodec::maximumRecordSize;
+    }
+    m_inFlight.insert(reply, reading);
     // Too large an answer is refused as soon as its size shows, never read into memory.
-    const auto refuseLarge = [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            reply->setProperty("tooLarge", true);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        Reading &reading = m_inFlight[reply];
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > reading.limit) {
+            reading.refused = true;
             reply->abort();
         }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, refuseLarge] {
-        refuseLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, refuseLarge);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { read(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] { finish(reply, handler); });
+}
+
+void WebDavCloudDatabase::read(QNetworkReply *reply)
+{
+    Reading &reading = m_inFlight[reply];
+    if (reading.refused)
+        return;
+    reading.body += reply->readAll();
+    if (reading.body.size() > reading.limit) {
+        reading.refused = true;
+        reading.body.clear();
+        reply->abort();
+    }
 }
 
 void WebDavCloudDatabase::finish(QNetworkReply *reply, const Handler &handler)
 {
-    m_inFlight.remove(reply);
+    read(reply);
+    const Reading reading = m_inFlight.take(reply);
     reply->deleteLater();
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("tooLarge").toBool()) {
-        response.transportError = error(CloudErrorCode::unreadableRecord);
+    if (reading.refused) {
+        response.transportError = error(reading.tooLarge);
     } else if (response.status == 0) {
         response.transportError = transportError(reply->error());
     } else {
-        response.body = reply->readAll();
+        response.body = reading.body;
         if (reply->hasRawHeader("ETag"))
             response.etag = QString::fromLatin1(reply->rawHeader("ETag")).trimmed();
         const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
@@ -253,6 +277,8 @@ void WebDavCloudDatabase::listZone(
                 return done(error(CloudErrorCode::weakChangeTags));
             tags.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
         }
+        if (tags.size() > maximumListedRecords)
+            return done(error(CloudErrorCode::listingTooLarge));
         done(tags);
     });
 }

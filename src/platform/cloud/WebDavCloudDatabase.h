@@ -3,8 +3,8 @@
 #include "platform/cloud/CloudAccount.h"
 #include "platform/cloud/CloudDatabase.h"
 
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <chrono>
 
 class QNetworkAccessManager;
@@ -21,6 +21,11 @@ class WebDavCloudDatabase final : public QObject, public CloudDatabase {
 public:
     static constexpr std::chrono::milliseconds standardTimeout = std::chrono::seconds(30);
     static constexpr const char *rootFolder = "Lumivane";
+    // The largest store a user keeps; a listing of more is refused.
+    static constexpr int maximumListedRecords = 10000;
+    // A listing entry is a few hundred bytes on every server tried; a kilobyte each is room
+    // to spare, and nothing beyond it is read.
+    static constexpr qint64 maximumListingSize = qint64(maximumListedRecords) * 1024;
 
     explicit WebDavCloudDatabase(const CloudAccount &account,
         std::chrono::milliseconds timeout = standardTimeout, QObject *parent = nullptr);
@@ -49,9 +54,17 @@ private:
         std::optional<CloudError> transportError;
     };
     using Handler = std::function<void(const Response &)>;
+    // What arrived so far of one answer, and how much of it may.
+    struct Reading {
+        QByteArray body;
+        qint64 limit = 0;
+        CloudErrorCode tooLarge = CloudErrorCode::unreadableRecord;
+        bool refused = false;
+    };
 
     QNetworkRequest request(const QUrl &url) const;
     void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, Handler handler);
+    void read(QNetworkReply *reply);
     void finish(QNetworkReply *reply, const Handler &handler);
     static std::optional<CloudError> errorFor(const Response &response, Target target);
     void makeFolders(QList<QUrl> folders, Done done);
@@ -66,5 +79,5 @@ private:
     QUrl m_baseUrl;
     std::chrono::milliseconds m_timeout;
     QNetworkAccessManager *m_network;
-    QSet<QNetworkReply *> m_inFlight;
+    QHash<QNetworkReply *, Reading> m_inFlight;
 };
