@@ -26,11 +26,16 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // The server reads its users file at every request, so this takes effect at once.
+    void setPassword(const QString &newPassword)
+    {
+        write(QStringLiteral("users"), QStringLiteral("%1:%2\n").arg(QLatin1String(user), newPassword));
+    }
+
     void start()
     {
         QDir().mkpath(folder());
-        write(QStringLiteral("users"),
-            QStringLiteral("%1:%2\n").arg(QLatin1String(user), QLatin1String(password)));
+        setPassword(QLatin1String(password));
         const QString root = m_root.path();
         write(QStringLiteral("lighttpd.conf"),
             QStringLiteral("server.document-root = \"%1/www\"\n"

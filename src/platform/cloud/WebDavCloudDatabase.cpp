@@ -215,17 +215,41 @@ void WebDavCloudDatabase::accountStatus(std::function<void(CloudResult<CloudAcco
             this, [done] { done(CloudAccountStatus::noAccount); }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest propfind = request(m_baseUrl);
-    propfind.setRawHeader("Depth", "0");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
-        if (const auto failure = errorFor(response, Target::account))
+    propfind(m_baseUrl, "0", Target::account, [done](CloudResult<WebDavMultistatus> listing) {
+        if (const auto *failure = std::get_if<CloudError>(&listing))
             return done(*failure);
-        // A plain web server may answer 200 to anything; only a multistatus is WebDAV.
-        if (response.status != 207 || !WebDavMultistatus::parse(response.body))
-            return done(error(CloudErrorCode::notWebDavFolder));
         done(CloudAccountStatus::available);
     });
+}
+
+void WebDavCloudDatabase::propfind(const QUrl &folder, const QByteArray &depth, Target target,
+    std::function<void(CloudResult<WebDavMultistatus>)> done)
+{
+    QNetworkRequest propfind = request(folder);
+    propfind.setRawHeader("Depth", depth);
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
+    send("PROPFIND", propfind, propfindBody, [target, done](const Response &response) {
+        if (const auto failure = errorFor(response, target))
+            return done(*failure);
+        // A plain web server may answer 200 to anything; only a multistatus is WebDAV.
+        auto listing = response.status == 207 ? WebDavMultistatus::parse(response.body) : std::nullopt;
+        if (!listing)
+            return done(error(CloudErrorCode::notWebDavFolder));
+        done(std::move(*listing));
+    });
+}
+
+std::optional<QString> WebDavCloudDatabase::folderTag(
+    const WebDavMultistatus &listing, const QString &folderPath)
+{
+    for (const auto &resource : listing.resources) {
+        const bool isFolder = resource.isCollection
+            && (resource.path == folderPath || resource.path + QLatin1Char('/') == folderPath);
+        // An empty tag would never change.
+        if (isFolder && resource.etag && !resource.etag->isEmpty())
+            return resource.etag;
+    }
+    return std::nullopt;
 }
 
 void WebDavCloudDatabase::saveZone(const QString &zoneName, Done done)
@@ -250,22 +274,18 @@ void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
 }
 
 void WebDavCloudDatabase::listZone(
-    const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done)
+    const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
 {
     const QUrl folder = zoneUrl(zoneName);
-    QNetworkRequest propfind = request(folder);
-    propfind.setRawHeader("Depth", "1");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [folder, done](const Response &response) {
-        if (const auto failure = errorFor(response, Target::zone))
+    propfind(folder, "1", Target::zone, [folder, done](CloudResult<WebDavMultistatus> result) {
+        if (const auto *failure = std::get_if<CloudError>(&result))
             return done(*failure);
-        const auto listing = WebDavMultistatus::parse(response.body);
-        if (response.status != 207 || !listing)
-            return done(error(CloudErrorCode::notWebDavFolder));
+        const auto &listing = std::get<WebDavMultistatus>(result);
         const QString folderPath = folder.path(QUrl::FullyDecoded);
-        QList<CloudRecordTag> tags;
-        for (const auto &resource : listing->resources) {
-            QString path = resource.path;
+        CloudZoneListing zone;
+        zone.zoneTag = folderTag(listing, folderPath);
+        for (const auto &resource : listing.resources) {
+            const QString &path = resource.path;
             if (resource.isCollection || !path.startsWith(folderPath))
                 continue;
             const QString fileName = path.mid(folderPath.size());
@@ -275,11 +295,22 @@ void WebDavCloudDatabase::listZone(
                 continue;
             if (!resource.etag || isWeak(*resource.etag))
                 return done(error(CloudErrorCode::weakChangeTags));
-            tags.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
+            zone.records.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
         }
-        if (tags.size() > maximumListedRecords)
+        if (zone.records.size() > maximumListedRecords)
             return done(error(CloudErrorCode::listingTooLarge));
-        done(tags);
+        done(zone);
+    });
+}
+
+void WebDavCloudDatabase::fetchZoneTag(
+    const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done)
+{
+    const QUrl folder = zoneUrl(zoneName);
+    propfind(folder, "0", Target::zone, [folder, done](CloudResult<WebDavMultistatus> result) {
+        if (const auto *failure = std::get_if<CloudError>(&result))
+            return done(*failure);
+        done(folderTag(std::get<WebDavMultistatus>(result), folder.path(QUrl::FullyDecoded)));
     });
 }
 
@@ -349,13 +380,9 @@ void WebDavCloudDatabase::saveRecord(
 void WebDavCloudDatabase::confirmMissingZone(
     const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done)
 {
-    QNetworkRequest propfind = request(zoneUrl(zoneName));
-    propfind.setRawHeader("Depth", "0");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
-        if (response.status == 404)
-            return done(error(CloudErrorCode::zoneNotFound));
-        const auto failure = errorFor(response, Target::zone);
+    propfind(zoneUrl(zoneName), "0", Target::zone, [done](CloudResult<WebDavMultistatus> result) {
+        // The folder is there, so the conflict was about something else.
+        const auto *failure = std::get_if<CloudError>(&result);
         done(failure ? *failure : error(CloudErrorCode::serverRejectedRequest));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/cloud/CloudAccount.h"
 #include "platform/cloud/CloudDatabase.h"
+#include "platform/cloud/WebDavMultistatus.h"
 
 #include <QHash>
 #include <QObject>
@@ -34,8 +35,9 @@ public:
     QString accountIdentifier() const override { return m_account.identifier(); }
     void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) override;
     void saveZone(const QString &zoneName, Done done) override;
-    void listZone(
-        const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done) override;
+    void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override;
+    void fetchZoneTag(
+        const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done) override;
     void fetchRecord(const CloudRecordID &id, std::function<void(CloudResult<CloudRecord>)> done) override;
     void saveRecord(const CloudRecord &record, std::function<void(CloudResult<CloudRecord>)> done) override;
     void deleteRecord(const CloudRecordID &id, const std::optional<QString> &changeTag, Done done) override;
@@ -68,6 +70,10 @@ private:
     void finish(QNetworkReply *reply, const Handler &handler);
     static std::optional<CloudError> errorFor(const Response &response, Target target);
     void makeFolders(QList<QUrl> folders, Done done);
+    // PROPFIND of the ETags of a folder (depth 0) or of it and its files (depth 1).
+    void propfind(const QUrl &folder, const QByteArray &depth, Target target,
+        std::function<void(CloudResult<WebDavMultistatus>)> done);
+    static std::optional<QString> folderTag(const WebDavMultistatus &listing, const QString &folderPath);
     void confirmMissingZone(const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done);
     // The record after its bytes were accepted without an ETag: read back and compared.
     void learnTag(const CloudRecord &record, const QByteArray &sent,
