@@ -17,19 +17,29 @@ using Kind = SyncStatus::Kind;
 
 class SyncOverWebDav : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()) << qPrintable(server.log()); }
     CloudAccount account() const
     {
         return CloudAccount {server.baseUrl().toString(), QString::fromLatin1(LighttpdServer::user),
             QString::fromLatin1(LighttpdServer::password)};
     }
-    // A computer on the server whose requests are written down in `requests`.
-    std::unique_ptr<Computer> computer(
-        std::shared_ptr<QStringList> requests = std::make_shared<QStringList>())
+    // A computer on the server whose requests are written down in `log`.
+    std::unique_ptr<Computer> computer(std::shared_ptr<QStringList> log = std::make_shared<QStringList>())
     {
-        return std::make_unique<Computer>(account(), [requests](const CloudAccount &account) {
+        return std::make_unique<Computer>(account(), [log](const CloudAccount &account) {
             return std::make_unique<CountingCloudDatabase>(
-                std::make_unique<WebDavCloudDatabase>(account), requests);
+                std::make_unique<WebDavCloudDatabase>(account), log);
         });
+    }
+    // The computer under test, syncing by itself on the timing `adjust` leaves; its requests
+    // are written down in `requests`.
+    std::unique_ptr<Computer> startComputer(const std::function<void(CloudSyncEngine::Timing &)> &adjust)
+    {
+        auto started = computer(requests);
+        auto services = started->services();
+        adjust(services.timing);
+        started->startSync(services);
+        return started;
     }
     // Running, with nothing in flight and nothing left to send.
     static bool settled(const Computer &computer)
@@ -46,18 +56,14 @@ protected:
     }
 
     LighttpdServer server;
+    const std::shared_ptr<QStringList> requests = std::make_shared<QStringList>();
 };
 
 // A note written, edited and deleted on another computer reaches this one by itself. While
 // nothing changes each check is one small request; the folder is listed once per change.
 TEST_F(SyncOverWebDav, ChangesMadeElsewhereArriveByThemselves)
 {
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.log());
-    const auto requests = std::make_shared<QStringList>();
-    auto a = computer(requests);
-    auto services = a->services();
-    services.timing.changeCheckInterval = 50ms;
-    a->startSync(services);
+    auto a = startComputer([](CloudSyncEngine::Timing &timing) { timing.changeCheckInterval = 50ms; });
     auto b = computer();
     b->startSync();
     ASSERT_TRUE(waitUntil([&] { return settled(*a) && settled(*b); }));
@@ -92,12 +98,7 @@ TEST_F(SyncOverWebDav, ChangesMadeElsewhereArriveByThemselves)
 // passed.
 TEST_F(SyncOverWebDav, PassingFaultsShowOnlyWhenTheyLast)
 {
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.log());
-    const auto requests = std::make_shared<QStringList>();
-    auto a = computer(requests);
-    auto services = a->services();
-    services.timing.sendDelay = 1ms;
-    a->startSync(services);
+    auto a = startComputer([](CloudSyncEngine::Timing &timing) { timing.sendDelay = 1ms; });
     ASSERT_TRUE(waitUntil([&] { return settled(*a); }));
     QStringList shown;
     QObject::connect(a->sync.get(), &CloudSync::statusChanged, a->sync.get(),
@@ -156,7 +157,6 @@ TEST_F(SyncOverWebDav, PassingFaultsShowOnlyWhenTheyLast)
 // status says why, and the other computer's version comes back.
 TEST_F(SyncOverWebDav, RefusedDeletionSaysWhyAndTheNoteComesBack)
 {
-    ASSERT_TRUE(server.isRunning()) << qPrintable(server.log());
     auto a = computer();
     auto b = computer();
     a->startSync();
