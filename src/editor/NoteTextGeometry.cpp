@@ -169,14 +169,8 @@ QList<QTextBlock> NoteTextGeometry::blocks(const QRect &area) const
 {
     const QRectF shown = QRectF(area).translated(m_scroll);
     QAbstractTextDocumentLayout *layout = m_text.documentLayout();
-    QTextBlock first = m_text.findBlock(std::max(0, layout->hitTest(shown.topLeft(), Qt::FuzzyHit)));
-    // While Qt still lays a new text out bit by bit, the hit can be a later paragraph.
-    for (QTextBlock previous = first.previous();
-         previous.isValid() && layout->blockBoundingRect(previous).bottom() > shown.top();
-         previous = previous.previous())
-        first = previous;
     QList<QTextBlock> result;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    for (QTextBlock block = firstBlockReaching(shown.top()); block.isValid(); block = block.next()) {
         const QRectF bounds = layout->blockBoundingRect(block);
         if (bounds.top() >= shown.bottom())
             break;
@@ -184,6 +178,29 @@ QList<QTextBlock> NoteTextGeometry::blocks(const QRect &area) const
             result.append(block);
     }
     return result;
+}
+
+// Qt's hit test walks the paragraphs from the top, which a paint of a long note pays for every
+// time. Laid-out paragraphs stand one below the other in text order, and Qt lays a text out from
+// its start, so a binary search over them finds the first one that reaches below y; a paragraph
+// not laid out yet counts as below.
+QTextBlock NoteTextGeometry::firstBlockReaching(qreal y) const
+{
+    const QAbstractTextDocumentLayout *layout = m_text.documentLayout();
+    const auto isAbove = [&](const QTextBlock &block) {
+        const QTextLayout *lines = block.layout();
+        return lines && lines->lineCount() > 0 && layout->blockBoundingRect(block).bottom() <= y;
+    };
+    int low = 0;
+    int high = m_text.blockCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (isAbove(m_text.findBlockByNumber(middle)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return m_text.findBlockByNumber(low);
 }
 
 std::optional<QRectF> NoteTextGeometry::lineRect(const QTextBlock &block) const

@@ -40,6 +40,7 @@ public:
     void drawMarkers(QPainter &painter, const QRect &area, Appearance appearance) const;
 
 private:
+    QTextBlock firstBlockReaching(qreal y) const;
     void drawCheckbox(QPainter &painter, bool checked, const QRectF &rect, Appearance appearance) const;
     void drawDueBadge(
         QPainter &painter, const BlockAttribute &item, const QRectF &line, Appearance appearance) const;

@@ -90,7 +90,11 @@ bool NoteTextLayout::relayoutInPlace(int from, int length)
         return false;
     QTextLayout *layout = block.layout();
     const QTextBlockFormat format = block.blockFormat();
-    if (layout->lineCount() == 0 || !isPlain(block, format))
+    const QTextBlock next = block.next();
+    // Qt drops the lines of a paragraph whose text changed, but not its place. Where it ended
+    // before is then unknown, which matters only for the last paragraph: the others must end
+    // where the next one starts.
+    if ((layout->lineCount() == 0 && !next.isValid()) || !isPlain(block, format))
         return false;
 
     QPaintDevice *device = paintDevice();
@@ -134,7 +138,6 @@ bool NoteTextLayout::relayoutInPlace(int from, int length)
     const QFixed end = qMax(y, bottom);
 
     // The paragraphs below stay where they are only when this one ends where it did.
-    const QTextBlock next = block.next();
     if (next.isValid()) {
         qreal margin = qMax(next.blockFormat().topMargin(), format.bottomMargin());
         if (margin > 0 && device)

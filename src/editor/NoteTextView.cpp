@@ -303,12 +303,19 @@ void NoteTextView::readChangedBlocks(int position, int added)
     const int replaced = changed - (document()->blockCount() - int(blocks.size()));
     if (replaced < 0 || from + replaced > blocks.size()) {
         m_document = DocumentTextBridge::blocksFromEditorText(*document());
+        m_markersChanged = true;
         return;
     }
+    m_markersChanged = m_markersChanged || replaced != changed;
     const int common = std::min(changed, replaced);
     QTextBlock block = first;
-    for (int i = 0; i < common; ++i, block = block.next())
-        blocks[from + i] = DocumentTextBridge::block(block);
+    for (int i = 0; i < common; ++i, block = block.next()) {
+        Block read = DocumentTextBridge::block(block);
+        const Block &before = blocks[from + i];
+        m_markersChanged = m_markersChanged || read.kind != before.kind || read.isChecked != before.isChecked
+            || read.dueDate != before.dueDate;
+        blocks[from + i] = std::move(read);
+    }
     if (replaced > common)
         blocks.remove(from + common, replaced - common);
     for (int i = common; i < changed; ++i, block = block.next())
@@ -424,7 +431,10 @@ void NoteTextView::finishEdit()
     if (!m_hasUnreportedChange)
         return;
     m_hasUnreportedChange = false;
-    viewport()->update();
+    // Qt repaints the paragraphs whose text changed; markers elsewhere change only with a
+    // paragraph's kind, tick or due date, or with the number of paragraphs (list numbers).
+    if (std::exchange(m_markersChanged, false))
+        viewport()->update();
     if (!m_isLoading && onDocumentChange)
         onDocumentChange();
 }

@@ -319,6 +319,8 @@ private:
     bool m_editEndsStep = false;
     // An edit or undo changed the text and the owner has not heard of it yet.
     bool m_hasUnreportedChange = false;
+    // Since the last report, paragraphs came or went or changed their kind, tick or due date.
+    bool m_markersChanged = false;
     int m_editDepth = 0;
     int m_undoRedoDepth = 0;
     // Changes made by the editor outside the undo history (patches, decorations): they are not

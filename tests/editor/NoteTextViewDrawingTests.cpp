@@ -6,8 +6,12 @@
 #include <QHash>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -165,6 +169,60 @@ TEST_F(NoteTextViewTest, SelectedLinksStayReadableOnEveryNoteColour)
                 return a.second < b.second;
             })->first;
         EXPECT_GE(contrast(darkest, QColor(tint)), 3.5) << displayName(color).toStdString();
+    }
+}
+
+// What an edit leaves on screen (the window's backing store, repainted only where the editor
+// and Qt asked) against a full repaint of the same text.
+TEST_F(NoteTextViewTest, EditsRepaintEverythingTheyChangeOnScreen)
+{
+    QList<Block> items;
+    for (const char *text : {"one", "two", "three", "four"})
+        items.append(block(BlockKind::numbered, {run(text)}));
+    items.append(block(BlockKind::checklist, {run("item")}));
+    load(items);
+    // A steady caret, drawn alike by both.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([&] { QApplication::setCursorFlashTime(flashTime); });
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWidget *viewport = view->viewport();
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        const QPoint at = viewport->mapTo(view->window(), QPoint());
+        return view->screen()
+            ->grabWindow(view->window()->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto repainted = [&] { return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(onScreen() == repainted());
+
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"typing within a line", [&] { view->insertText("s", NoteTextView::InsertionSource::typing); }},
+        {"Return after the first item renumbers the rest", [&] { key(Qt::Key_Return); }},
+        {"typing into the new item", [&] { view->insertText("x", NoteTextView::InsertionSource::typing); }},
+        {"Backspace twice takes the item away again",
+            [&] {
+                key(Qt::Key_Backspace);
+                key(Qt::Key_Backspace);
+            }},
+        {"the first item as a plain paragraph renumbers the rest",
+            [&] {
+                select(0, 0);
+                key(Qt::Key_Backspace);
+            }},
+        {"undo", [&] { view->undo(); }},
+        {"a tick", [&] { view->updateBlocks({view->allParagraphs().at(4)}, BlockTransforms::toggleDone()); }},
+    };
+    select(3, 3);
+    for (const auto &[what, edit] : edits) {
+        edit();
+        EXPECT_TRUE(onScreen() == repainted()) << what;
     }
 }
 
