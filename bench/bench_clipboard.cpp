@@ -3,7 +3,6 @@
 // against one holding a line), and a copy of a 1,000-paragraph
 // selection with all three flavours beside QTextDocumentFragment::toPlainText of it (at most 3x).
 #include "RatioReporter.h"
-#include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/NoteTextView.h"
 #include "editor/RtfReader.h"
@@ -78,7 +77,7 @@ void BM_ReadRtf(benchmark::State &state)
 {
     const QByteArray rtf = EditorPasteboard::rtf(lines());
     for (auto _ : state)
-        benchmark::DoNotOptimize(DocumentTextBridge::blocksFromImported(*RtfReader::read(rtf)));
+        benchmark::DoNotOptimize(RtfReader::read(rtf));
 }
 BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 

@@ -237,36 +237,51 @@ NoteDocument DocumentTextBridge::blocksFromImported(const QTextDocument &text)
     if (text.isEmpty())
         return document;
     for (QTextBlock it = text.begin(); it.isValid(); it = it.next()) {
-        const QString content = it.text();
-        BlockKind kind = BlockKind::paragraph;
-        bool isChecked = false;
-        int keptStart = 0;
-        if (const QTextList *list = it.textList(); list && !content.isEmpty()) {
-            kind = isNumberedListStyle(list->format().style()) ? BlockKind::numbered : BlockKind::bullet;
-            // Rich text from some applications spells the marker out between two tabs.
-            if (content.startsWith(u'\t')) {
-                const qsizetype secondTab = content.indexOf(u'\t', 1);
-                if (secondTab > 0)
-                    keptStart = int(secondTab + 1);
-            }
-        } else {
-            const Block line = Block::fromLine(content);
-            if (line.kind != BlockKind::paragraph) {
-                kind = line.kind;
-                isChecked = line.isChecked;
-                keptStart = int(content.size() - line.plainText().size());
-            }
-        }
-        Block block;
-        block.id = QUuid::createUuid();
-        block.kind = kind;
-        block.isChecked = isChecked;
-        block.runs = runsOf(it, keptStart, int(content.size()));
-        document.blocks.append(std::move(block));
+        std::optional<BlockKind> listKind;
+        if (const QTextList *list = it.textList())
+            listKind = isNumberedListStyle(list->format().style()) ? BlockKind::numbered : BlockKind::bullet;
+        document.blocks.append(importedBlock(runsOf(it, 0, it.length() - 1), listKind));
     }
-    while (document.blocks.size() > 1 && isBlank(document.blocks.last()))
-        document.blocks.removeLast();
+    dropTrailingBlankBlocks(document.blocks);
     return document;
+}
+
+Block DocumentTextBridge::importedBlock(const QList<TextRun> &runs, std::optional<BlockKind> listKind)
+{
+    QString content;
+    for (const TextRun &run : runs)
+        content += run.text;
+    Block block;
+    block.id = QUuid::createUuid();
+    qsizetype keptStart = 0;
+    if (listKind && !content.isEmpty()) {
+        block.kind = *listKind;
+        // Rich text from some applications spells the marker out between two tabs.
+        if (content.startsWith(u'\t')) {
+            const qsizetype secondTab = content.indexOf(u'\t', 1);
+            if (secondTab > 0)
+                keptStart = secondTab + 1;
+        }
+    } else if (const Block line = Block::fromLine(content); line.kind != BlockKind::paragraph) {
+        block.kind = line.kind;
+        block.isChecked = line.isChecked;
+        keptStart = content.size() - line.plainText().size();
+    }
+    for (const TextRun &run : runs) {
+        if (keptStart >= run.text.size()) {
+            keptStart -= run.text.size();
+            continue;
+        }
+        block.runs.append(TextRun {run.text.mid(keptStart), run.style, run.link});
+        keptStart = 0;
+    }
+    return block;
+}
+
+void DocumentTextBridge::dropTrailingBlankBlocks(QList<Block> &blocks)
+{
+    while (blocks.size() > 1 && isBlank(blocks.last()))
+        blocks.removeLast();
 }
 
 QList<DocumentTextBridge::MarkedParagraph> DocumentTextBridge::markedParagraphs(const QList<Block> &blocks)

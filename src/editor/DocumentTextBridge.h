@@ -46,6 +46,12 @@ public:
     // Foreign rich text as a document: new ids, kinds from lists and typed prefixes, no trailing
     // blank blocks (possibly no blocks at all).
     static NoteDocument blocksFromImported(const QTextDocument &text);
+    // One paragraph of foreign rich text as a block with a new id: a list item of the given kind
+    // (the tab, marker and tab some writers put before its text dropped), or else a paragraph
+    // whose typed prefix ("- ", "1. ", "[x] ", a box) makes it a list item, the prefix dropped.
+    static Block importedBlock(const QList<TextRun> &runs, std::optional<BlockKind> listKind);
+    // Foreign text ends with no blank blocks, unless it is all blank: then one stays.
+    static void dropTrailingBlankBlocks(QList<Block> &blocks);
     // One block as other applications see it: its visible list marker ("\u2022 ", "1. ", a box)
     // and its runs, with line breaks kept within the paragraph and invalid links dropped.
     struct MarkedParagraph {

@@ -39,28 +39,73 @@ QByteArray EditorPasteboard::rtf(const QList<Block> &blocks)
     return RtfWriter::write(DocumentTextBridge::markedParagraphs(blocks));
 }
 
-std::optional<QList<Block>> EditorPasteboard::formattedBlocks(const QMimeData &data)
+namespace {
+
+EditorPasteboard::Paste checked(QList<Block> blocks)
 {
-    const QString blocksFormat = QString::fromLatin1(blocksType);
-    if (data.hasFormat(blocksFormat)) {
-        if (std::optional<QList<Block>> blocks = Block::listFromJson(data.data(blocksFormat)))
-            return blocks;
+    if (EditorPasteboard::textLength(blocks) > EditorPasteboard::maximumPasteLength)
+        return {std::nullopt, PasteError::textTooLong};
+    return {std::move(blocks), std::nullopt};
+}
+
+// The data of the first of the types the clipboard offers, when it is not larger than `bound`.
+std::optional<QByteArray> boundedData(
+    const QMimeData &data, std::initializer_list<const char *> types, qsizetype bound)
+{
+    for (const char *type : types) {
+        const QString format = QString::fromLatin1(type);
+        if (!data.hasFormat(format))
+            continue;
+        QByteArray bytes = data.data(format);
+        if (bytes.size() <= bound)
+            return bytes;
     }
-    std::unique_ptr<QTextDocument> rich;
-    for (const char *type : {rtfType, rtfAlternateType}) {
-        if (!rich && data.hasFormat(QString::fromLatin1(type)))
-            rich = RtfReader::read(data.data(QString::fromLatin1(type)));
+    return std::nullopt;
+}
+
+} // namespace
+
+EditorPasteboard::Paste EditorPasteboard::formattedBlocks(const QMimeData &data)
+{
+    if (const std::optional<QByteArray> json = boundedData(data, {blocksType}, maximumRichTextSize)) {
+        if (std::optional<QList<Block>> blocks = Block::listFromJson(*json))
+            return checked(std::move(*blocks));
     }
-    if (!rich && data.hasHtml())
-        rich = ImportTextDocument::fromHtml(data.html());
-    if (rich)
-        return DocumentTextBridge::blocksFromImported(*rich).blocks;
+    if (const std::optional<QByteArray> rtf
+        = boundedData(data, {rtfType, rtfAlternateType}, maximumRichTextSize)) {
+        bool tooLong = false;
+        if (std::optional<QList<Block>> blocks = RtfReader::read(*rtf, maximumPasteLength, &tooLong))
+            return tooLong ? Paste {std::nullopt, PasteError::textTooLong} : checked(std::move(*blocks));
+    }
+    if (data.hasHtml()) {
+        if (const QString html = data.html(); html.size() <= maximumHtmlSize) {
+            const std::unique_ptr<ImportTextDocument> rich = ImportTextDocument::fromHtml(html);
+            return checked(DocumentTextBridge::blocksFromImported(*rich).blocks);
+        }
+    }
     return plainBlocks(data);
 }
 
-std::optional<QList<Block>> EditorPasteboard::plainBlocks(const QMimeData &data)
+EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QMimeData &data)
 {
     if (!data.hasText())
-        return std::nullopt;
-    return NoteDocument::fromPlainText(data.text()).blocks;
+        return {};
+    return plainBlocks(data.text());
+}
+
+EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QString &text)
+{
+    if (text.size() > maximumPasteLength)
+        return {std::nullopt, PasteError::textTooLong};
+    return {NoteDocument::fromPlainText(text).blocks, std::nullopt};
+}
+
+qsizetype EditorPasteboard::textLength(const QList<Block> &blocks)
+{
+    qsizetype length = blocks.isEmpty() ? 0 : blocks.size() - 1;
+    for (const Block &block : blocks) {
+        for (const TextRun &run : block.runs)
+            length += run.text.size();
+    }
+    return length;
 }

@@ -1,5 +1,7 @@
 #include "editor/ImportTextDocument.h"
 
+#include "editor/HtmlNesting.h"
+
 #include <QVariant>
 
 ImportTextDocument::ImportTextDocument(QObject *parent)
@@ -9,7 +11,7 @@ ImportTextDocument::ImportTextDocument(QObject *parent)
 std::unique_ptr<ImportTextDocument> ImportTextDocument::fromHtml(const QString &html)
 {
     auto document = std::make_unique<ImportTextDocument>();
-    document->setHtml(html);
+    document->setHtml(HtmlNesting::capped(html));
     return document;
 }
 

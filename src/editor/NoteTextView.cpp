@@ -797,8 +797,8 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    if (const std::optional<QList<Block>> blocks = EditorPasteboard::plainBlocks(*source))
-        insertBlocks(*blocks, m_isDropping ? InsertionSource::drop : InsertionSource::paste);
+    paste(EditorPasteboard::plainBlocks(*source),
+        m_isDropping ? InsertionSource::drop : InsertionSource::paste);
 }
 
 void NoteTextView::changeEvent(QEvent *event)

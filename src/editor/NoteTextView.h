@@ -2,6 +2,7 @@
 
 #include "editor/BlockAttribute.h"
 #include "editor/BlockTransforms.h"
+#include "editor/EditorPasteboard.h"
 #include "editor/ExternalPatches.h"
 #include "editor/NoteTextGeometry.h"
 #include "editor/ParagraphInfo.h"
@@ -50,6 +51,8 @@ public:
     std::function<void(QUuid blockID, std::optional<Timestamp> dueDate, QRect anchor)> onRequestDueDate;
     // Asks the owner to open the link editor with the current address, anchored at a rectangle.
     std::function<void(std::optional<QString> address, QRect anchor)> onRequestLink;
+    // Tells the owner why a paste or a drop brought nothing; the note is as it was.
+    std::function<void(PasteError error)> onPasteRefused;
 
     // A configured editor; it scrolls itself.
     static NoteTextView *makeEditor(QWidget *parent = nullptr, Initially initially = Initially::empty);
@@ -266,6 +269,7 @@ private:
     void closeStep();
     void finishEdit();
     void insert(const Insertion &insertion);
+    void paste(const EditorPasteboard::Paste &paste, InsertionSource source);
     void insertNewline();
     void spaceApart(Block &line, const QTextCursor &at) const;
     void insertBreakAbove(const ParagraphInfo &paragraph);

@@ -64,17 +64,23 @@ void NoteTextView::cut()
 
 void NoteTextView::pastePlainText()
 {
-    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
-        if (const std::optional<QList<Block>> blocks = EditorPasteboard::plainBlocks(*data))
-            insertBlocks(*blocks, InsertionSource::paste);
-    }
+    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
+        paste(EditorPasteboard::plainBlocks(*data), InsertionSource::paste);
 }
 
 void NoteTextView::pasteKeepingFormatting()
 {
-    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
-        if (const std::optional<QList<Block>> blocks = EditorPasteboard::formattedBlocks(*data))
-            insertBlocks(*blocks, InsertionSource::paste);
+    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
+        paste(EditorPasteboard::formattedBlocks(*data), InsertionSource::paste);
+}
+
+void NoteTextView::paste(const EditorPasteboard::Paste &paste, InsertionSource source)
+{
+    if (paste.refusal) {
+        if (onPasteRefused)
+            onPasteRefused(*paste.refusal);
+    } else if (paste.blocks) {
+        insertBlocks(*paste.blocks, source);
     }
 }
 

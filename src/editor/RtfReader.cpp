@@ -1,13 +1,10 @@
 #include "editor/RtfReader.h"
 
-#include "editor/EditorStyle.h"
+#include "editor/DocumentTextBridge.h"
 #include "editor/Windows1252.h"
-#include "model/NoteDocument.h"
 
 #include <QSet>
 #include <QStringDecoder>
-#include <QTextCursor>
-#include <QTextList>
 #include <QUrl>
 
 namespace {
@@ -131,11 +128,13 @@ bool isCheckboxMarker(QStringView marker)
 
 class Parser {
 public:
-    explicit Parser(QByteArrayView in)
+    Parser(QByteArrayView in, qsizetype maximumLength)
         : m_in(in)
+        , m_maximumLength(maximumLength)
     { }
 
     QList<Paragraph> parse();
+    bool isTruncated() const { return m_length > m_maximumLength; }
 
 private:
     void controlWord(QByteArrayView word, std::optional<int> parameter);
@@ -148,8 +147,12 @@ private:
     void endParagraph();
     bool consumesFallback();
     std::optional<int> readParameter();
+    qsizetype plainTextEnd() const;
 
     QByteArrayView m_in;
+    const qsizetype m_maximumLength;
+    // Characters of text read so far, paragraph breaks included.
+    qsizetype m_length = 0;
     qsizetype m_pos = 0;
     GroupState m_state;
     QList<GroupState> m_stack;
@@ -163,9 +166,24 @@ private:
     QList<Paragraph> m_paragraphs;
 };
 
+// Where the plain ASCII text from the current position ends: text between control words comes
+// in runs, read as one.
+qsizetype Parser::plainTextEnd() const
+{
+    qsizetype end = m_pos;
+    while (end < m_in.size()) {
+        const char c = m_in[end];
+        if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n'
+            || static_cast<unsigned char>(c) >= 0x80)
+            break;
+        ++end;
+    }
+    return end;
+}
+
 QList<Paragraph> Parser::parse()
 {
-    while (m_pos < m_in.size()) {
+    while (m_pos < m_in.size() && !isTruncated()) {
         const char c = m_in[m_pos];
         if (c == '{') {
             ++m_pos;
@@ -178,15 +196,19 @@ QList<Paragraph> Parser::parse()
         } else if (c == '\r' || c == '\n') {
             ++m_pos;
         } else if (c != '\\') {
-            ++m_pos;
-            if (consumesFallback())
+            if (consumesFallback()) {
+                ++m_pos;
                 continue;
+            }
             if (static_cast<unsigned char>(c) >= 0x80) {
+                ++m_pos;
                 addByte(c);
             } else {
                 flushBytes();
-                const QChar character = QLatin1Char(c);
-                addText(QStringView(&character, 1));
+                const qsizetype end = plainTextEnd();
+                const QString text = QString::fromLatin1(m_in.sliced(m_pos, end - m_pos));
+                m_pos = end;
+                addText(text);
             }
         } else if (++m_pos < m_in.size()) {
             const char next = m_in[m_pos];
@@ -397,22 +419,32 @@ void Parser::flushBytes()
     addText(text);
 }
 
+// No control characters, and nothing that would end a paragraph of the rich text.
+bool isKept(char16_t u)
+{
+    return u == u'\t' || (u >= 0x20 && u != 0x7F && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1);
+}
+
 void Parser::addText(QStringView text)
 {
     QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // No control characters, and nothing that would end a paragraph of the rich text.
-        if (u == u'\t' || (u >= 0x20 && u != 0x7F && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1))
-            kept += c;
-        else if (u == 0x2029)
-            kept += QChar(0x2028);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return isKept(c.unicode()); })) {
+        kept = text.toString();
+    } else {
+        kept.reserve(text.size());
+        for (const QChar c : text) {
+            if (isKept(c.unicode()))
+                kept += c;
+            else if (c.unicode() == 0x2029)
+                kept += QChar(0x2028);
+        }
     }
     if (kept.isEmpty())
         return;
     switch (m_state.destination) {
     case Destination::text: {
+        // The break before this paragraph counts once it has text.
+        m_length += kept.size() + (m_paragraph.runs.isEmpty() && !m_paragraphs.isEmpty() ? 1 : 0);
         QList<TextRun> &runs = m_paragraph.runs;
         if (!runs.isEmpty() && runs.last().style == m_state.style && runs.last().link == m_state.link)
             runs.last().text += kept;
@@ -485,44 +517,34 @@ bool startsRtf(QByteArrayView data)
     return data.sliced(i).startsWith("{\\rtf");
 }
 
+// A paragraph as the block it brings: its list marker gives its kind, or a typed prefix does.
+Block blockOf(Paragraph paragraph)
+{
+    if (isCheckboxMarker(paragraph.marker)) {
+        // Checklist markers are recognised in the text, as typed ones are.
+        const QString box
+            = paragraph.marker.front() == u'\u2610' ? QStringLiteral("\u2610 ") : QStringLiteral("\u2611 ");
+        paragraph.runs.prepend(TextRun {box, {}, std::nullopt});
+        return DocumentTextBridge::importedBlock(paragraph.runs, std::nullopt);
+    }
+    std::optional<BlockKind> listKind;
+    if (paragraph.isListItem)
+        listKind = isNumberMarker(paragraph.marker) ? BlockKind::numbered : BlockKind::bullet;
+    return DocumentTextBridge::importedBlock(paragraph.runs, listKind);
+}
+
 } // namespace
 
-std::unique_ptr<QTextDocument> RtfReader::read(QByteArrayView rtf)
+std::optional<QList<Block>> RtfReader::read(QByteArrayView rtf, qsizetype maximumLength, bool *truncated)
 {
     if (!startsRtf(rtf))
-        return nullptr;
-    const QList<Paragraph> paragraphs = Parser(rtf).parse();
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
-    cursor.beginEditBlock();
-    QTextList *list = nullptr;
-    QTextListFormat::Style listStyle = QTextListFormat::ListStyleUndefined;
-    const QTextCharFormat plain = EditorStyle::attributes(InlineStyle {});
-    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        const Paragraph &paragraph = paragraphs[i];
-        if (i > 0)
-            cursor.insertBlock(QTextBlockFormat(), plain);
-        if (isCheckboxMarker(paragraph.marker)) {
-            // Checklist markers are recognised in the text, as typed ones are.
-            list = nullptr;
-            cursor.insertText(
-                paragraph.marker.front() == u'\u2610' ? QStringLiteral("\u2610 ") : QStringLiteral("\u2611 "),
-                plain);
-        } else if (paragraph.isListItem) {
-            const QTextListFormat::Style style
-                = isNumberMarker(paragraph.marker) ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc;
-            if (list && style == listStyle)
-                list->add(cursor.block());
-            else
-                list = cursor.createList(style);
-            listStyle = style;
-        } else {
-            list = nullptr;
-        }
-        for (const TextRun &run : paragraph.runs)
-            cursor.insertText(run.text, EditorStyle::attributes(run.style, run.link));
-    }
-    cursor.endEditBlock();
-    return document;
+        return std::nullopt;
+    Parser parser(rtf, maximumLength);
+    QList<Block> blocks;
+    for (Paragraph &paragraph : parser.parse())
+        blocks.append(blockOf(std::move(paragraph)));
+    if (truncated)
+        *truncated = parser.isTruncated();
+    DocumentTextBridge::dropTrailingBlankBlocks(blocks);
+    return blocks;
 }

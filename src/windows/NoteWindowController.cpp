@@ -166,6 +166,10 @@ void NoteWindowController::makeEditor()
               if (self)
                   self->showDueDateEditor(blockID, current, anchor);
           };
+    m_textView->onPasteRefused = [self](PasteError error) {
+        if (self)
+            self->showPasteRefusal(error);
+    };
 
     // Qt would lay the text out at the editor's default size and again, at its own, once it
     // shows. The editor takes the drawing's frame first, which places its viewport; the text is
@@ -205,6 +209,7 @@ NoteWindowController::~NoteWindowController()
         m_textView->onDocumentChange = nullptr;
         m_textView->onRequestLink = nullptr;
         m_textView->onRequestDueDate = nullptr;
+        m_textView->onPasteRefused = nullptr;
     }
     m_header->setDelegate(nullptr);
     m_panel.reset();
@@ -569,6 +574,16 @@ void NoteWindowController::showDueDateEditor(
                                self->finishDueDateEdit(result, blockID);
                        }),
         anchor);
+}
+
+void NoteWindowController::showPasteRefusal(PasteError error)
+{
+    auto *notice
+        = new QLabel(QStringLiteral("<b>%1</b><br>%2")
+                         .arg(message(error).toHtmlEscaped(), informativeText(error).toHtmlEscaped()));
+    notice->setTextFormat(Qt::RichText);
+    notice->setContentsMargins(12, 10, 12, 10);
+    presentPopover(notice, textView().cursorRect());
 }
 
 void NoteWindowController::presentPopover(QWidget *content, const QRect &anchor)

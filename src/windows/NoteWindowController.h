@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorPopoverResult.h"
+#include "editor/PasteError.h"
 #include "foundation/Timestamp.h"
 #include "shell/Debouncer.h"
 #include "windows/NoteHeaderViewDelegate.h"
@@ -148,6 +149,8 @@ public:
     // the text view's viewport, replacing the one on screen.
     void showLinkEditor(const std::optional<QString> &current, const QRect &anchor);
     void showDueDateEditor(QUuid blockID, const std::optional<Timestamp> &current, const QRect &anchor);
+    // Says at the caret why a paste brought nothing.
+    void showPasteRefusal(PasteError error);
     // Shows an editor popup (a Qt::Popup window, closed by a click outside, which answers
     // nothing) below the anchor, above it when there is no room below, always on screen. The
     // controller owns it until it closes.

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -182,18 +184,98 @@ TEST_F(PasteboardTest, EmptySelectionsLeaveTheClipboardAndTextAlone)
     EXPECT_EQ(lines(), QStringList {"abc"});
 }
 
-TEST_F(PasteboardTest, AMegabyteOfTextPastesAsOneUndoStep)
+// Lines of text, `length` characters in all; the last line has text.
+QString linesOf(qsizetype length)
 {
-    QString big;
-    for (int i = 0; big.size() < 1 << 20; ++i)
-        big += QStringLiteral("line %1 of the pasted text\n").arg(i);
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("line %1 of the pasted text\n").arg(i);
+    text.truncate(length - 1);
+    return text + u'.';
+}
+
+TEST_F(PasteboardTest, TheLongestPasteComesInAsOneUndoStep)
+{
+    const QString longest = linesOf(EditorPasteboard::maximumPasteLength);
     load({paragraph("")});
-    offer({text(big)});
+    offer({text(longest)});
     view->paste();
-    EXPECT_EQ(document().blocks.size(), big.count(u'\n') + 1);
+    EXPECT_EQ(document().blocks.size(), longest.count(u'\n') + 1);
+    EXPECT_EQ(view->textLength(), longest.size());
     EXPECT_EQ(changes, 1);
     view->undo();
     EXPECT_EQ(lines(), QStringList {""});
+}
+
+TEST_F(PasteboardTest, APasteTooLongIsRefusedWholeAndSaysWhy)
+{
+    const QString tooLong = linesOf(EditorPasteboard::maximumPasteLength + 1);
+    const QList<Block> tooManyBlocks = NoteDocument::fromPlainText(tooLong).blocks;
+    QString html = QStringLiteral("<p>") + tooLong.toHtmlEscaped() + QStringLiteral("</p>");
+    html.replace(u'\n', QStringLiteral("</p><p>"));
+    QList<PasteError> refusals;
+    view->onPasteRefused = [&](PasteError error) { refusals.append(error); };
+    const auto drop = [&] {
+        auto *data = new QMimeData;
+        data->setText(tooLong);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+        delete data;
+    };
+    const struct {
+        const char *name;
+        QList<std::pair<QString, QByteArray>> formats;
+        std::function<void()> paste;
+    } cases[] = {
+        {"plain paste", {text(tooLong)}, [&] { view->paste(); }},
+        {"plain text keeping formatting", {text(tooLong)}, [&] { view->pasteKeepingFormatting(); }},
+        {"the editor's blocks",
+            {{EditorPasteboard::blocksType, EditorPasteboard::encodedBlocks(tooManyBlocks)}},
+            [&] { view->pasteKeepingFormatting(); }},
+        {"RTF", {{"text/rtf", EditorPasteboard::rtf(tooManyBlocks)}},
+            [&] { view->pasteKeepingFormatting(); }},
+        {"HTML", {{"text/html", html.toUtf8()}}, [&] { view->pasteKeepingFormatting(); }},
+        {"a drop", {}, drop},
+    };
+    for (const auto &c : cases) {
+        load({paragraph("ab")});
+        select(1, 1);
+        refusals.clear();
+        offer(c.formats);
+        c.paste();
+        EXPECT_EQ(refusals, QList {PasteError::textTooLong}) << c.name;
+        EXPECT_TRUE(lines() == QStringList {"ab"}) << c.name;
+        EXPECT_EQ(undoSteps(), 0) << c.name;
+        EXPECT_EQ(changes, 0) << c.name;
+    }
+}
+
+// Rich flavours too large to read leave the paste to the plain text beside them.
+TEST_F(PasteboardTest, RichTextTooLargeToReadFallsThroughToItsPlainText)
+{
+    const QByteArray padding(EditorPasteboard::maximumRichTextSize, ' ');
+    load({paragraph("")});
+    offer({{EditorPasteboard::blocksType, "[" + padding + "]"}, {"text/rtf", "{\\rtf1 " + padding + "}"},
+        {"text/html", "<p>" + QByteArray(EditorPasteboard::maximumHtmlSize, ' ') + "</p>"}, text("- plain")});
+    view->pasteKeepingFormatting();
+    EXPECT_EQ(lines(), QStringList {"plain"});
+    EXPECT_EQ(document().blocks[0].kind, BlockKind::bullet);
+}
+
+// Elements nested beyond the cap lose their tags, not their text.
+TEST_F(PasteboardTest, HtmlNestedTooDeeplyPastesItsText)
+{
+    QByteArray html = "<b>bold</b>";
+    for (int i = 0; i < 100000; ++i)
+        html += "<div>";
+    html += "deep <i>words</i>";
+    load({paragraph("")});
+    offer({{"text/html", html}});
+    view->pasteKeepingFormatting();
+    EXPECT_TRUE(lines() == (QStringList {"bold", "deep words"}));
+    EXPECT_TRUE(document().blocks[0].runs == QList {run("bold", 1)});
 }
 
 } // namespace

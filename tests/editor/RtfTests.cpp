@@ -1,5 +1,4 @@
 #include "EditorTestSupport.h"
-#include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/RtfReader.h"
 
@@ -16,10 +15,7 @@ namespace {
 // What a paste keeping formatting makes of RTF: kinds, ticks and runs.
 QList<Block> pasted(QByteArrayView rtf)
 {
-    const std::unique_ptr<QTextDocument> text = RtfReader::read(rtf);
-    if (!text)
-        return {};
-    QList<Block> blocks = DocumentTextBridge::blocksFromImported(*text).blocks;
+    QList<Block> blocks = RtfReader::read(rtf).value_or(QList<Block> {});
     for (Block &block : blocks)
         block.id = QUuid();
     return blocks;
@@ -97,8 +93,8 @@ TEST(Rtf, ForeignRtfReadsAsBlocks)
 
 TEST(Rtf, BadInputEndsInTextOrNothing)
 {
-    EXPECT_EQ(RtfReader::read("<html>no</html>"), nullptr);
-    EXPECT_EQ(RtfReader::read(""), nullptr);
+    EXPECT_EQ(RtfReader::read("<html>no</html>"), std::nullopt);
+    EXPECT_EQ(RtfReader::read(""), std::nullopt);
 
     QByteArray deep = "{\\rtf1 ";
     deep += QByteArray(100000, '{') + "deep" + QByteArray(100000, '}') + "after}";

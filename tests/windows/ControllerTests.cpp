@@ -10,10 +10,12 @@
 #include "windows/PlacementBook.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -584,6 +586,25 @@ TEST_F(PopoverTest, TheDueDateFieldShowsItsHoursAndMinutesWholeOnceTheTimeIsIncl
         << "cut off: " << field->text().toStdString();
     const QRect shown(picker->mapTo(controller.popover(), QPoint()), picker->size());
     EXPECT_TRUE(controller.popover()->rect().contains(shown));
+}
+
+TEST_F(PopoverTest, APasteTooLongSaysSoAtTheCaret)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("kept"));
+    NoteTextView &text = controller.textView();
+    auto *data = new QMimeData;
+    data->setText(QString(EditorPasteboard::maximumPasteLength + 1, u'x'));
+    QApplication::clipboard()->setMimeData(data);
+    text.paste();
+    QWidget *popover = controller.popover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    const auto *notice = popover->findChild<QLabel *>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->text().contains(message(PasteError::textTooLong)));
+    EXPECT_TRUE(notice->text().contains(informativeText(PasteError::textTooLong)));
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("kept"));
+    EXPECT_FALSE(controller.saveDebouncer().isPending());
 }
 
 TEST_F(PopoverTest, CancelChangesNothingAndAGoneItemIsLeftAlone)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Why a paste or a drop brought nothing into the note; each case has one fixed message and an
+// explanation beneath it.
+enum class PasteError {
+    // More text than one paste takes.
+    textTooLong,
+};
+
+QString message(PasteError error);
+QString informativeText(PasteError error);
