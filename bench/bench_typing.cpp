@@ -2,8 +2,10 @@
 // system delivers it and the repaint it asks for is painted before the next one.
 // - Notes of 1,000 and 10 paragraphs in the editor against a bare QTextEdit holding the same
 //   text and formats, the two sides in turns within each round (goal: at most 1.15x).
-// - The editor in notes of 10 KB, 1 MiB and 10 MB, lines of text or one paragraph, against the
-//   10 KB note of the same shape (goal: flat in the note's size, within 1.5x).
+// - The editor in notes of 10 KB, 1 MiB and 10 MB of lines of text against the 10 KB note (goal:
+//   flat in the note's size, within 1.5x).
+// - One paragraph of 10 KB, 100 KB and 1 MiB, which Qt lays out whole on every keystroke, in the
+//   editor against a bare QTextEdit (goal: at most 1.15x).
 // Figures are processor time of the main thread per keystroke, medians over the rounds with
 // their range; the wall time of the slowest keystroke is shown beside them.
 //
@@ -56,14 +58,14 @@ NoteDocument paragraphs(int count)
     return document;
 }
 
-// About `bytes` characters of words: one paragraph per line of about 80, or all in one.
+// About `bytes` characters of English words: one paragraph per line of about 80, or all in one.
 enum class Shape { lines, oneParagraph };
 
 NoteDocument sized(qsizetype bytes, Shape shape)
 {
     static const QString words
-        = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed do "
-                         "eiusmod tempor incididunt ut labore ");
+        = QStringLiteral("the quick brown fox jumps over the lazy dog while a few more "
+                         "words of plain text follow ");
     NoteDocument document;
     QString text;
     const auto endParagraph = [&] {
@@ -183,8 +185,10 @@ std::unique_ptr<QTextEdit> editor(const NoteDocument &document)
 // A plain QTextEdit given a copy of the editor's text: the same characters, formats and indents.
 std::unique_ptr<QTextEdit> bare(const NoteDocument &document)
 {
-    const std::unique_ptr<QTextEdit> source(NoteTextView::makeEditor());
-    static_cast<NoteTextView *>(source.get())->load(document);
+    const std::unique_ptr<NoteTextView> source(NoteTextView::makeEditor());
+    source->load(document);
+    while (source->isBuilding())
+        QApplication::processEvents();
     auto edit = std::make_unique<QTextEdit>();
     edit->setDocument(source->document()->clone(edit.get()));
     return shown(std::move(edit));
@@ -234,20 +238,60 @@ void againstBare(int rounds, int paragraphCount)
     printRatio("editor / bare QTextEdit", sides[0], sides[1], 1.15);
 }
 
-void bySize(int rounds, Shape shape)
+struct NoteSize {
+    const char *name;
+    qsizetype bytes;
+};
+
+void finishBuilding(QTextEdit &edit)
 {
-    std::printf("typing with repaints by note size, %s (%d rounds)\n",
-        shape == Shape::lines ? "a paragraph per line of about 80 characters" : "one paragraph", rounds);
-    const struct {
-        const char *name;
-        qsizetype bytes;
-    } sizes[] = {{"10 KB", 10'000}, {"1 MiB", 1 << 20}, {"10 MB", 10'000'000}};
+    // A long text is built and laid out a bit at a time; typing starts once it is all there.
+    while (static_cast<NoteTextView &>(edit).isBuilding())
+        QApplication::processEvents();
+    layOutAll(edit);
+    placeCaretInMiddle(edit);
+}
+
+// Notes of lines, the first size the one the others are set against.
+void byNoteSize(int rounds, const std::vector<NoteSize> &sizes)
+{
+    std::printf(
+        "typing with repaints by note size, a paragraph per line of about 80 characters (%d rounds)\n",
+        rounds);
     std::vector<Side> sides;
-    for (const auto &[name, bytes] : sizes)
-        sides.push_back({name, editor(sized(bytes, shape)), {}});
+    for (const auto &[name, bytes] : sizes) {
+        sides.push_back({name, editor(sized(bytes, Shape::lines)), {}});
+        finishBuilding(*sides.back().edit);
+    }
     runRounds(sides, rounds);
-    printRatio("1 MiB / 10 KB", sides[1], sides[0], 1.5);
-    printRatio("10 MB / 10 KB", sides[2], sides[0], 1.5);
+    for (size_t i = 1; i < sides.size(); ++i) {
+        const std::string what = std::string(sides[i].name) + " / " + sides[0].name;
+        printRatio(what.c_str(), sides[i], sides[0], 1.5);
+    }
+}
+
+// Qt lays a changed paragraph out whole, so in one long paragraph a keystroke costs with its
+// length: the editor against a bare QTextEdit typing into the same paragraph.
+void byParagraphSize(int rounds, const std::vector<NoteSize> &sizes)
+{
+    std::printf("typing with repaints into one paragraph, against a bare QTextEdit (%d rounds)\n", rounds);
+    std::vector<Side> sides;
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : sizes) {
+        names.push_back(std::string(name) + " paragraph, editor");
+        names.push_back(std::string(name) + " paragraph, bare QTextEdit");
+    }
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const NoteDocument note = sized(sizes[i].bytes, Shape::oneParagraph);
+        sides.push_back({names[2 * i].c_str(), editor(note), {}});
+        finishBuilding(*sides.back().edit);
+        sides.push_back({names[2 * i + 1].c_str(), bare(note), {}});
+    }
+    runRounds(sides, rounds);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string what = std::string(sizes[i].name) + " paragraph: editor / bare QTextEdit";
+        printRatio(what.c_str(), sides[2 * i], sides[2 * i + 1], 1.15);
+    }
 }
 
 } // namespace
@@ -257,6 +301,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = QApplication::arguments();
     int rounds = 11;
     for (const QString &argument : arguments.mid(1)) {
@@ -266,8 +311,8 @@ int main(int argc, char **argv)
     againstBare(rounds, 1000);
     againstBare(rounds, 10);
     if (arguments.contains(QStringLiteral("--sizes"))) {
-        bySize(rounds, Shape::lines);
-        bySize(rounds, Shape::oneParagraph);
+        byNoteSize(rounds, {{"10 KB", 10'000}, {"1 MiB", 1 << 20}, {"10 MB", 10'000'000}});
+        byParagraphSize(rounds, {{"10 KB", 10'000}, {"100 KB", 100'000}, {"1 MiB", 1 << 20}});
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "editor/DocumentTextBridge.h"
 
+#include "editor/BlockNormalizer.h"
 #include "editor/EditorStyle.h"
 
 #include <QTextBlock>
@@ -129,6 +130,61 @@ QString DocumentTextBridge::singleLine(QStringView text)
     return result;
 }
 
+QList<Block> DocumentTextBridge::editorBlocks(const QList<Block> &blocks)
+{
+    if (blocks.isEmpty())
+        return {BlockAttribute::freshParagraph().block()};
+    constexpr InlineStyle kept {
+        InlineStyle::boldBit | InlineStyle::italicBit | InlineStyle::strikethroughBit};
+    QList<Block> result;
+    result.reserve(blocks.size());
+    QSet<QUuid> used;
+    used.reserve(blocks.size());
+    for (const Block &block : blocks) {
+        const BlockAttribute attribute = BlockNormalizer::resolve(BlockAttribute::of(block), used);
+        QList<TextRun> runs;
+        for (const TextRun &run : block.runs) {
+            if (run.text.isEmpty())
+                continue;
+            const InlineStyle style = run.style.intersected(kept);
+            const std::optional<QString> link = run.link && !run.link->isEmpty() ? run.link : std::nullopt;
+            const QString text = singleLine(run.text);
+            if (!runs.isEmpty() && runs.last().style == style && runs.last().link == link)
+                runs.last().text += text;
+            else
+                runs.append(TextRun {text, style, link});
+        }
+        result.append(attribute.block(std::move(runs)));
+    }
+    return result;
+}
+
+QList<Block> DocumentTextBridge::leadingBlocks(const QList<Block> &blocks, qsizetype length, bool *whole)
+{
+    QList<Block> result;
+    for (const Block &block : blocks) {
+        if (length < 0) {
+            *whole = false;
+            return result;
+        }
+        result.append(block);
+        QList<TextRun> &runs = result.last().runs;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            if (runs[i].text.size() > length) {
+                runs[i].text.truncate(length);
+                runs.resize(i + 1);
+                *whole = false;
+                return result;
+            }
+            length -= runs[i].text.size();
+        }
+        // The paragraph break.
+        --length;
+    }
+    *whole = true;
+    return result;
+}
+
 void DocumentTextBridge::fill(QTextDocument &text, const QList<Block> &blocks)
 {
     QTextCursor cursor(&text);
@@ -153,6 +209,19 @@ void DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
                 insertRunText(cursor, singleLine(run.text), EditorStyle::attributes(run.style, run.link));
         }
     }
+}
+
+void DocumentTextBridge::append(QTextDocument &text, const QList<Block> &blocks)
+{
+    if (blocks.isEmpty())
+        return;
+    QTextCursor cursor(&text);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.insertBlock(EditorStyle::blockFormat(BlockAttribute::of(blocks.first())),
+        EditorStyle::attributes(InlineStyle {}));
+    insert(cursor, blocks);
+    cursor.endEditBlock();
 }
 
 bool DocumentTextBridge::insertPlainText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format)

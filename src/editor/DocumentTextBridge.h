@@ -18,9 +18,18 @@ public:
     // Each line break (LF, CR, CRLF, VT, FF, NEL, LS, PS) becomes one space.
     static QString singleLine(QStringView text);
 
+    // The blocks as editor text holds them, what reading the text back gives: each id once (a
+    // block repeating an earlier id becomes a fresh, unticked block of its kind), runs on one line
+    // with neighbours of equal style and link merged, and one empty paragraph for no blocks.
+    static QList<Block> editorBlocks(const QList<Block> &blocks);
+    // The blocks that hold the first `length` characters of the blocks, the last of them cut
+    // there; `whole` tells whether that is all of them.
+    static QList<Block> leadingBlocks(const QList<Block> &blocks, qsizetype length, bool *whole);
     // Fills an empty editor text with the blocks, one paragraph each; the last one carries the
     // trailing attribute (a fresh paragraph when there are no blocks).
     static void fill(QTextDocument &text, const QList<Block> &blocks);
+    // Adds the blocks after the last paragraph of an editor text, one paragraph each.
+    static void append(QTextDocument &text, const QList<Block> &blocks);
     // Writes blocks at the cursor: the runs of the first one into the cursor's paragraph, whose
     // attribute the caller decides, then one new paragraph with its attribute for each further one.
     static void insert(QTextCursor &cursor, const QList<Block> &blocks);

@@ -1,44 +1,49 @@
 #include "editor/LongWordWrapping.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-
-namespace {
-
-bool hasLongWord(const QTextBlock &block)
+bool LongWordWrapping::hasLongWord(const Block &block)
 {
+    // A word goes on across runs.
     int run = 0;
-    for (const QChar character : block.text()) {
-        run = character.isSpace() ? 0 : run + 1;
-        if (run > LongWordWrapping::longestWordAtBoundaries)
-            return true;
+    for (const TextRun &textRun : block.runs) {
+        for (const QChar character : textRun.text) {
+            run = character.isSpace() ? 0 : run + 1;
+            if (run > longestWordAtBoundaries)
+                return true;
+        }
     }
     return false;
 }
 
-bool hasLongWord(QTextBlock block, int to)
+QTextOption::WrapMode LongWordWrapping::wrapMode(const QList<Block> &blocks)
 {
-    for (; block.isValid() && block.position() <= to; block = block.next()) {
-        if (hasLongWord(block))
-            return true;
-    }
-    return false;
+    LongWordWrapping wrapping;
+    wrapping.reset(blocks);
+    return wrapping.wrapMode();
 }
 
-} // namespace
-
-QTextOption::WrapMode LongWordWrapping::wrapMode(const QTextDocument &document)
+void LongWordWrapping::reset(const QList<Block> &blocks)
 {
-    return hasLongWord(document.firstBlock(), document.characterCount())
-        ? QTextOption::WrapAnywhere
-        : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    m_paragraphsWithLongWords = std::count_if(blocks.begin(), blocks.end(), hasLongWord);
 }
 
-void LongWordWrapping::update(QTextEdit &view, int from, int to)
+void LongWordWrapping::replace(const Block &before, const Block &after)
 {
-    if (view.wordWrapMode() == QTextOption::WrapAnywhere)
-        view.setWordWrapMode(wrapMode(*view.document()));
-    else if (hasLongWord(view.document()->findBlock(from), to))
-        view.setWordWrapMode(QTextOption::WrapAnywhere);
+    remove(before);
+    add(after);
+}
+
+void LongWordWrapping::remove(const Block &block)
+{
+    m_paragraphsWithLongWords -= hasLongWord(block) ? 1 : 0;
+}
+
+void LongWordWrapping::add(const Block &block)
+{
+    m_paragraphsWithLongWords += hasLongWord(block) ? 1 : 0;
+}
+
+QTextOption::WrapMode LongWordWrapping::wrapMode() const
+{
+    return m_paragraphsWithLongWords > 0 ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }

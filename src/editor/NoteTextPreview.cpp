@@ -1,5 +1,6 @@
 #include "editor/NoteTextPreview.h"
 
+#include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextGeometry.h"
@@ -34,9 +35,13 @@ NoteTextPreview::~NoteTextPreview() = default;
 
 void NoteTextPreview::load(const NoteDocument &document)
 {
-    m_text.reset(NoteTextView::makeDocument(document, appearanceOf(palette()), nullptr));
+    // The drawing shows the start of the text, however long the text: an editor, which scrolls,
+    // takes the place of one that does not fit.
+    const QList<Block> shown = DocumentTextBridge::editorBlocks(
+        DocumentTextBridge::leadingBlocks(document.blocks, NoteTextView::shownAtOnce, &m_isWhole));
+    m_text.reset(NoteTextView::makeDocument(shown, appearanceOf(palette()), nullptr));
     QTextOption option = m_text->defaultTextOption();
-    option.setWrapMode(LongWordWrapping::wrapMode(*m_text));
+    option.setWrapMode(LongWordWrapping::wrapMode(shown));
     m_text->setDefaultTextOption(option);
     m_text->setPageSize(QSizeF(width(), -1));
     if (m_spellChecker)
@@ -47,7 +52,7 @@ void NoteTextPreview::load(const NoteDocument &document)
 
 bool NoteTextPreview::fits() const
 {
-    return m_text->documentLayout()->documentSize().height() <= height();
+    return m_isWhole && m_text->documentLayout()->documentSize().height() <= height();
 }
 
 void NoteTextPreview::setSpellChecker(SpellChecker *checker)

@@ -47,6 +47,8 @@ private:
     void askForEditorIfTooLong();
 
     std::unique_ptr<QTextDocument> m_text;
+    // The text drawn is all of the note's.
+    bool m_isWhole = true;
     QPointer<SpellChecker> m_spellChecker;
     int m_spellingGeneration = 0;
     QTimer m_spellingPass;

@@ -5,7 +5,6 @@
 #include "editor/EditorPasteboard.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
-#include "editor/LongWordWrapping.h"
 #include "editor/NoteTextLayout.h"
 #include "editor/OverlayScroller.h"
 #include "editor/SmartInsertDelete.h"
@@ -110,6 +109,8 @@ NoteTextView::NoteTextView(QWidget *parent, Initially initially)
     m_spellingPass.setSingleShot(true);
     m_spellingPass.setInterval(0);
     connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);
+    m_buildingStep.setInterval(0);
+    connect(&m_buildingStep, &QTimer::timeout, this, &NoteTextView::buildMore);
     // Markers, badges and links show the pointer they take as it passes over them.
     viewport()->setMouseTracking(true);
     if (initially == Initially::empty)
@@ -152,18 +153,83 @@ int NoteTextView::textLength() const
 
 void NoteTextView::load(const NoteDocument &noteDocument)
 {
+    m_building.reset();
+    m_buildingStep.stop();
     const int location = textCursor().selectionStart();
+    const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
+    bool whole = true;
+    const QList<Block> head = DocumentTextBridge::leadingBlocks(blocks, shownAtOnce, &whole);
+    m_document = NoteDocument {1, blocks};
+    m_longWords.reset(blocks);
+    QTextDocument *text = makeDocument(head, appearanceOf(palette()), this);
+    QTextCursor caret(text);
+    caret.setPosition(std::min(location, text->characterCount() - 1));
+    showText(text, caret);
+    if (whole) {
+        setReadOnly(false);
+        return;
+    }
+    // A long text shows its start at once, to be read; the whole of it is built beside it, a
+    // bit at a time so that the window keeps answering, and takes its place when done.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_builtBlocks = 0;
+    m_buildingStep.start();
+}
+
+bool NoteTextView::isBuilding() const
+{
+    return m_buildingStep.isActive();
+}
+
+void NoteTextView::buildMore()
+{
+    const QList<Block> &blocks = m_document.blocks;
+    const qsizetype from = m_builtBlocks;
+    qsizetype to = from;
+    for (qsizetype length = 0; to < blocks.size() && length < buildingStepLength; ++to)
+        length += EditorPasteboard::textLength({blocks[to]}) + 1;
+    const QList<Block> slice = blocks.mid(from, to - from);
+    if (!m_building) {
+        m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
+        m_building->setUndoRedoEnabled(false);
+    } else {
+        DocumentTextBridge::append(*m_building, slice);
+        const Appearance appearance = appearanceOf(palette());
+        for (QTextBlock block = m_building->findBlockByNumber(int(from)); block.isValid();
+             block = block.next())
+            decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
+    }
+    m_builtBlocks = to;
+    if (to < blocks.size())
+        return;
+
+    m_buildingStep.stop();
+    QTextDocument *text = m_building.release();
+    dropPendingChange(*text);
+    text->setUndoRedoEnabled(true);
+    text->setParent(this);
+    // What was read of the start stays where it was: it is the start of the whole text.
+    const QTextCursor shown = textCursor();
+    const int scroll = verticalScrollBar()->value();
+    QTextCursor selection(text);
+    selection.setPosition(shown.anchor());
+    selection.setPosition(shown.position(), QTextCursor::KeepAnchor);
+    showText(text, selection);
+    verticalScrollBar()->setValue(scroll);
+    setReadOnly(false);
+}
+
+// Hands a text to the view with a selection in it. The text was made with no layout: Qt lays a
+// new text out lazily (what is visible at once, the rest in the background), where rewriting
+// the current one would be laid out in full before the view is back.
+void NoteTextView::showText(QTextDocument *text, const QTextCursor &selection)
+{
     m_isLoading = true;
-
-    // The text is built in a new document, which has no layout yet, and then handed to the view:
-    // Qt lays out a new document lazily (what is visible at once, the rest in the background),
-    // where rewriting the current one would be laid out in full before the view is back.
-    QTextDocument *text = makeDocument(noteDocument, appearanceOf(palette()), this);
-
     QTextDocument *old = document();
     disconnect(old, nullptr, this, nullptr);
     const bool ownsOld = old->parent() == this;
-    const QTextOption::WrapMode wrapping = LongWordWrapping::wrapMode(*text);
+    const QTextOption::WrapMode wrapping = m_longWords.wrapMode();
     if (wrapping != wordWrapMode()) {
         // The view hands its wrap mode to every text it is given, and lays the text out again
         // when the mode changes: change it while it shows an empty one.
@@ -174,12 +240,9 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     } else {
         setDocument(text);
     }
-    if (ownsOld)
-        delete old;
     connect(text, &QTextDocument::contentsChange, this, &NoteTextView::noteContentsChange);
     connect(text, &QTextDocument::contentsChanged, this, &NoteTextView::handleContentsChanged);
     m_previousParagraphCount = text->blockCount();
-    m_document = DocumentTextBridge::blocksFromEditorText(*text);
     m_patches = ExternalPatches();
     m_lastEdit.reset();
     m_dirty.reset();
@@ -187,44 +250,47 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     ++m_changeCount;
     scheduleSpellingPass();
 
+    if (ownsOld)
+        delete old;
     // The view's own cursor starts at the beginning of a text it is given: a first text keeps
     // it, as placing a cursor asks the layout where it stands.
-    if (ownsOld || location > 0) {
-        QTextCursor caret(text);
-        caret.setPosition(std::min(location, textLength()));
-        setTextCursor(caret);
-    }
+    if (ownsOld || selection.position() > 0 || selection.hasSelection())
+        setTextCursor(selection);
     m_isLoading = false;
     applyTrailingTypingAttributes();
 }
 
-QTextDocument *NoteTextView::makeDocument(
-    const NoteDocument &noteDocument, Appearance appearance, QObject *parent)
+QTextDocument *NoteTextView::makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent)
 {
     auto *text = new QTextDocument(parent);
     text->setDefaultFont(EditorStyle::fontTable()[0]);
     NoteTextGeometry::prepare(*text);
     text->setUndoRedoEnabled(false);
-    DocumentTextBridge::fill(*text, noteDocument.blocks);
-    // Stored documents may repeat ids; the editor needs them unique from the start.
-    BlockNormalizer::normalize(*text, 0, text->characterCount(), 1, BlockNormalizer::Writes::standalone);
+    DocumentTextBridge::fill(*text, blocks);
     text->setUndoRedoEnabled(true);
     for (QTextBlock block = text->firstBlock(); block.isValid(); block = block.next())
         decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
-    // Setting a block's layout formats leaves a change pending in the document, which the first
-    // edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
-    // nothing out.
-    QTextCursor flush(text);
-    flush.beginEditBlock();
-    flush.endEditBlock();
+    dropPendingChange(*text);
     text->setDocumentLayout(new NoteTextLayout(text));
     return text;
+}
+
+// Setting a block's layout formats leaves a change pending in the document, which the first
+// edit would otherwise report as its own. An edit block drops it; with no layout yet, it lays
+// nothing out.
+void NoteTextView::dropPendingChange(QTextDocument &text)
+{
+    QTextCursor flush(&text);
+    flush.beginEditBlock();
+    flush.endEditBlock();
 }
 
 // Outside patches ----------------------------------------------------------------------------
 
 bool NoteTextView::applyExternalDocument(const NoteDocument &noteDocument)
 {
+    if (isBuilding())
+        return false;
     const NoteDocument current = currentDocument();
     if (current.blocks.size() != noteDocument.blocks.size())
         return false;
@@ -303,6 +369,7 @@ void NoteTextView::readChangedBlocks(int position, int added)
     const int replaced = changed - (document()->blockCount() - int(blocks.size()));
     if (replaced < 0 || from + replaced > blocks.size()) {
         m_document = DocumentTextBridge::blocksFromEditorText(*document());
+        m_longWords.reset(m_document.blocks);
         m_markersChanged = true;
         return;
     }
@@ -314,12 +381,17 @@ void NoteTextView::readChangedBlocks(int position, int added)
         const Block &before = blocks[from + i];
         m_markersChanged = m_markersChanged || read.kind != before.kind || read.isChecked != before.isChecked
             || read.dueDate != before.dueDate;
+        m_longWords.replace(before, read);
         blocks[from + i] = std::move(read);
     }
+    for (int i = common; i < replaced; ++i)
+        m_longWords.remove(blocks[from + i]);
     if (replaced > common)
         blocks.remove(from + common, replaced - common);
-    for (int i = common; i < changed; ++i, block = block.next())
+    for (int i = common; i < changed; ++i, block = block.next()) {
         blocks.insert(from + i, DocumentTextBridge::block(block));
+        m_longWords.add(blocks[from + i]);
+    }
 }
 
 ParagraphInfo NoteTextView::paragraph(const QTextBlock &block) const
@@ -385,6 +457,9 @@ std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
 // typing step before it), then the owner hears of it once. Nested calls are part of the outer edit.
 void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
 {
+    // The start of a long text shown while the whole is built is there to be read only.
+    if (isBuilding())
+        return;
     if (m_editDepth > 0 || m_isLoading) {
         change();
         return;
@@ -628,7 +703,7 @@ bool NoteTextView::hasTrailingLine() const
 
 template <typename Action> void NoteTextView::undoOrRedo(Action action)
 {
-    if (m_editDepth > 0)
+    if (m_editDepth > 0 || isBuilding())
         return;
     m_lastEdit.reset();
     const QTextCursor selection = textCursor();
@@ -705,6 +780,10 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
     } else if ((backspace || (plain && event->key() == Qt::Key_Delete)) && textCursor().hasSelection()) {
         deleteSelection();
     } else if (backspace && backspaceEndsListItem()) {
+    } else if (isBuilding()) {
+        // Moving and selecting, as a text that is read only takes keys.
+        QTextEdit::keyPressEvent(event);
+        return;
     } else {
         const EditKind kind = backspace               ? EditKind::deletingBackward
             : plain && event->key() == Qt::Key_Delete ? EditKind::deletingForward
@@ -825,9 +904,9 @@ void NoteTextView::noteContentsChange(int position, int removed, int added)
     }
     // Qt lays out the changed blocks right after this signal, so their decorations and the
     // wrapping are set here.
-    if (changesText)
-        LongWordWrapping::update(*this, position, end);
     readChangedBlocks(position, added);
+    if (changesText)
+        setWordWrapMode(m_longWords.wrapMode());
     const Appearance appearance = appearanceOf(palette());
     const QTextBlock first = document()->findBlock(position);
     const bool few

@@ -4,6 +4,7 @@
 #include "editor/BlockTransforms.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/ExternalPatches.h"
+#include "editor/LongWordWrapping.h"
 #include "editor/NoteTextGeometry.h"
 #include "editor/ParagraphInfo.h"
 #include "model/NoteDocument.h"
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -59,10 +61,15 @@ public:
     void configure();
 
     // Shows a document: the caret keeps its place (clamped to the new text) and undo starts afresh.
+    // A long one shows its first `shownAtOnce` characters at once, not to be edited, and the
+    // whole text, built a bit at a time while events are handled, soon after.
     void load(const NoteDocument &document);
-    // A note's text as the editor lays it out and draws it: its margins and font, its paragraphs
-    // with unique ids, decorated for an appearance, spelling marks aside.
-    static QTextDocument *makeDocument(const NoteDocument &document, Appearance appearance, QObject *parent);
+    // The whole text is not shown yet.
+    bool isBuilding() const;
+    static constexpr qsizetype shownAtOnce = 32 * 1024;
+    // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
+    // draws them: its margins and font, decorated for an appearance, spelling marks aside.
+    static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
 
     // Dimmed checked items, link colours and misspelt words are layout formats of a paragraph,
     // drawn over its text rather than stored in it; false when they were already so. A
@@ -159,6 +166,7 @@ public:
 
     // Misspelt words get a red wavy underline, the word being typed once it is finished. The
     // default checker is the desktop's one for the user's language; none marks nothing.
+    static constexpr int longestCheckedParagraph = 50'000;
     void setSpellChecker(SpellChecker *checker);
     SpellChecker *spellChecker() const { return m_spellChecker; }
     // The marked misspelt word at a text position; what a context menu offers corrections for.
@@ -265,6 +273,9 @@ private:
     };
 
     void edit(EditKind kind, const std::function<void()> &change);
+    void showText(QTextDocument *text, const QTextCursor &selection);
+    void buildMore();
+    static void dropPendingChange(QTextDocument &text);
     bool continuesLastEdit(EditKind kind) const;
     void closeStep();
     void finishEdit();
@@ -336,12 +347,20 @@ private:
     ExternalPatches m_patches;
     // The text as a document, read again paragraph by paragraph where it changes.
     NoteDocument m_document;
+    LongWordWrapping m_longWords;
     // Positions touched by changes since the last normalisation.
     std::optional<std::pair<int, int>> m_dirty;
     // Content changes seen so far: the id index below is good while it matches.
     quint64 m_changeCount = 0;
     mutable quint64 m_indexedChangeCount = ~quint64(0);
     mutable QHash<QUuid, QTextBlock> m_blocksByID;
+
+    // The whole of a long text while it is built, and how many of its blocks it holds.
+    std::unique_ptr<QTextDocument> m_building;
+    qsizetype m_builtBlocks = 0;
+    QTimer m_buildingStep;
+    // About what one step builds in a few tens of milliseconds.
+    static constexpr qsizetype buildingStepLength = 256 * 1024;
 
     QPointer<SpellChecker> m_spellChecker;
     // Bumped when words may read differently (another checker, a word added): marks made

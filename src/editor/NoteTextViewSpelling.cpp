@@ -1,7 +1,8 @@
 // Spell checking of the note text: misspelt words are decorations of their paragraph's layout,
 // like link colours, so they never enter the text or its undo history. A paragraph's words are
 // checked once and remembered with the paragraph until its text changes; paragraphs that are not
-// on screen wait until they are.
+// on screen wait until they are, and paragraphs longer than `longestCheckedParagraph` are not
+// checked.
 #include "editor/NoteTextView.h"
 #include "editor/SpellingScanner.h"
 #include "platform/spelling/SpellChecker.h"
@@ -78,6 +79,10 @@ QList<TextRange> NoteTextView::spellingMarks(const QTextBlock &block, Spelling s
     const bool current = marks && marks->generation == generation;
     if (current && (!marks->unchecked || marks->unchecked == unchecked))
         return marks->words;
+    // A paragraph this long is no prose a person typed (a pasted log, data): its words would
+    // cost more to look up and to mark, on every keystroke, than they are worth.
+    if (block.length() - 1 > longestCheckedParagraph)
+        return {};
     if (spelling == Spelling::cachedOnly || !checker) {
         // Words checked before another dictionary came still show until they are checked again.
         return marks && !marks->unchecked ? marks->words : QList<TextRange> {};

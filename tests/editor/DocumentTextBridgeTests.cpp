@@ -48,6 +48,69 @@ TEST(DocumentTextBridge, EditorTextRoundTripsDocumentsExactly)
         EXPECT_EQ(roundTrip(testCase.blocks), documentOf(testCase.blocks)) << testCase.name;
 }
 
+// A long note is shown without reading its text back: what the editor holds of a document must
+// be what reading its text back would give.
+TEST(DocumentTextBridge, EditorBlocksAreWhatTheTextReadsBackAs)
+{
+    Block repeated = block(BlockKind::checklist, {run("again")}, true, Timestamp(1.7e9), "R-1");
+    Block first = block(BlockKind::checklist, {run("first")}, true);
+    repeated.id = first.id;
+    const struct {
+        const char *name;
+        QList<Block> blocks;
+    } cases[] = {
+        {"no blocks", {}},
+        {"a repeated id", {first, paragraph("between"), repeated}},
+        {"line breaks, empty runs, equal neighbours",
+            {block(BlockKind::bullet,
+                {run("a\r\nb\u2028c"), run(""), run(" d", 1), run(" e", 1), run("f", 1, "https://e.example"),
+                    run("g", 9), run("h", 1, "")})}},
+        {"stand-ins and objects", {paragraph(QString::fromUtf16(u"\uFDD0x\uFDD1\uFFFC"))}},
+        {"empty paragraphs", {paragraph(""), paragraph(""), paragraph("")}},
+    };
+    for (const auto &c : cases) {
+        const QList<Block> editorBlocks = DocumentTextBridge::editorBlocks(c.blocks);
+        const std::unique_ptr<QTextDocument> text = DocumentTextBridge::attributedString(editorBlocks);
+        EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*text).blocks, editorBlocks) << c.name;
+        EXPECT_EQ(DocumentTextBridge::editorBlocks(editorBlocks), editorBlocks) << c.name;
+    }
+    const QList<Block> repeatedOnce = DocumentTextBridge::editorBlocks({first, repeated});
+    EXPECT_NE(repeatedOnce[1].id, first.id);
+    EXPECT_EQ(repeatedOnce[1],
+        BlockAttribute(repeatedOnce[1].id, BlockKind::checklist, false, std::nullopt, std::nullopt)
+            .block({run("again")}));
+}
+
+TEST(DocumentTextBridge, LeadingBlocksHoldTheFirstCharacters)
+{
+    const QList<Block> blocks
+        = {paragraph("abc"), block(BlockKind::bullet, {run("de"), run("fg", 1)}), paragraph("h")};
+    const struct {
+        qsizetype length;
+        QStringList texts;
+        bool whole;
+    } cases[] = {
+        {0, {""}, false},
+        {3, {"abc"}, false},
+        {4, {"abc", ""}, false},
+        {6, {"abc", "de"}, false},
+        {7, {"abc", "def"}, false},
+        {9, {"abc", "defg", ""}, false},
+        {10, {"abc", "defg", "h"}, true},
+        {100, {"abc", "defg", "h"}, true},
+    };
+    for (const auto &c : cases) {
+        bool whole = !c.whole;
+        const QList<Block> leading = DocumentTextBridge::leadingBlocks(blocks, c.length, &whole);
+        QStringList texts;
+        for (const Block &block : leading)
+            texts.append(block.plainText());
+        EXPECT_EQ(texts, c.texts) << c.length;
+        EXPECT_EQ(whole, c.whole) << c.length;
+        EXPECT_EQ(leading.value(1).kind, leading.size() > 1 ? BlockKind::bullet : BlockKind::paragraph);
+    }
+}
+
 TEST(DocumentTextBridge, NoBlocksGiveOneEmptyParagraphWithTheTrailingAttribute)
 {
     const auto text = DocumentTextBridge::attributedString({});

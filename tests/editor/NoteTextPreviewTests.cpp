@@ -166,4 +166,12 @@ TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)
     preview.load(documentOf(many));
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(preview.fits());
+
+    // A long text is drawn from its start only, in a frame it could never fill.
+    asked = 0;
+    preview.resize(4000, 4000);
+    preview.load(documentOf({paragraph(QString(10 * NoteTextView::shownAtOnce, u'x'))}));
+    EXPECT_LE(preview.text().characterCount(), NoteTextView::shownAtOnce + 1);
+    EXPECT_FALSE(preview.fits());
+    EXPECT_EQ(asked, 1);
 }

@@ -78,6 +78,58 @@ TEST_F(NoteTextViewTest, ANoteWithAHugeWordWrapsAnywhereWhileItHoldsIt)
     EXPECT_EQ(wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << "split by a space";
 }
 
+// However long a note, loading it holds the window up only for its start; the whole text takes
+// its place once events were handled, and until then nothing edits the start.
+TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
+{
+    QList<Block> blocks;
+    qsizetype length = -1;
+    for (int i = 0; length <= 2 * NoteTextView::shownAtOnce; ++i) {
+        blocks.append(
+            block(allBlockKinds[i % allBlockKinds.size()], {run(QStringLiteral("line %1 of words").arg(i))}));
+        length += blocks.last().plainText().size() + 1;
+    }
+    view->show();
+    load(blocks);
+    ASSERT_TRUE(view->isBuilding());
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_LE(view->textLength(), NoteTextView::shownAtOnce);
+    EXPECT_EQ(document(), documentOf(blocks)) << "the document is whole from the start";
+
+    key(Qt::Key_X);
+    view->insertText("typed", NoteTextView::InsertionSource::typing);
+    view->undo();
+    NoteDocument patched = documentOf(blocks);
+    patched.blocks[3].isChecked = true;
+    EXPECT_FALSE(view->applyExternalDocument(patched));
+    key(Qt::Key_Down);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    const int anchor = view->textCursor().anchor();
+    const int position = view->textCursor().position();
+    EXPECT_GT(anchor, 0);
+    EXPECT_EQ(position, anchor + 1) << "the start is read and selected as any text";
+    EXPECT_EQ(document(), documentOf(blocks));
+    EXPECT_EQ(changes, 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+    EXPECT_EQ(view->textLength(), length);
+    EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), documentOf(blocks));
+    EXPECT_FALSE(view->isReadOnly());
+    EXPECT_EQ(view->textCursor().anchor(), anchor);
+    EXPECT_EQ(view->textCursor().position(), position);
+    EXPECT_EQ(undoSteps(), 0);
+    view->insertText("typed", NoteTextView::InsertionSource::typing);
+    EXPECT_EQ(changes, 1);
+
+    // A load while the text is built replaces it for good.
+    load(blocks);
+    ASSERT_TRUE(view->isBuilding());
+    load({paragraph("short")});
+    EXPECT_FALSE(view->isBuilding());
+    QTest::qWait(10);
+    EXPECT_EQ(lines(), QStringList {"short"});
+}
+
 TEST_F(NoteTextViewTest, ParagraphsAndTheTrailingLine)
 {
     load({});

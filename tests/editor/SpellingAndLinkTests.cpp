@@ -105,6 +105,22 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedOutsideTheTextOnceChecked)
     EXPECT_TRUE(marked(0).isEmpty()) << "no checker marks nothing";
 }
 
+// A paragraph past the longest checked is data, not prose: it is left unmarked, at no cost.
+TEST_F(SpellingTest, ParagraphsTooLongForProseAreNotChecked)
+{
+    const auto filler = [](int length) { return QString(length, u'a').replace(40, 1, u' '); };
+    const QString longest = "teh " + filler(NoteTextView::longestCheckedParagraph - 4);
+    load({paragraph(longest), paragraph(longest + "a")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+    for (int paragraph : {0, 1}) {
+        view->setTextCursor(QTextCursor(view->document()->findBlockByNumber(paragraph)));
+        view->ensureCursorVisible();
+        view->checkVisibleSpelling();
+    }
+    EXPECT_EQ(marked(0), QStringList {"teh"});
+    EXPECT_TRUE(marked(1).isEmpty());
+}
+
 TEST_F(SpellingTest, TheContextMenuCorrectsAndLearnsTheWordUnderIt)
 {
     load({paragraph("a teh cat")});
