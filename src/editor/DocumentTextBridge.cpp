@@ -162,27 +162,28 @@ QList<Block> DocumentTextBridge::editorBlocks(const QList<Block> &blocks)
 QList<Block> DocumentTextBridge::leadingBlocks(const QList<Block> &blocks, qsizetype length, bool *whole)
 {
     QList<Block> result;
+    const auto done = [&](bool isWhole) {
+        if (whole)
+            *whole = isWhole;
+        return result;
+    };
     for (const Block &block : blocks) {
-        if (length < 0) {
-            *whole = false;
-            return result;
-        }
+        if (length < 0)
+            return done(false);
         result.append(block);
         QList<TextRun> &runs = result.last().runs;
         for (qsizetype i = 0; i < runs.size(); ++i) {
             if (runs[i].text.size() > length) {
                 runs[i].text.truncate(length);
                 runs.resize(i + 1);
-                *whole = false;
-                return result;
+                return done(false);
             }
             length -= runs[i].text.size();
         }
         // The paragraph break.
         --length;
     }
-    *whole = true;
-    return result;
+    return done(true);
 }
 
 void DocumentTextBridge::fill(QTextDocument &text, const QList<Block> &blocks)

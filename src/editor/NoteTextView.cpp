@@ -157,11 +157,12 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     m_buildingStep.stop();
     const int location = textCursor().selectionStart();
     const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
-    bool whole = true;
-    const QList<Block> head = DocumentTextBridge::leadingBlocks(blocks, shownAtOnce, &whole);
+    const bool whole = EditorPasteboard::textLength(blocks) <= loadedAtOnce;
     m_document = NoteDocument {1, blocks};
     m_longWords.reset(blocks);
-    QTextDocument *text = makeDocument(head, appearanceOf(palette()), this);
+    QTextDocument *text
+        = makeDocument(whole ? blocks : DocumentTextBridge::leadingBlocks(blocks, shownAtOnce),
+            appearanceOf(palette()), this);
     QTextCursor caret(text);
     caret.setPosition(std::min(location, text->characterCount() - 1));
     showText(text, caret);
@@ -187,7 +188,7 @@ void NoteTextView::buildMore()
     const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
     qsizetype to = from;
-    for (qsizetype length = 0; to < blocks.size() && length < buildingStepLength; ++to)
+    for (qsizetype length = 0; to < blocks.size() && length < loadedAtOnce; ++to)
         length += EditorPasteboard::textLength({blocks[to]}) + 1;
     const QList<Block> slice = blocks.mid(from, to - from);
     if (!m_building) {

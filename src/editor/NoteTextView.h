@@ -61,12 +61,15 @@ public:
     void configure();
 
     // Shows a document: the caret keeps its place (clamped to the new text) and undo starts afresh.
-    // A long one shows its first `shownAtOnce` characters at once, not to be edited, and the
-    // whole text, built a bit at a time while events are handled, soon after.
+    // One longer than `loadedAtOnce` characters shows its first `shownAtOnce` at once, not to be
+    // edited, and the whole text, built `loadedAtOnce` at a time while events are handled, soon
+    // after.
     void load(const NoteDocument &document);
     // The whole text is not shown yet.
     bool isBuilding() const;
+    // About what fills the largest window, and what is built in a few tens of milliseconds.
     static constexpr qsizetype shownAtOnce = 32 * 1024;
+    static constexpr qsizetype loadedAtOnce = 256 * 1024;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -359,8 +362,6 @@ private:
     std::unique_ptr<QTextDocument> m_building;
     qsizetype m_builtBlocks = 0;
     QTimer m_buildingStep;
-    // About what one step builds in a few tens of milliseconds.
-    static constexpr qsizetype buildingStepLength = 256 * 1024;
 
     QPointer<SpellChecker> m_spellChecker;
     // Bumped when words may read differently (another checker, a word added): marks made

@@ -84,7 +84,7 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
 {
     QList<Block> blocks;
     qsizetype length = -1;
-    for (int i = 0; length <= 2 * NoteTextView::shownAtOnce; ++i) {
+    for (int i = 0; length <= NoteTextView::loadedAtOnce + NoteTextView::shownAtOnce; ++i) {
         blocks.append(
             block(allBlockKinds[i % allBlockKinds.size()], {run(QStringLiteral("line %1 of words").arg(i))}));
         length += blocks.last().plainText().size() + 1;
