@@ -1,8 +1,10 @@
 // Clipboard costs: a paste keeping formatting of a 1,000-line RTF document beside
 // QTextEdit::insertPlainText of the same text (at most 2x; shown against an empty editor and
-// against one holding a line), and a copy of a 1,000-paragraph
-// selection with all three flavours beside QTextDocumentFragment::toPlainText of it (at most 3x).
+// against one holding a line), a copy of a 1,000-paragraph selection with all three flavours
+// beside QTextDocumentFragment::toPlainText of it (at most 3x), and large pastes of each flavour:
+// the most a paste takes within 0.5 s, and 1 to 50 MB refused within 50 ms.
 #include "RatioReporter.h"
+#include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/NoteTextView.h"
 #include "editor/RtfReader.h"
@@ -13,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -108,6 +111,49 @@ void BM_InsertPlainTextBare(benchmark::State &state)
 }
 BENCHMARK(BM_InsertPlainTextBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The clipboard of another application holding `bytes` of one flavour: 0 plain text, 1 RTF,
+// 2 HTML, 3 the editor's own blocks. Lines as lines() makes them, as many as fit.
+QMimeData *clipboardOf(int flavour, qsizetype bytes)
+{
+    const auto make = [flavour](const QList<Block> &blocks) {
+        switch (flavour) {
+        case 0:
+            return NoteDocument {1, blocks}.markdown().toUtf8();
+        case 1:
+            return EditorPasteboard::rtf(blocks);
+        case 2:
+            return DocumentTextBridge::markedAttributedString(blocks)->toHtml().toUtf8();
+        default:
+            return EditorPasteboard::encodedBlocks(blocks);
+        }
+    };
+    const QList<Block> some = lines();
+    QList<Block> blocks;
+    while (make(blocks).size() + make(some).size() <= bytes)
+        blocks += some;
+    auto *data = new QMimeData;
+    const char *types[]
+        = {"text/plain", EditorPasteboard::rtfType, EditorPasteboard::htmlType, EditorPasteboard::blocksType};
+    data->setData(QString::fromLatin1(types[flavour]), make(blocks));
+    return data;
+}
+
+// A paste keeping formatting of each flavour, of 240 KB (within what a paste takes) and of
+// amounts it refuses (1, 5 and 50 MB): refusing costs next to nothing, whatever the amount.
+void BM_PasteLarge(benchmark::State &state)
+{
+    QApplication::clipboard()->setMimeData(clipboardOf(int(state.range(0)), state.range(1)));
+    timeIntoEmptyEditor(state, [](NoteTextView &view) { view.pasteKeepingFormatting(); });
+    state.counters["characters"] = double(
+        EditorPasteboard::textLength(EditorPasteboard::formattedBlocks(*QApplication::clipboard()->mimeData())
+                                         .blocks.value_or(QList<Block> {})));
+}
+BENCHMARK(BM_PasteLarge)
+    ->ArgNames({"flavour", "bytes"})
+    ->ArgsProduct({{0, 1, 2, 3}, {240'000, 1'000'000, 5'000'000, 50'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_CopyAllFlavours(benchmark::State &state)
 {
     const auto view = shownEditor();
@@ -135,13 +181,23 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return runBenchmarksWithGoals(argc, argv,
-        {
-            {"paste keeping formatting of RTF / insertPlainText", "BM_PasteRtfKeepingFormatting",
-                "BM_InsertPlainTextBare/0", 2.0, {}},
-            {"paste keeping formatting of RTF / insertPlainText into text", "BM_PasteRtfKeepingFormatting",
-                "BM_InsertPlainTextBare/1", 2.0, {}},
-            {"copy with three flavours / fragment toPlainText", "BM_CopyAllFlavours",
-                "BM_FragmentToPlainText", 3.0, {}},
-        });
+    std::vector<RatioReporter::Goal> goals = {
+        {"paste keeping formatting of RTF / insertPlainText", "BM_PasteRtfKeepingFormatting",
+            "BM_InsertPlainTextBare/0", 2.0, {}},
+        {"paste keeping formatting of RTF / insertPlainText into text", "BM_PasteRtfKeepingFormatting",
+            "BM_InsertPlainTextBare/1", 2.0, {}},
+        {"copy with three flavours / fragment toPlainText", "BM_CopyAllFlavours", "BM_FragmentToPlainText",
+            3.0, {}},
+    };
+    const char *flavours[] = {"plain text", "RTF", "HTML", "own blocks"};
+    for (int flavour = 0; flavour < 4; ++flavour) {
+        for (const auto &[bytes, name, limit] : {std::tuple {240'000, "240 KB", 500.0},
+                 {1'000'000, "1 MB", 50.0}, {5'000'000, "5 MB", 50.0}, {50'000'000, "50 MB", 50.0}}) {
+            goals.push_back({std::string("paste of ") + name + " of " + flavours[flavour],
+                "BM_PasteLarge/flavour:" + std::to_string(flavour) + "/bytes:" + std::to_string(bytes)
+                    + "/iterations:3",
+                {}, limit, {}});
+        }
+    }
+    return runBenchmarksWithGoals(argc, argv, goals);
 }

@@ -4,6 +4,7 @@
 // 1,000-item checklist with due dates beside a bare QTextEdit painting the same text, and a
 // click on a checkbox. The ratios the editor is held to are printed at the end of the run, so
 // they always come from one run.
+#include "SampleNotes.h"
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,26 +20,6 @@ namespace {
 
 constexpr int largeNoteSize = 1000;
 constexpr int smallNoteSize = 10;
-
-NoteDocument note(int paragraphCount)
-{
-    NoteDocument document;
-    for (int i = 0; i < paragraphCount; ++i) {
-        Block block;
-        block.id = QUuid::createUuid();
-        block.kind = allBlockKinds[i % allBlockKinds.size()];
-        block.isChecked = i % 8 == 3;
-        block.runs.append(
-            TextRun {QStringLiteral("Paragraph %1 with a few words of text ").arg(i), {}, std::nullopt});
-        if (i % 5 == 0)
-            block.runs.append(TextRun {QStringLiteral("bold"), InlineStyle::bold(), std::nullopt});
-        if (i % 11 == 0)
-            block.runs.append(
-                TextRun {QStringLiteral(" link"), {}, QStringLiteral("https://example.org/%1").arg(i)});
-        document.blocks.append(block);
-    }
-    return document;
-}
 
 // Items to do, every third one done, their due dates spread over past and future days.
 NoteDocument checklist(int itemCount)
@@ -105,7 +86,7 @@ struct Editor {
                 benchmark::DoNotOptimize(document.blocks.constData());
             };
         }
-        view->load(note(paragraphCount));
+        view->load(sampleNote(paragraphCount));
         QApplication::processEvents();
         placeCaretInMiddle(*view, paragraphCount);
     }
@@ -114,7 +95,7 @@ struct Editor {
 
 void BM_LoadNote(benchmark::State &state)
 {
-    const NoteDocument document = note(largeNoteSize);
+    const NoteDocument document = sampleNote(largeNoteSize);
     Editor editor(1);
     for (auto _ : state) {
         editor.view->load(document);
@@ -126,7 +107,7 @@ BENCHMARK(BM_LoadNote)->Unit(benchmark::kMillisecond);
 // Loading lays out what is visible at once and the rest in the background; this forces it all.
 void BM_LoadNoteAndLayOutAll(benchmark::State &state)
 {
-    const NoteDocument document = note(largeNoteSize);
+    const NoteDocument document = sampleNote(largeNoteSize);
     Editor editor(1);
     for (auto _ : state) {
         editor.view->load(document);

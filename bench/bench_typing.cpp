@@ -10,6 +10,7 @@
 // their range; the wall time of the slowest keystroke is shown beside them.
 //
 // Usage: bench_typing [rounds] [--sizes]   (default 11 rounds; --sizes adds the notes by size)
+#include "SampleNotes.h"
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,27 +36,6 @@ double threadMilliseconds()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The 1,000-paragraph note of the editor benchmark: every kind, bold runs and links.
-NoteDocument paragraphs(int count)
-{
-    NoteDocument document;
-    for (int i = 0; i < count; ++i) {
-        Block block;
-        block.id = QUuid::createUuid();
-        block.kind = allBlockKinds[i % allBlockKinds.size()];
-        block.isChecked = i % 8 == 3;
-        block.runs.append(
-            TextRun {QStringLiteral("Paragraph %1 with a few words of text ").arg(i), {}, std::nullopt});
-        if (i % 5 == 0)
-            block.runs.append(TextRun {QStringLiteral("bold"), InlineStyle::bold(), std::nullopt});
-        if (i % 11 == 0)
-            block.runs.append(
-                TextRun {QStringLiteral(" link"), {}, QStringLiteral("https://example.org/%1").arg(i)});
-        document.blocks.append(block);
-    }
-    return document;
 }
 
 // About `bytes` characters of English words: one paragraph per line of about 80, or all in one.
@@ -230,7 +210,7 @@ void againstBare(int rounds, int paragraphCount)
 {
     std::printf("typing with repaints, %d-paragraph note (%d rounds of %d keystrokes)\n", paragraphCount,
         rounds, keystrokesPerRound);
-    const NoteDocument note = paragraphs(paragraphCount);
+    const NoteDocument note = sampleNote(paragraphCount);
     std::vector<Side> sides;
     sides.push_back({"lumivane editor", editor(note), {}});
     sides.push_back({"bare QTextEdit, same text and formats", bare(note), {}});

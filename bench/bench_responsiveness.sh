@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Whether Lumivane keeps answering D-Bus within 0.5 s while it starts with a note of 1 MiB or
+# 10 MB, while five characters are typed into it, while 240 KB to 50 MB of plain text, RTF, HTML
+# or its own blocks are pasted or deeply nested HTML is, and whether SIGTERM ends it within 2 s
+# during a paste; one virtual display with openbox. A case filter (a part of a case name) runs
+# fewer cases; LUMIVANE_BENCH_BINARY measures another build of the application.
+# Usage: bench/bench_responsiveness.sh [case filter]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${LUMIVANE_BENCH_BUILD_DIR:-build/release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=ON >/dev/null
+if ! log=$(cmake --build "$build" --target lumivane bench_dbus_probe bench_clipboard_owner 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
+
+exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/responsiveness/responsiveness.py \
+  "${LUMIVANE_BENCH_BINARY:-$build/src/lumivane}" "$build/bench/bench_dbus_probe" \
+  "$build/bench/bench_clipboard_owner" "${1:-}"

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Whether the application keeps answering while it handles large input: a D-Bus question every
+100 ms (bench_dbus_probe) while it starts with a large note, while five characters are typed into
+that note, while large clipboards are pasted, and whether SIGTERM ends it during a paste. Run by
+bench/bench_responsiveness.sh; each case starts the application afresh in a home of its own.
+
+Usage: responsiveness.py <lumivane> <bench_dbus_probe> <bench_clipboard_owner> [case filter]
+"""
+
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+GOAL_MS = 500
+WORDS = "the quick brown fox jumps over the lazy dog while a few more words of plain text follow "
+
+
+def run(args, env, **kwargs):
+    return subprocess.run(args, env=env, capture_output=True, text=True, **kwargs)
+
+
+class App:
+    """A fresh home with the application's store, and the application started in it."""
+
+    def __init__(self, lumivane, root, name):
+        self.lumivane = lumivane
+        base = os.path.join(root, name)
+        self.env = dict(os.environ)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.update({"HOME": base, "XDG_CONFIG_HOME": os.path.join(base, "config"),
+                         "XDG_DATA_HOME": os.path.join(base, "data"), "XDG_CACHE_HOME": os.path.join(base, "cache"),
+                         "XDG_RUNTIME_DIR": os.path.join(base, "runtime")})
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "Lumivane")
+        os.makedirs(config)
+        with open(os.path.join(config, "Lumivane.conf"), "w") as f:
+            f.write("[General]\nonboardingCompleted=true\n")
+        self.store = os.path.join(self.env["XDG_DATA_HOME"], "Lumivane", "Notes.store")
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([self.lumivane], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        """Seconds from SIGTERM to the end of the process (None: killed after 60 s)."""
+        if self.process is None or self.process.poll() is not None:
+            return 0.0
+        sent = time.monotonic()
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=60)
+            return time.monotonic() - sent
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return None
+
+    def set_welcome_note(self, blocks):
+        db = sqlite3.connect(self.store)
+        document = json.dumps({"b": blocks, "v": 1}, separators=(",", ":")).encode()
+        with db:
+            db.execute("UPDATE Note SET documentData = ? WHERE deletedAt IS NULL", (document,))
+        db.close()
+
+    def note_length(self):
+        db = sqlite3.connect(self.store)
+        document = json.loads(db.execute("SELECT documentData FROM Note WHERE deletedAt IS NULL").fetchone()[0])
+        db.close()
+        return sum(len(run["t"]) for block in document["b"] for run in block.get("r", []))
+
+    def note_window(self):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            found = run(["xdotool", "search", "--onlyvisible", "--name", "^Note: "], self.env).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.1)
+        raise SystemExit("no note window")
+
+    def click_into_note(self):
+        window = self.note_window()
+        run(["xdotool", "windowactivate", "--sync", window], self.env)
+        run(["xdotool", "mousemove", "--window", window, "120", "150", "click", "1"], self.env)
+        time.sleep(0.5)
+        return window
+
+
+class Probe:
+    def __init__(self, binary, env, seconds):
+        self.process = subprocess.Popen([binary, str(seconds)], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+
+    def result(self):
+        out, _ = self.process.communicate(timeout=600)
+        values = dict(line.split() for line in out.splitlines() if " " in line)
+        return {k: int(v) for k, v in values.items()}
+
+
+def note_blocks(size, shape):
+    blocks, text = [], ""
+    while size > 0:
+        piece = WORDS[:min(len(WORDS), size)]
+        text += piece
+        size -= len(piece)
+        if shape == "lines" and len(text) >= 80:
+            blocks.append({"id": str(uuid.uuid4()).upper(), "r": [{"t": text}]})
+            text = ""
+    if text:
+        blocks.append({"id": str(uuid.uuid4()).upper(), "r": [{"t": text}]})
+    return blocks
+
+
+def prepared(args, root, name, blocks=None):
+    app = App(args["lumivane"], root, name)
+    app.start()
+    probe = Probe(args["probe"], app.env, 3)
+    probe.result()
+    app.stop()
+    if blocks is not None:
+        app.set_welcome_note(blocks)
+    return app
+
+
+def report(name, result, extra=""):
+    longest = result.get("longest_ms", -1)
+    verdict = "met" if 0 <= longest <= GOAL_MS and result.get("unanswered", 0) == 0 else "MISSED"
+    print("  %-44s first answer %6d ms, longest wait %6d ms%s: %s" % (name, result.get("first_ms", -1), longest,
+                                                                        extra, verdict), flush=True)
+
+
+def startup_and_typing(args, root, size, shape, label):
+    app = prepared(args, root, "note-%s-%s" % (shape, size), note_blocks(size, shape))
+    app.start()
+    report("start with a %s note (%s)" % (label, shape), Probe(args["probe"], app.env, 20).result())
+    app.click_into_note()
+    time.sleep(3)
+    probe = Probe(args["probe"], app.env, 15)
+    time.sleep(0.5)
+    run(["xdotool", "type", "--delay", "100", "hello"], app.env)
+    report("type five characters into it", probe.result())
+    app.stop()
+
+
+def paste(args, root, flavour, size, label, keys, sigterm=False):
+    app = prepared(args, root, "paste-%s-%s-%s" % (flavour, size, sigterm))
+    app.start()
+    Probe(args["probe"], app.env, 2).result()
+    owner = subprocess.Popen([args["owner"], flavour, str(size)], env=app.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    owner.stdout.readline()
+    app.click_into_note()
+    before = app.note_length()
+    probe = Probe(args["probe"], app.env, 10)
+    time.sleep(0.3)
+    run(["xdotool", "key", keys], app.env)
+    if sigterm:
+        time.sleep(0.5)
+        ended = app.stop()
+        probe.result()
+        print("  %-44s SIGTERM ends it in %s: %s" % (
+            "%s, then SIGTERM" % label, "%.2f s" % ended if ended is not None else "more than 60 s (killed)",
+            "met" if ended is not None and ended <= 2 else "MISSED"), flush=True)
+    else:
+        result = probe.result()
+        app.stop()
+        pasted = app.note_length() - before
+        report(label, result, ", %d characters pasted" % pasted)
+    owner.terminate()
+    owner.wait()
+
+
+def main():
+    args = {"lumivane": os.path.abspath(sys.argv[1]), "probe": os.path.abspath(sys.argv[2]),
+            "owner": os.path.abspath(sys.argv[3])}
+    only = sys.argv[4] if len(sys.argv) > 4 else ""
+    root = tempfile.mkdtemp(prefix="lumivane-bench-responsiveness-")
+    window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    cases = []
+    for size, label in ((1 << 20, "1 MiB"), (10_000_000, "10 MB")):
+        for shape in ("lines", "one paragraph"):
+            cases.append(("note %s %s" % (label, shape), lambda s=size, h=shape, l=label:
+                          startup_and_typing(args, root, s, h, l)))
+    for size, label in ((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")):
+        for flavour, keys, name in (("plain", "ctrl+v", "plain text, Ctrl+V"),
+                                    ("rtf", "ctrl+shift+v", "RTF, Ctrl+Shift+V"),
+                                    ("html", "ctrl+shift+v", "HTML, Ctrl+Shift+V"),
+                                    ("blocks", "ctrl+shift+v", "own blocks, Ctrl+Shift+V")):
+            cases.append(("paste %s %s" % (name, label), lambda f=flavour, s=size, k=keys, n=name, l=label:
+                          paste(args, root, f, s, "paste %s of %s" % (l, n), k)))
+    for depth in (20_000, 100_000):
+        cases.append(("paste nested html %d" % depth, lambda d=depth: paste(
+            args, root, "nested-html", d, "paste HTML nested %d deep" % d, "ctrl+shift+v")))
+    for flavour, keys in (("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")):
+        cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys: paste(
+            args, root, f, 50_000_000, "paste 50 MB of %s" % f, k, sigterm=True)))
+    try:
+        print("D-Bus answers while the application works (goal: within %d ms)" % GOAL_MS, flush=True)
+        for name, case in cases:
+            if only in name:
+                case()
+    finally:
+        window_manager.terminate()
+        window_manager.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
