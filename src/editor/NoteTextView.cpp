@@ -877,7 +877,7 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    paste(EditorPasteboard::plainBlocks(*source),
+    insertPaste(EditorPasteboard::plainBlocks(*source),
         m_isDropping ? InsertionSource::drop : InsertionSource::paste);
 }
 

@@ -283,7 +283,7 @@ private:
     void closeStep();
     void finishEdit();
     void insert(const Insertion &insertion);
-    void paste(const EditorPasteboard::Paste &paste, InsertionSource source);
+    void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
     void insertNewline();
     void spaceApart(Block &line, const QTextCursor &at) const;
     void insertBreakAbove(const ParagraphInfo &paragraph);

@@ -65,16 +65,16 @@ void NoteTextView::cut()
 void NoteTextView::pastePlainText()
 {
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
-        paste(EditorPasteboard::plainBlocks(*data), InsertionSource::paste);
+        insertPaste(EditorPasteboard::plainBlocks(*data), InsertionSource::paste);
 }
 
 void NoteTextView::pasteKeepingFormatting()
 {
     if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
-        paste(EditorPasteboard::formattedBlocks(*data), InsertionSource::paste);
+        insertPaste(EditorPasteboard::formattedBlocks(*data), InsertionSource::paste);
 }
 
-void NoteTextView::paste(const EditorPasteboard::Paste &paste, InsertionSource source)
+void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source)
 {
     if (paste.refusal) {
         if (onPasteRefused)
