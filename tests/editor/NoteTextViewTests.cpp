@@ -3,13 +3,17 @@
 #include "editor/EditorStyle.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextView.h"
+#include "platform/signals/TerminationSignal.h"
+#include "support/Waits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <variant>
 
@@ -78,17 +82,28 @@ TEST_F(NoteTextViewTest, ANoteWithAHugeWordWrapsAnywhereWhileItHoldsIt)
     EXPECT_EQ(wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << "split by a space";
 }
 
+// Lines of every kind, more than `length` characters of editor text in all.
+QList<Block> linesLongerThan(qsizetype length, qsizetype *textLength = nullptr)
+{
+    QList<Block> blocks;
+    qsizetype written = -1;
+    for (int i = 0; written <= length; ++i) {
+        blocks.append(
+            block(allBlockKinds[i % allBlockKinds.size()], {run(QStringLiteral("line %1 of words").arg(i))}));
+        written += blocks.last().plainText().size() + 1;
+    }
+    if (textLength)
+        *textLength = written;
+    return blocks;
+}
+
 // However long a note, loading it holds the window up only for its start; the whole text takes
 // its place once events were handled, and until then nothing edits the start.
 TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
 {
-    QList<Block> blocks;
-    qsizetype length = -1;
-    for (int i = 0; length <= NoteTextView::loadedAtOnce + NoteTextView::shownAtOnce; ++i) {
-        blocks.append(
-            block(allBlockKinds[i % allBlockKinds.size()], {run(QStringLiteral("line %1 of words").arg(i))}));
-        length += blocks.last().plainText().size() + 1;
-    }
+    qsizetype length = 0;
+    const QList<Block> blocks
+        = linesLongerThan(NoteTextView::loadedAtOnce + NoteTextView::shownAtOnce, &length);
     view->show();
     load(blocks);
     ASSERT_TRUE(view->isBuilding());
@@ -128,6 +143,20 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     EXPECT_FALSE(view->isBuilding());
     QTest::qWait(10);
     EXPECT_EQ(lines(), QStringList {"short"});
+}
+
+// The process must end promptly when asked to, however long the note being loaded: the
+// request is heard between two slices of the text, long before the last one.
+TEST_F(NoteTextViewTest, AQuitAskedForWhileALongNoteLoadsIsHeardBeforeItIsBuilt)
+{
+    load(linesLongerThan(8 * NoteTextView::loadedAtOnce));
+    ASSERT_TRUE(view->isBuilding());
+    TerminationSignal termination;
+    ASSERT_FALSE(termination.install());
+    QSignalSpy heard(&termination, &TerminationSignal::received);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(heard.wait(generousWaitMs));
+    EXPECT_TRUE(view->isBuilding());
 }
 
 TEST_F(NoteTextViewTest, ParagraphsAndTheTrailingLine)
