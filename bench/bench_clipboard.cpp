@@ -127,10 +127,14 @@ QMimeData *clipboardOf(int flavour, qsizetype bytes)
             return EditorPasteboard::encodedBlocks(blocks);
         }
     };
+    // Made once at a guess from the size of a few lines, then cut down to fit: made again for
+    // every added line, 50 MB of HTML would take hours.
     const QList<Block> some = lines();
     QList<Block> blocks;
-    while (make(blocks).size() + make(some).size() <= bytes)
+    for (qsizetype i = 0; i < bytes / make(some).size(); ++i)
         blocks += some;
+    while (!blocks.isEmpty() && make(blocks).size() > bytes)
+        blocks.resize(blocks.size() * 9 / 10);
     auto *data = new QMimeData;
     const char *types[]
         = {"text/plain", EditorPasteboard::rtfType, EditorPasteboard::htmlType, EditorPasteboard::blocksType};

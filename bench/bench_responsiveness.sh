@@ -8,12 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${LUMIVANE_BENCH_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=ON >/dev/null
-if ! log=$(cmake --build "$build" --target lumivane bench_dbus_probe bench_clipboard_owner 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
+source bench/release_build.sh
+release_build lumivane bench_dbus_probe bench_clipboard_owner
 
 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/responsiveness/responsiveness.py \
   "${LUMIVANE_BENCH_BINARY:-$build/src/lumivane}" "$build/bench/bench_dbus_probe" \

@@ -7,12 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${LUMIVANE_BENCH_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=ON >/dev/null
-if ! log=$(cmake --build "$build" --target lumivane bench_bare_notes bench_map_wait 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
+source bench/release_build.sh
+release_build lumivane bench_bare_notes bench_map_wait
 
 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/windows/window_open.py \
   "$build/src/lumivane" "$build/bench/bench_bare_notes" "$build/bench/bench_map_wait" "${1:-9}"

@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${LUMIVANE_BENCH_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=ON >/dev/null
-if ! log=$(cmake --build "$build" --target lumivane launch_minimal_tray 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
+source bench/release_build.sh
+release_build lumivane launch_minimal_tray
 
 exec xvfb-run -a dbus-run-session -- python3 bench/launch/launch_time.py \
   "$build/src/lumivane" "$build/bench/launch_minimal_tray" "${1:-15}"
