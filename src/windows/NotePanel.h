@@ -35,6 +35,9 @@ public:
     bool ignoresMouseEvents() const;
     void setIgnoresMouseEvents(bool ignores);
 
+    // Shows the panel right below another one, where it otherwise would come in front.
+    void showBelow(const NotePanel &above);
+
     // Whether the keyboard goes to this panel.
     bool isKeyWindow() const { return isActiveWindow(); }
 
@@ -63,4 +66,6 @@ private:
     Qt::Edges m_cursorEdges;
     // Whether the position was checked with the window system since the panel was last shown.
     bool m_positionChecked = false;
+    // The panel this one is shown below, while it is being shown.
+    QPointer<const NotePanel> m_stackBelow;
 };

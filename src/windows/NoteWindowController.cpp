@@ -212,6 +212,15 @@ void NoteWindowController::show(bool focus)
     textView().setFocus(Qt::OtherFocusReason);
 }
 
+void NoteWindowController::showBelow(const NotePanel *above)
+{
+    if (!above || !above->isVisible()) {
+        show(false);
+        return;
+    }
+    m_panel->showBelow(*above);
+}
+
 QString NoteWindowController::accessibilityTitle() const
 {
     const QString title = m_note->title();

@@ -79,6 +79,9 @@ public:
     // Brings the panel to the front without taking the keyboard; with focus, the keyboard goes
     // to its editor.
     void show(bool focus);
+    // Shows the panel right below another one on screen, without taking the keyboard; with no
+    // other panel on screen, in front.
+    void showBelow(const NotePanel *above);
     // "Note: <title>", or "Empty note".
     QString accessibilityTitle() const;
 

@@ -15,6 +15,7 @@
 #include "windows/WeakAction.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -25,7 +26,13 @@ NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QO
     , m_store(store)
     , m_settings(settings)
     , m_integrationMenuProvider([](const Note &, QObject *) { return QList<QAction *>(); })
-{ }
+{
+    // A timer of its own rather than a posted call: the event loop handles input and the X
+    // server's events between two slices.
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &NoteWindowManager::showNextSlice);
+}
 
 NoteWindowManager::~NoteWindowManager() = default;
 
@@ -46,22 +53,6 @@ void NoteWindowManager::start()
         return;
     m_started = true;
 
-    const QList<ScreenInfo> screens = currentScreens();
-    // Asking where the pointer is waits for the X server: once for all the windows.
-    const std::optional<QRectF> home
-        = screens.isEmpty() ? std::nullopt : std::optional(defaultVisibleFrame(screens));
-    // Oldest modification first, so that the most recently modified note ends up in front.
-    const NoteStore::NoteList notes = m_store.notes();
-    int visited = 0;
-    for (auto note = notes.rbegin(); note != notes.rend(); ++note, ++visited) {
-        const int cascade = visited % cascadeLength;
-        if (!controller((*note)->id()))
-            openWindow(*note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
-    }
-    // Every widget shown asked for its area to be painted later. Asked now, before the windows
-    // are first exposed, that joins their first paint; later, it would paint each note again.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-
     const QPointer<NoteWindowManager> self(this);
     m_store.observe(this, [self](const StoreEvent &event) {
         if (self)
@@ -72,6 +63,74 @@ void NoteWindowManager::start()
             self->flushPendingEdits(noteID);
     });
     watchDisplaysAndSleep();
+    if (!m_settings.notesHidden())
+        showAllWindows(nullptr);
+}
+
+void NoteWindowManager::showAllWindows(NotePanel *front)
+{
+    m_waiting.clear();
+    m_lastShown = front;
+    m_home.reset();
+    // The store lists the most recently edited first, which comes on screen first and stays in
+    // front; the cascade counts from the oldest.
+    const NoteStore::NoteList &notes = m_store.notes();
+    const int count = int(notes.size());
+    for (int i = 0; i < count; ++i) {
+        const NoteWindowController *window = controller(notes[i]->id());
+        if (!window || !window->panel().isVisible())
+            m_waiting.push_back({notes[i]->id(), (count - 1 - i) % cascadeLength});
+    }
+    if (!m_waiting.empty())
+        m_sliceTimer.start();
+}
+
+void NoteWindowManager::showNextSlice()
+{
+    m_sliceTimer.stop();
+    if (m_waiting.empty() || m_settings.notesHidden()) {
+        m_waiting.clear();
+        return;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QList<ScreenInfo> screens = currentScreens();
+    do {
+        const Waiting next = m_waiting.front();
+        m_waiting.pop_front();
+        showWaiting(next, screens);
+    } while (!m_waiting.empty() && std::chrono::milliseconds(elapsed.elapsed()) < m_sliceBudget);
+    // Every widget shown asked for its area to be painted later. Asked now, before the windows
+    // are first exposed, that joins their first paint; later, it would paint each note again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (!m_waiting.empty())
+        m_sliceTimer.start();
+}
+
+void NoteWindowManager::showWaitingWindows()
+{
+    while (!m_waiting.empty())
+        showNextSlice();
+}
+
+void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens)
+{
+    const std::shared_ptr<Note> note = m_store.note(waiting.noteID);
+    if (!note || note->isDeleted())
+        return;
+    NoteWindowController *window = controller(waiting.noteID);
+    if (!window) {
+        // Asking where the pointer is waits for the X server: once for all the windows.
+        if (!m_home && !screens.isEmpty())
+            m_home = defaultVisibleFrame(screens);
+        const std::optional<QPointF> origin
+            = m_home ? std::optional(defaultPlace(*m_home, waiting.cascade)) : std::nullopt;
+        window = &makeWindow(note, screens, origin, waiting.cascade);
+    } else if (window->panel().isVisible()) {
+        return;
+    }
+    window->showBelow(m_lastShown);
+    m_lastShown = &window->panel();
 }
 
 void NoteWindowManager::watchDisplaysAndSleep()
@@ -110,7 +169,7 @@ QPointF NoteWindowManager::defaultPlace(const QRectF &vf, int cascade)
         maxY(vf) - newWindowSize.height() - defaultPlaceMargin - k);
 }
 
-NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> &note,
+NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> &note,
     const QList<ScreenInfo> &screens, std::optional<QPointF> origin, int cascade)
 {
     bool useDefaultCorner = false;
@@ -122,14 +181,20 @@ NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> 
         = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);
     auto &slot = m_controllers[note->id()];
     slot = std::make_unique<NoteWindowController>(note, *this, frame);
-    if (!m_settings.notesHidden())
-        slot->show(false);
     return *slot;
 }
 
 int NoteWindowManager::openCascade() const
 {
-    return int(m_controllers.size() % cascadeLength);
+    return int(std::max<qsizetype>(m_store.notes().size() - 1, 0) % cascadeLength);
+}
+
+int NoteWindowManager::cascadeOf(const QUuid &noteID) const
+{
+    const NoteStore::NoteList &notes = m_store.notes();
+    const auto found = std::find_if(
+        notes.begin(), notes.end(), [&noteID](const auto &note) { return note->id() == noteID; });
+    return found == notes.end() ? 0 : int(std::distance(found, notes.end()) - 1) % cascadeLength;
 }
 
 std::shared_ptr<Note> NoteWindowManager::createNote(
@@ -149,10 +214,10 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
 
     NoteWindowController *window = controller(note->id());
     if (!window)
-        window = &openWindow(note, screens, origin, openCascade());
-    if (m_settings.notesHidden())
-        setNotesHidden(false);
+        window = &makeWindow(note, screens, origin, openCascade());
+    // The new note first, in front; hidden notes come back below it.
     window->show(focus);
+    showHiddenNotesBelow(window->panel());
     return note;
 }
 
@@ -160,8 +225,6 @@ void NoteWindowManager::showNote(Note &note)
 {
     if (note.isDeleted())
         return;
-    if (m_settings.notesHidden())
-        setNotesHidden(false);
     if (note.isClickThrough()) {
         note.setClickThrough(false);
         m_store.save();
@@ -173,13 +236,24 @@ void NoteWindowManager::showNote(Note &note)
         const std::shared_ptr<Note> record = m_store.note(note.id());
         if (!record)
             return;
-        window = &openWindow(record, screens, std::nullopt, 0);
+        // Where the start would have put it, had notes been shown.
+        window = &makeWindow(record, screens, std::nullopt, cascadeOf(note.id()));
     }
     if (note.isCollapsed())
         window->setCollapsed(false);
     if (!isReachable(window->panel().frame(), screens))
         window->reapplyPlacement(screens);
+    // The chosen note first, in front with the keyboard; hidden notes come back below it.
     window->show(true);
+    showHiddenNotesBelow(window->panel());
+}
+
+void NoteWindowManager::showHiddenNotesBelow(NotePanel &front)
+{
+    if (!m_settings.notesHidden())
+        return;
+    m_settings.setNotesHidden(false);
+    showAllWindows(&front);
 }
 
 void NoteWindowManager::deleteNote(Note &note)
@@ -191,13 +265,14 @@ void NoteWindowManager::deleteNote(Note &note)
 void NoteWindowManager::setNotesHidden(bool hidden)
 {
     m_settings.setNotesHidden(hidden);
+    if (!hidden) {
+        showAllWindows(nullptr);
+        return;
+    }
+    m_waiting.clear();
     for (const auto &[id, window] : m_controllers) {
-        if (hidden) {
-            window->flushPendingSaves();
-            window->panel().hide();
-        } else {
-            window->show(false);
-        }
+        window->flushPendingSaves();
+        window->panel().hide();
     }
 }
 
@@ -230,8 +305,18 @@ void NoteWindowManager::applySharingType()
 
 void NoteWindowManager::orderFrontRegardless(const QUuid &noteID)
 {
-    if (NoteWindowController *window = controller(noteID))
+    if (NoteWindowController *window = openedWindow(noteID))
         window->show(false);
+}
+
+NoteWindowController *NoteWindowManager::openedWindow(const QUuid &noteID)
+{
+    if (NoteWindowController *window = controller(noteID))
+        return window;
+    const std::shared_ptr<Note> note = m_store.note(noteID);
+    if (!note || note->isDeleted() || m_settings.notesHidden())
+        return nullptr;
+    return &makeWindow(note, currentScreens(), std::nullopt, cascadeOf(noteID));
 }
 
 void NoteWindowManager::flushPendingSaves()
@@ -278,6 +363,7 @@ void NoteWindowManager::screensDidChange()
     if (screens.isEmpty())
         return;
     Log::displayArrangementChanged(screens.size());
+    m_home.reset();
     for (const auto &[id, window] : m_controllers) {
         window->placementDebouncer().cancel();
         const Note &note = window->note();
@@ -304,9 +390,10 @@ void NoteWindowManager::handle(const StoreEvent &event)
     switch (event.kind) {
     case Kind::created:
     case Kind::restored:
-        if (!note || note->isDeleted() || window)
+        // While notes are hidden the window waits until they are shown.
+        if (!note || note->isDeleted() || window || m_settings.notesHidden())
             return;
-        openWindow(note, currentScreens(), m_pendingOrigin, openCascade());
+        makeWindow(note, currentScreens(), m_pendingOrigin, openCascade()).show(false);
         return;
     case Kind::content:
     case Kind::localState:

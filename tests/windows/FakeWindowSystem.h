@@ -9,6 +9,10 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     bool isCompositing() const override { return compositing; }
     void makeFloating(QWindow &window) override { floated.append(&window); }
+    void stackBelow(QWindow &window, QWindow &sibling) override
+    {
+        stacked.append(std::pair(&window, &sibling));
+    }
     void giveBackFocus() override { ++focusGivenBack; }
     std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
 
@@ -20,6 +24,7 @@ public:
 
     bool compositing = true;
     QList<QWindow *> floated;
+    QList<std::pair<QWindow *, QWindow *>> stacked;
     int focusGivenBack = 0;
     std::optional<QPoint> actualPosition;
 };

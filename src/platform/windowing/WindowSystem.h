@@ -26,6 +26,9 @@ public:
     // and window lists. Call before each time it is shown: window managers forget these states
     // when a window is hidden.
     virtual void makeFloating(QWindow &window) = 0;
+    // Puts the window right below its sibling, a window of this application. Call as it is about
+    // to be shown: a window manager may only arrange it once it is mapped.
+    virtual void stackBelow(QWindow &window, QWindow &sibling) = 0;
     // Gives the keyboard back to the last window of another application that had it, when there
     // is one and it still exists.
     virtual void giveBackFocus() = 0;

@@ -57,6 +57,7 @@ struct X11WindowSystem::Atoms {
     xcb_atom_t skipPager = XCB_ATOM_NONE;
     xcb_atom_t wmDesktop = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t restackWindow = XCB_ATOM_NONE;
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t compositingManager = XCB_ATOM_NONE;
 
@@ -71,6 +72,7 @@ struct X11WindowSystem::Atoms {
             {&skipPager, "_NET_WM_STATE_SKIP_PAGER"},
             {&wmDesktop, "_NET_WM_DESKTOP"},
             {&activeWindow, "_NET_ACTIVE_WINDOW"},
+            {&restackWindow, "_NET_RESTACK_WINDOW"},
             {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
             {&compositingManager, cm},
         };
@@ -150,6 +152,8 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (property->window == m_root && property->atom == m_atoms->activeWindow)
             noteActiveWindow();
+        else if (property->window == m_root && property->atom == m_atoms->supportingWmCheck)
+            m_windowManager.reset();
     } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const bool compositing = readCompositing();
         if (compositing != m_compositing) {
@@ -192,7 +196,16 @@ bool X11WindowSystem::exists(quint32 window) const
     return bool(attributes);
 }
 
-bool X11WindowSystem::hasWindowManager() const
+bool X11WindowSystem::hasWindowManager()
+{
+    // Asked once and again only when the window manager changes: windows are stacked hundreds at
+    // a time.
+    if (!m_windowManager)
+        m_windowManager = readWindowManager();
+    return *m_windowManager;
+}
+
+bool X11WindowSystem::readWindowManager() const
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
         xcb_get_property(m_connection, 0, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
@@ -230,13 +243,36 @@ void X11WindowSystem::makeFloating(QWindow &window)
     xcb_flush(m_connection);
 }
 
+void X11WindowSystem::stackBelow(QWindow &window, QWindow &sibling)
+{
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto siblingID = static_cast<xcb_window_t>(sibling.winId());
+    if (!hasWindowManager()) {
+        // Goes with the map request that follows, so the window never shows in front.
+        const std::array<quint32, 2> values {siblingID, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(
+            m_connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+        return;
+    }
+    // A window manager stacks only what it has taken in: asked once the map request has gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, siblingID] {
+            sendToWindowManager(m_connection, m_root, id, m_atoms->restackWindow,
+                {sourcePager, siblingID, XCB_STACK_MODE_BELOW, 0, 0});
+            xcb_flush(m_connection);
+        },
+        Qt::QueuedConnection);
+}
+
 void X11WindowSystem::giveBackFocus()
 {
     if (m_lastForeignActive == 0 || !exists(m_lastForeignActive)) {
         m_lastForeignActive = 0;
         return;
     }
-    if (hasWindowManager()) {
+    m_windowManager = readWindowManager();
+    if (*m_windowManager) {
         sendToWindowManager(m_connection, m_root, m_lastForeignActive, m_atoms->activeWindow,
             {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
     } else {
