@@ -1,5 +1,7 @@
 #include "platform/spelling/EnchantSpellChecker.h"
+#include "support/Waits.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,7 +22,8 @@ TEST(EnchantSpellChecker, ChecksSuggestsAndLearnsWordsForGood)
     qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
     {
         EnchantSpellChecker checker({"xx_YY", "en_US"});
-        ASSERT_TRUE(checker.hasDictionary());
+        ASSERT_TRUE(checker.waitForDictionary());
+        EXPECT_TRUE(checker.hasDictionary());
         EXPECT_EQ(checker.language(), "en_US");
         EXPECT_TRUE(checker.isMisspelled("helo"));
         EXPECT_TRUE(checker.isMisspelled("helo")) << "a remembered answer stays the same";
@@ -35,19 +38,35 @@ TEST(EnchantSpellChecker, ChecksSuggestsAndLearnsWordsForGood)
         EXPECT_FALSE(checker.isMisspelled("Lumivane"));
     }
     EnchantSpellChecker later({"en_US"});
+    ASSERT_TRUE(later.waitForDictionary());
     EXPECT_FALSE(later.isMisspelled("Lumivane")) << "the personal dictionary keeps the word";
     qunsetenv("ENCHANT_CONFIG_DIR");
+}
+
+// Opening a dictionary takes tens of milliseconds: the notes on screen do not wait for it.
+TEST(EnchantSpellChecker, OpensItsDictionaryOnAThreadOfItsOwnAndSaysWhenItIsOpen)
+{
+    EnchantSpellChecker checker({"en_US"});
+    QSignalSpy opened(&checker, &SpellChecker::dictionaryChanged);
+    checker.isMisspelled("helo");
+    ASSERT_TRUE(opened.wait(generousWaitMs));
+    EXPECT_TRUE(checker.hasDictionary());
+    EXPECT_TRUE(checker.isMisspelled("helo"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST(EnchantSpellChecker, WithoutADictionaryNoWordIsMisspelt)
 {
     EnchantSpellChecker checker({"xx_YY"});
+    EXPECT_FALSE(checker.waitForDictionary());
     EXPECT_FALSE(checker.hasDictionary());
     EXPECT_TRUE(checker.language().isEmpty());
     EXPECT_FALSE(checker.isMisspelled("qwzxv"));
     EXPECT_TRUE(checker.suggestions("qwzxv").isEmpty());
     QSignalSpy changed(&checker, &SpellChecker::dictionaryChanged);
     checker.addToDictionary("qwzxv");
+    QCoreApplication::processEvents();
     EXPECT_EQ(changed.size(), 0);
 }
 
