@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Opening 200 and 1,000 note windows at start, from exec until every window is mapped, and the
-# memory (RSS and PSS at 0, 50 and 200 windows), side by side with a bare Qt program of frameless
-# QTextEdit windows holding the same texts, in one run on one virtual display, without a window
-# manager or, with --wm, with openbox and xcompmgr. Prints medians, growth, memory and ratios.
+# Opening 200 and 1,000 note windows at start, from exec until every window is mapped and drawn,
+# and the memory (RSS and PSS at 0, 50 and 200 windows), side by side with a bare Qt program of
+# frameless QTextEdit windows holding the same texts, in one run on one virtual display, without a
+# window manager or, with --wm, with openbox and xcompmgr. Prints medians, growth, memory and
+# ratios.
 # Usage: bench/bench_windows_open.sh [runs] [--wm]   (default 9 runs of each, interleaved)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Opening note windows at start and their memory, Lumivane against a bare Qt program of
-frameless QTextEdit windows holding the same texts; run by bench/bench_windows_open.sh.
+frameless QTextEdit windows holding the same texts; run by bench/bench_windows_open.sh. Two
+moments count: the last window mapped, and the last window drawn into (the notes on screen as
+the user sees them: the bare program draws its windows only once all are mapped, Lumivane
+draws each slice of windows as it comes).
 
 Usage: window_open.py <lumivane> <bare program> <bench_map_wait> <runs> [--wm]
 With --wm, openbox and xcompmgr run on the display too.
@@ -37,19 +40,20 @@ def main():
                 f.write(b"\0".join(t.encode() for t in texts))
             homes[count] = (env, path)
 
-        def mapped(count, which):
+        def opened(count, which):
             env, texts = homes[count]
             program = [bare, texts] if which == "bare" else [lumivane]
-            return run_watch(watch, program, env, ["--count", str(count)])["mapped"]
+            figures = run_watch(watch, program, env, ["--count", str(count), "--painted"])
+            return figures["mapped"], figures["painted"]
 
-        mapped(OPEN_COUNT, "bare")
-        mapped(OPEN_COUNT, "lumivane")
+        opened(OPEN_COUNT, "bare")
+        opened(OPEN_COUNT, "lumivane")
         times = {(count, which): [] for count in (OPEN_COUNT, LARGE_COUNT) for which in ("bare", "lumivane")}
         large_runs = max(3, runs // 3)
         for run in range(runs):
             for count in (OPEN_COUNT, LARGE_COUNT) if run < large_runs else (OPEN_COUNT,):
                 for which in ("bare", "lumivane"):
-                    times[(count, which)].append(mapped(count, which))
+                    times[(count, which)].append(opened(count, which))
 
         memory = {}
         for count in MEMORY_COUNTS:
@@ -61,18 +65,22 @@ def main():
         desktop.stop()
         shutil.rmtree(root, ignore_errors=True)
 
-    print("opening note windows, from exec until all are mapped (%s)"
+    print("opening note windows, from exec until all are mapped, and until all are drawn (%s)"
           % ("openbox and xcompmgr running" if window_manager else "no window manager"))
     for count, count_runs in ((OPEN_COUNT, runs), (LARGE_COUNT, large_runs)):
-        floor, app = times[(count, "bare")], times[(count, "lumivane")]
         print("  %d windows (%d runs each, interleaved)" % (count, count_runs))
-        print(median_line("    bare Qt, frameless QTextEdit windows:", floor))
-        print(median_line("    lumivane:                            ", app))
-        print("    " + ratio_line("lumivane / bare", app, floor, 1.3))
+        for moment, index in (("mapped", 0), ("drawn", 1)):
+            floor = [t[index] for t in times[(count, "bare")]]
+            app = [t[index] for t in times[(count, "lumivane")]]
+            print(median_line("    %s, bare Qt, frameless QTextEdit windows:" % moment, floor))
+            print(median_line("    %s, lumivane:                            " % moment, app))
+            print("    " + ratio_line("%s, lumivane / bare" % moment, app, floor, 1.3))
     for which in ("bare", "lumivane"):
-        growth = statistics.median(times[(LARGE_COUNT, which)]) / statistics.median(times[(OPEN_COUNT, which)])
-        print("  growth %d -> %d windows, %s: %.2fx the time for %.0fx the windows"
-              % (OPEN_COUNT, LARGE_COUNT, which, growth, LARGE_COUNT / OPEN_COUNT))
+        for moment, index in (("mapped", 0), ("drawn", 1)):
+            growth = (statistics.median(t[index] for t in times[(LARGE_COUNT, which)])
+                      / statistics.median(t[index] for t in times[(OPEN_COUNT, which)]))
+            print("  growth %d -> %d windows, %s, %s: %.2fx the time for %.0fx the windows"
+                  % (OPEN_COUNT, LARGE_COUNT, which, moment, growth, LARGE_COUNT / OPEN_COUNT))
     print("memory once settled (KiB; RSS, and PSS from /proc/<pid>/smaps_rollup)")
     for count in MEMORY_COUNTS:
         bare_m, app_m = memory[count]["bare"], memory[count]["lumivane"]
