@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,14 +92,14 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
 
 AppController::~AppController() = default;
 
-void AppController::start()
+void AppController::start(std::unique_ptr<QSystemTrayIcon> shownIcon)
 {
     purgeExpiredTrash();
     m_updates->configure();
     m_windowManager->start();
 
     m_statusItem = std::make_unique<StatusItemController>(*this);
-    m_statusItem->install();
+    m_statusItem->install(std::move(shownIcon));
     startHotkeysAndServices();
 
     m_purgeTimer = new QTimer(this);

@@ -38,6 +38,7 @@ class OnboardingWindowController;
 class Pasteboard;
 class PrivacyCheckModel;
 class QAction;
+class QSystemTrayIcon;
 class QTimer;
 class SelectionCapture;
 class ServicesProvider;
@@ -84,7 +85,8 @@ public:
         const QString &dataDirectory, std::unique_ptr<LaunchGuard> launchGuard, Options options);
     ~AppController() override;
 
-    void start();
+    // Starts the services; the tray icon, when the launch has already shown it, is taken over.
+    void start(std::unique_ptr<QSystemTrayIcon> shownIcon = nullptr);
 
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }

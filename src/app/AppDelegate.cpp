@@ -17,6 +17,7 @@
 #include "shell/AppVersion.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
+#include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent)
@@ -125,6 +127,8 @@ void AppDelegate::applicationDidFinishLaunching()
     const QString dataDirectory = QFileInfo(*storePath).path();
     if (!lockDataDirectory(dataDirectory))
         return;
+    // The icon is what the user looks for first: in the tray before the notes are read.
+    std::unique_ptr<QSystemTrayIcon> trayIcon = StatusItemController::showIcon(settings->notesHidden());
     std::unique_ptr<NoteStore> store = NoteStore::open(*storePath, &error);
     if (!store) {
         storeOpenFailed(error.description());
@@ -138,7 +142,7 @@ void AppDelegate::applicationDidFinishLaunching()
     options.usesDefaultLocation = environment.usesDefaultLocation();
     m_controller = std::make_unique<AppController>(
         std::move(settings), std::move(store), dataDirectory, std::move(guard), options);
-    m_controller->start();
+    m_controller->start(std::move(trayIcon));
     // The menu's items reach a window as it first becomes active, which the notes just opened
     // are not: the menu waits until they are open.
     buildMainMenu();

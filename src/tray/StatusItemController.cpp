@@ -65,11 +65,33 @@ QIcon StatusItemController::symbolIcon(const QString &name, bool dimmed)
         new SymbolIconEngine(QStringLiteral(":/icons/%1.svg").arg(name), dimmed ? dimmedOpacity : 1.0));
 }
 
-void StatusItemController::install()
+std::unique_ptr<QSystemTrayIcon> StatusItemController::showIcon(bool notesHidden)
+{
+    auto icon = std::make_unique<QSystemTrayIcon>();
+    // Click-through is known once the notes are read; install() says so then.
+    show(*icon, notesHidden, label(notesHidden, false));
+    icon->show();
+    return icon;
+}
+
+void StatusItemController::show(QSystemTrayIcon &icon, bool notesHidden, const QString &label)
+{
+    // Hidden notes show the plain sheet, drawn faded; it stays clickable.
+    icon.setIcon(symbolIcon(notesHidden ? QStringLiteral("note") : QStringLiteral("note.text"), notesHidden));
+    // Trays show no accessible description of their own: the tool tip (the title of a
+    // StatusNotifierItem's tip) carries the state for everyone.
+    icon.setToolTip(label);
+}
+
+void StatusItemController::install(std::unique_ptr<QSystemTrayIcon> shown)
 {
     if (m_statusItem)
         return;
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    if (shown) {
+        m_label = shown->toolTip();
+        m_showsHidden = m_controller.settings().notesHidden();
+    }
+    m_statusItem = shown ? std::move(shown) : std::make_unique<QSystemTrayIcon>();
     // Every click opens the popover, or closes it; there is no context menu.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
@@ -86,13 +108,13 @@ void StatusItemController::updateIcon()
     if (!m_statusItem)
         return;
     const bool hidden = m_controller.settings().notesHidden();
-    m_label = label(hidden, m_controller.windowManager().isAnyClickThrough());
+    const QString current = label(hidden, m_controller.windowManager().isAnyClickThrough());
+    // The label tells the hidden state too: the same label, the same icon.
+    if (current == m_label)
+        return;
+    m_label = current;
     m_showsHidden = hidden;
-    // Hidden notes show the plain sheet, drawn faded; it stays clickable.
-    m_statusItem->setIcon(symbolIcon(hidden ? QStringLiteral("note") : QStringLiteral("note.text"), hidden));
-    // Trays show no accessible description of their own: the tool tip (the title of a
-    // StatusNotifierItem's tip) carries the state for everyone.
-    m_statusItem->setToolTip(m_label);
+    show(*m_statusItem, hidden, m_label);
 }
 
 void StatusItemController::applySharingType()
