@@ -53,7 +53,7 @@ public:
     static constexpr std::chrono::milliseconds screenChangeDelay {350};
     // How long one slice of windows coming on screen may keep the event loop at most; painting
     // them follows.
-    static constexpr std::chrono::milliseconds standardSliceBudget {20};
+    static constexpr std::chrono::milliseconds standardSliceBudget {10};
 
     NoteWindowManager(NoteStore &store, AppSettings &settings, QObject *parent = nullptr);
     ~NoteWindowManager() override;
