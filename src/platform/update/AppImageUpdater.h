@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/update/AppImageUpdaterConfiguration.h"
 #include "platform/update/SoftwareUpdater.h"
 #include "platform/update/UpdateError.h"
 #include "platform/update/UpdateFeed.h"
@@ -39,21 +40,7 @@ public:
 
     enum class State { idle, checking, waiting, downloading, readyToInstall };
 
-    struct Configuration {
-        QUrl feedURL;
-        // The raw Ed25519 key; anything but 32 bytes refuses every feed.
-        QByteArray publicKey;
-        QString appImagePath;
-        QString currentVersion;
-        qint64 currentBuild = 0;
-        // The C library version, compared with a feed's minimum system.
-        QString systemVersion;
-        std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
-        // Whether the user is looking at the application right now.
-        std::function<bool()> hasImmediateFocus = [] { return false; };
-        std::function<bool(const QString &program)> relaunch;
-        std::function<void()> quit;
-    };
+    using Configuration = AppImageUpdaterConfiguration;
 
     AppImageUpdater(Configuration configuration, UpdatePreferences &preferences, UpdaterDelegate &delegate,
         std::unique_ptr<UpdateUserDriver> driver, QObject *parent = nullptr);
