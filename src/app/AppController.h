@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -38,7 +39,6 @@ class OnboardingWindowController;
 class Pasteboard;
 class PrivacyCheckModel;
 class QAction;
-class QSystemTrayIcon;
 class QTimer;
 class SelectionCapture;
 class ServicesProvider;

@@ -71,6 +71,8 @@ std::unique_ptr<QSystemTrayIcon> StatusItemController::showIcon(bool notesHidden
     // Click-through is known once the notes are read; install() says so then.
     show(*icon, notesHidden, label(notesHidden, false));
     icon->show();
+    // The request to the tray goes now, not once the launch is over.
+    WindowSystem::current().flush();
     return icon;
 }
 

@@ -3,11 +3,11 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <memory>
 
 class PopoverView;
 class PopoverWindow;
-class QSystemTrayIcon;
 class TrayHost;
 class WindowSystem;
 
