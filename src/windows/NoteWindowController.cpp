@@ -109,7 +109,7 @@ NoteWindowController::NoteWindowController(
     loadAtSize(ScreenCoordinates::current().toQtRect(initial).size());
 
     const QString title = accessibilityTitle();
-    m_panel = std::make_unique<NotePanel>(initial, title);
+    m_panel = std::make_unique<NotePanel>(initial, m_manager.windowSystem(), title);
     m_panel->setContentView(m_background);
     m_panel->installEventFilter(this);
     m_header->setDelegate(this);
@@ -214,11 +214,10 @@ void NoteWindowController::show(bool focus)
 
 void NoteWindowController::showBelow(const NotePanel *above)
 {
-    if (!above || !above->isVisible()) {
-        show(false);
-        return;
-    }
-    m_panel->showBelow(*above);
+    if (above && above->isVisible())
+        m_panel->showBelow(*above);
+    else
+        m_panel->show();
 }
 
 QString NoteWindowController::accessibilityTitle() const

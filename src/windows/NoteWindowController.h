@@ -79,8 +79,8 @@ public:
     // Brings the panel to the front without taking the keyboard; with focus, the keyboard goes
     // to its editor.
     void show(bool focus);
-    // Shows the panel right below another one on screen, without taking the keyboard; with no
-    // other panel on screen, in front.
+    // Shows the panel without taking the keyboard right below another one on screen or, with
+    // none, where mapping puts it (in front, where a window manager arranges the windows).
     void showBelow(const NotePanel *above);
     // "Note: <title>", or "Empty note".
     QString accessibilityTitle() const;

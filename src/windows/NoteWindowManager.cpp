@@ -5,6 +5,7 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/power/SleepMonitor.h"
+#include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
 #include "windows/FrameEdges.h"
 #include "windows/NotePanel.h"
@@ -70,16 +71,22 @@ void NoteWindowManager::start()
 void NoteWindowManager::showAllWindows(NotePanel *front)
 {
     m_waiting.clear();
+    m_showingBelow = windowSystem().stacksAsAsked();
     m_lastShown = front;
+    m_front = front;
     m_home.reset();
-    // The store lists the most recently edited first, which comes on screen first and stays in
-    // front; the cascade counts from the oldest.
+    // The store lists the most recently edited first; the cascade counts from the oldest.
     const NoteStore::NoteList &notes = m_store.notes();
     const int count = int(notes.size());
     for (int i = 0; i < count; ++i) {
         const NoteWindowController *window = controller(notes[i]->id());
-        if (!window || !window->panel().isVisible())
-            m_waiting.push_back({notes[i]->id(), (count - 1 - i) % cascadeLength});
+        if (window && window->panel().isVisible())
+            continue;
+        const Waiting waiting {notes[i]->id(), (count - 1 - i) % cascadeLength};
+        if (m_showingBelow)
+            m_waiting.push_back(waiting);
+        else
+            m_waiting.push_front(waiting);
     }
     if (!m_waiting.empty())
         m_sliceTimer.start();
@@ -103,6 +110,8 @@ void NoteWindowManager::showNextSlice()
     // Every widget shown asked for its area to be painted later. Asked now, before the windows
     // are first exposed, that joins their first paint; later, it would paint each note again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (!m_showingBelow && m_front)
+        m_front->raise();
     if (!m_waiting.empty())
         m_sliceTimer.start();
 }
@@ -129,8 +138,13 @@ void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenIn
     } else if (window->panel().isVisible()) {
         return;
     }
-    window->showBelow(m_lastShown);
+    window->showBelow(m_showingBelow ? m_lastShown : nullptr);
     m_lastShown = &window->panel();
+}
+
+WindowSystem &NoteWindowManager::windowSystem() const
+{
+    return m_windowSystem ? *m_windowSystem : WindowSystem::current();
 }
 
 void NoteWindowManager::watchDisplaysAndSleep()

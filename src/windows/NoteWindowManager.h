@@ -28,6 +28,7 @@ class NoteWindowController;
 class QAction;
 class QScreen;
 class SleepMonitor;
+class WindowSystem;
 struct NoteDocument;
 
 // Keeps one window for every live note on screen, in step with the store, with the switches for
@@ -66,6 +67,9 @@ public:
 
     // Follows sleep and wake through this monitor instead of logind on the system bus. Before start.
     void setSleepMonitor(std::unique_ptr<SleepMonitor> monitor);
+    // The window system of the note windows; the platform's unless another is set before start.
+    WindowSystem &windowSystem() const;
+    void setWindowSystem(WindowSystem &windowSystem) { m_windowSystem = &windowSystem; }
 
     // Follows the store, the displays, sleep and wake, and, unless notes are hidden, brings every
     // live note on screen, a slice at a time from the event loop. Called once.
@@ -145,8 +149,11 @@ private:
     int openCascade() const;
     // The cascade step the note takes among the live notes, oldest modification first.
     int cascadeOf(const QUuid &noteID) const;
-    // Every live note without a window on screen waits for one, most recently edited first, the
-    // first below `front` (none: on top).
+    // Every live note without a window on screen waits for one, `front` staying in front. Where
+    // windows stack as asked, the most recently edited comes first and each goes below the ones
+    // before it: the windows that end up covered are never drawn. Elsewhere the oldest comes
+    // first, each in front of the ones before it, as a window manager restacks all its windows
+    // for every request.
     void showAllWindows(NotePanel *front);
     // Hidden notes come back below the window in front.
     void showHiddenNotesBelow(NotePanel &front);
@@ -166,8 +173,13 @@ private:
     std::deque<Waiting> m_waiting;
     QTimer m_sliceTimer;
     std::chrono::milliseconds m_sliceBudget = standardSliceBudget;
+    WindowSystem *m_windowSystem = nullptr;
+    // Whether the waiting windows go below the ones before them.
+    bool m_showingBelow = false;
     // The window the next waiting one goes below; none: on top of the others.
     QPointer<NotePanel> m_lastShown;
+    // The window that stays in front of the waiting ones.
+    QPointer<NotePanel> m_front;
     // The visible frame of the default place while windows come on screen, asked once.
     std::optional<QRectF> m_home;
 };

@@ -9,6 +9,7 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     bool isCompositing() const override { return compositing; }
     void makeFloating(QWindow &window) override { floated.append(&window); }
+    bool stacksAsAsked() override { return stacks; }
     void stackBelow(QWindow &window, QWindow &sibling) override
     {
         stacked.append(std::pair(&window, &sibling));
@@ -23,6 +24,7 @@ public:
     }
 
     bool compositing = true;
+    bool stacks = false;
     QList<QWindow *> floated;
     QList<std::pair<QWindow *, QWindow *>> stacked;
     int focusGivenBack = 0;

@@ -1,3 +1,4 @@
+#include "FakeWindowSystem.h"
 #include "WindowFixture.h"
 #include "editor/NoteTextView.h"
 #include "windows/FrameEdges.h"
@@ -37,7 +38,7 @@ private:
     const NoteWindowManager &m_manager;
 };
 
-TEST_F(ManagerTest, StartBringsTheNotesOnScreenASliceAtATimeNewestFirstCascadedFromTheCorner)
+TEST_F(ManagerTest, StartBringsTheNotesOnScreenASliceAtATimeOldestFirstCascadedFromTheCorner)
 {
     QList<std::shared_ptr<Note>> notes;
     for (int i = 0; i < 9; ++i)
@@ -57,10 +58,11 @@ TEST_F(ManagerTest, StartBringsTheNotesOnScreenASliceAtATimeNewestFirstCascadedF
     // The event loop brings the others.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isShowingWindows(); }, generousWaitMs));
 
-    QList<QUuid> newestFirst;
-    for (auto note = notes.rbegin(); note != notes.rend(); ++note)
-        newestFirst.append((*note)->id());
-    EXPECT_EQ(shown.ids, newestFirst);
+    // A window manager puts each window in front of the others: the newest ends up there.
+    QList<QUuid> oldestFirst;
+    for (const auto &note : notes)
+        oldestFirst.append(note->id());
+    EXPECT_EQ(shown.ids, oldestFirst);
     EXPECT_EQ(manager.controllers().size(), 9u);
     EXPECT_FALSE(manager.controller(trashed->id()));
     for (int i = 0; i < 9; ++i) {
@@ -69,6 +71,35 @@ TEST_F(ManagerTest, StartBringsTheNotesOnScreenASliceAtATimeNewestFirstCascadedF
         EXPECT_EQ(controller.panel().frame(), QRectF(1440 - 24 - 250 - k, 900 - 24 - 230 - k, 250, 230)) << i;
         EXPECT_TRUE(controller.panel().isVisible());
     }
+}
+
+// Without a window manager the notes most likely looked for come first, and the windows that
+// end up covered are never drawn.
+TEST_F(ManagerTest, WhereWindowsStackAsAskedTheNewestComesFirstAndEachGoesBelow)
+{
+    FakeWindowSystem windowSystem;
+    windowSystem.stacks = true;
+    NoteWindowManager stacking(*store, settings);
+    stacking.setSleepMonitor(
+        std::make_unique<SleepMonitor>(QDBusConnection(QStringLiteral("no bus")), nullptr));
+    stacking.setWindowSystem(windowSystem);
+    QList<std::shared_ptr<Note>> notes;
+    for (int i = 0; i < 3; ++i)
+        notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
+    const ShownOrder shown(stacking);
+    stacking.start();
+    stacking.showWaitingWindows();
+
+    EXPECT_EQ(shown.ids, (QList<QUuid> {notes[2]->id(), notes[1]->id(), notes[0]->id()}));
+    const auto panel = [&stacking](const std::shared_ptr<Note> &note) -> NotePanel & {
+        return stacking.controller(note->id())->panel();
+    };
+    using Stacking = std::pair<QWindow *, QWindow *>;
+    EXPECT_EQ(windowSystem.stacked,
+        (QList<Stacking> {{panel(notes[1]).windowHandle(), panel(notes[2]).windowHandle()},
+            {panel(notes[0]).windowHandle(), panel(notes[1]).windowHandle()}}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel(notes[i]).frame().topLeft(), QPointF(1166 - i * 26, 646 - i * 26)) << i;
 }
 
 TEST_F(ManagerTest, NotesTrashedOrMadeWhileWindowsComeOnScreenEndUpRight)

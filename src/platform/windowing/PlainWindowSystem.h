@@ -11,6 +11,7 @@ public:
 
     bool isCompositing() const override { return true; }
     void makeFloating(QWindow &) override { }
+    bool stacksAsAsked() override { return false; }
     void stackBelow(QWindow &, QWindow &) override { }
     void giveBackFocus() override { }
     std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }

@@ -26,9 +26,16 @@ public:
     // and window lists. Call before each time it is shown: window managers forget these states
     // when a window is hidden.
     virtual void makeFloating(QWindow &window) = 0;
-    // Puts the window right below its sibling, a window of this application. Call as it is about
-    // to be shown: a window manager may only arrange it once it is mapped.
+    // Whether windows are stacked as the application asks, no window manager arranging them:
+    // stacking a window below another then costs next to nothing, and a window that ends up
+    // covered is never drawn. A window manager restacks all its windows for every request.
+    virtual bool stacksAsAsked() = 0;
+    // Puts the window right below its sibling, a window of this application, where windows
+    // stack as asked; call as it is about to be shown.
     virtual void stackBelow(QWindow &window, QWindow &sibling) = 0;
+    // Sends what is waiting for the window system now rather than when the event loop next
+    // waits: a request that must not wait for the rest of the launch.
+    virtual void flush() { }
     // Gives the keyboard back to the last window of another application that had it, when there
     // is one and it still exists.
     virtual void giveBackFocus() = 0;

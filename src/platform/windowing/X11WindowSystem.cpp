@@ -57,7 +57,6 @@ struct X11WindowSystem::Atoms {
     xcb_atom_t skipPager = XCB_ATOM_NONE;
     xcb_atom_t wmDesktop = XCB_ATOM_NONE;
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
-    xcb_atom_t restackWindow = XCB_ATOM_NONE;
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t compositingManager = XCB_ATOM_NONE;
 
@@ -72,7 +71,6 @@ struct X11WindowSystem::Atoms {
             {&skipPager, "_NET_WM_STATE_SKIP_PAGER"},
             {&wmDesktop, "_NET_WM_DESKTOP"},
             {&activeWindow, "_NET_ACTIVE_WINDOW"},
-            {&restackWindow, "_NET_RESTACK_WINDOW"},
             {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
             {&compositingManager, cm},
         };
@@ -245,24 +243,17 @@ void X11WindowSystem::makeFloating(QWindow &window)
 
 void X11WindowSystem::stackBelow(QWindow &window, QWindow &sibling)
 {
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const auto siblingID = static_cast<xcb_window_t>(sibling.winId());
-    if (!hasWindowManager()) {
-        // Goes with the map request that follows, so the window never shows in front.
-        const std::array<quint32, 2> values {siblingID, XCB_STACK_MODE_BELOW};
-        xcb_configure_window(
-            m_connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+    if (!stacksAsAsked())
         return;
-    }
-    // A window manager stacks only what it has taken in: asked once the map request has gone.
-    QMetaObject::invokeMethod(
-        this,
-        [this, id, siblingID] {
-            sendToWindowManager(m_connection, m_root, id, m_atoms->restackWindow,
-                {sourcePager, siblingID, XCB_STACK_MODE_BELOW, 0, 0});
-            xcb_flush(m_connection);
-        },
-        Qt::QueuedConnection);
+    // Goes with the map request that follows, so the window never shows in front.
+    const std::array<quint32, 2> values {static_cast<xcb_window_t>(sibling.winId()), XCB_STACK_MODE_BELOW};
+    xcb_configure_window(m_connection, static_cast<xcb_window_t>(window.winId()),
+        XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+}
+
+void X11WindowSystem::flush()
+{
+    xcb_flush(m_connection);
 }
 
 void X11WindowSystem::giveBackFocus()

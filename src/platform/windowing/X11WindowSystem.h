@@ -21,7 +21,9 @@ public:
 
     bool isCompositing() const override { return m_compositing; }
     void makeFloating(QWindow &window) override;
+    bool stacksAsAsked() override { return !hasWindowManager(); }
     void stackBelow(QWindow &window, QWindow &sibling) override;
+    void flush() override;
     void giveBackFocus() override;
     std::optional<QPoint> framePosition(QWindow &window) override;
 
