@@ -74,7 +74,8 @@ struct Reader {
     {
         const std::optional<QUuid> read = uuidFromText(statement.text(index++));
         unreadable = unreadable || !read;
-        value = read.value_or(QUuid::createUuid());
+        // Not value_or(): a random id costs a trip to the processor's random source, per row.
+        value = read ? *read : QUuid::createUuid();
     }
     void operator()(QByteArray &value) { value = statement.blob(index++); }
     void operator()(QString &value) { value = statement.text(index++); }
