@@ -3,6 +3,7 @@ watcher that times a program from exec (bench_map_wait), a tray and a window man
 virtual display, and the figures' medians and ratios."""
 
 import os
+import re
 import signal
 import sqlite3
 import statistics
@@ -61,13 +62,18 @@ def seed_store(watch, lumivane, env, count):
 
 
 def run_watch(watch, program, env, options):
-    """Runs `program` under the watcher with its options; returns its figures by name."""
+    """Runs `program` under the watcher with its options; returns its figures by name, with
+    Lumivane's own launch time ("Launch finished in ... s", from the process start until its
+    services run) as "launched" when it logged one."""
     result = subprocess.run([watch] + options + program, env=env, capture_output=True, text=True,
                             timeout=900)
     values = {}
     for line in result.stdout.splitlines():
         key, _, value = line.partition(" ")
         values[key] = float(value)
+    launched = re.search(r"Launch finished in ([0-9.]+) s", result.stderr)
+    if launched:
+        values["launched"] = float(launched.group(1))
     if result.returncode != 0 or "rss_kib" not in values:
         raise SystemExit("%s gave no figures (exit %d): %s" % (program[0], result.returncode, result.stderr[-2000:]))
     return values
