@@ -4,7 +4,7 @@ until that note's window has the keyboard, then until every other note is on scr
 longest wait for the event loop meanwhile; with 300 and 3,000 notes, under openbox with a tray.
 Run by bench/bench_show_note.sh.
 
-Usage: show_note.py <lumivane> <bench_map_wait> <bench_event_loop_probe> <runs>
+Usage: show_note.py <lumivane> <bench_map_wait> <bench_event_loop_probe> <runs> [counts...]
 """
 
 import os
@@ -19,7 +19,8 @@ import time
 from benchhome import Desktop, make_home, run_watch, seed_store, set_notes_hidden
 
 COUNTS = (300, 3000)
-WAIT = 120
+# A window manager restacks all its windows for every window it takes in: 3,000 take minutes.
+WAIT = 1800
 
 
 def xdotool(env, *args):
@@ -91,15 +92,16 @@ def open_from_popover(lumivane, watch, probe, env, count):
 def main():
     lumivane, watch, probe = (os.path.abspath(p) for p in sys.argv[1:4])
     runs = int(sys.argv[4])
+    counts = tuple(int(c) for c in sys.argv[5:]) or COUNTS
     root = tempfile.mkdtemp(prefix="lumivane-bench-show-")
     desktop = Desktop(watch, make_home(root, "display"), tray=True, window_manager=True)
     try:
         homes = {}
-        for count in COUNTS:
+        for count in counts:
             homes[count] = make_home(root, "notes-%d" % count)
             seed_store(watch, lumivane, homes[count], count)
         results = {count: [open_from_popover(lumivane, watch, probe, homes[count], count) for _ in range(runs)]
-                   for count in COUNTS}
+                   for count in counts}
     finally:
         desktop.stop()
         shutil.rmtree(root, ignore_errors=True)
