@@ -10,6 +10,7 @@
 #include "notesapp/GnoteBridge.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
+#include "platform/clock/ContinuousClockTimer.h"
 #include "platform/hotkeys/AccessibilityTrust.h"
 #include "platform/hotkeys/CopyKeystroke.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
@@ -18,6 +19,7 @@
 #include "platform/login/XdgAutostartLoginItem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/services/ServicesProvider.h"
+#include "platform/windowing/WindowSystem.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "reminders/DisabledRemindersGateway.h"
 #include "reminders/LazyRemindersGateway.h"
@@ -35,6 +37,7 @@
 #include "windows/NoteWindowManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -74,11 +77,15 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
         m_ownLoginItem = std::make_unique<XdgAutostartLoginItem>();
         m_options.loginItem = m_ownLoginItem.get();
     }
+    if (!m_options.windowSystem)
+        m_options.windowSystem = &WindowSystem::current();
 
     m_privacyCheck = std::make_unique<PrivacyCheckModel>(
         *m_settings, PrivacyCheckModel::screenCapturePermissionPreflight());
     m_options.diagnostics->start(m_dataDirectory);
     m_windowManager = std::make_unique<NoteWindowManager>(*m_store, *m_settings);
+    connect(m_windowManager.get(), &NoteWindowManager::applicationUnhidden, this,
+        &AppController::applicationDidUnhide);
     m_cloudSync = std::make_unique<CloudSync>(*m_store, *m_settings,
         QDir(m_dataDirectory).filePath(QString::fromLatin1(CloudSync::stateFileName)),
         CloudSync::defaultContainerIdentifier());
@@ -98,16 +105,18 @@ void AppController::start(std::unique_ptr<QSystemTrayIcon> shownIcon)
     m_updates->configure();
     m_windowManager->start();
 
-    m_statusItem = std::make_unique<StatusItemController>(*this);
+    m_statusItem = std::make_unique<StatusItemController>(*this, *m_options.windowSystem);
     m_statusItem->install(std::move(shownIcon));
     startHotkeysAndServices();
 
-    m_purgeTimer = new QTimer(this);
-    m_purgeTimer->setInterval(m_options.purgeInterval);
-    // A day-long period needs no precision; a coarse timer lets the system batch wake-ups.
-    m_purgeTimer->setTimerType(Qt::VeryCoarseTimer);
-    connect(m_purgeTimer, &QTimer::timeout, this, &AppController::purgeExpiredTrash);
-    m_purgeTimer->start();
+    // On the clock that counts sleep: a day spent asleep is a day of the wait, so a purge
+    // due while the computer slept runs at wake.
+    m_purgeTimer = new ContinuousClockTimer(this);
+    connect(m_purgeTimer, &ContinuousClockTimer::timeout, this, [this] {
+        m_purgeTimer->start(m_options.purgeInterval);
+        purgeExpiredTrash();
+    });
+    m_purgeTimer->start(m_options.purgeInterval);
 
     if (m_store->notes().isEmpty() && m_store->deletedNotes().isEmpty())
         createWelcomeNote();
@@ -276,7 +285,7 @@ void AppController::presentBringInResults(const QList<RemindersSync::BringInResu
         case Kind::created:
         case Kind::alreadyLinked:
             // The note's window comes back with all the others.
-            if (m_settings->notesHidden())
+            if (!m_windowManager->notesShown())
                 m_windowManager->setNotesHidden(false);
             m_windowManager->orderFrontRegardless(result.noteID);
             break;
@@ -305,12 +314,23 @@ void AppController::connectReminders()
 
 void AppController::showInfoAlert(const QString &title, const QString &message)
 {
+    const QPointer<QWidget> cameFrom = QApplication::activeWindow();
     Alert alert;
     alert.style = Alert::Style::informational;
     alert.messageText = title;
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
     m_options.alerts->present(alert);
+    giveBackKeyboard(cameFrom);
+}
+
+void AppController::giveBackKeyboard(const QPointer<QWidget> &cameFrom)
+{
+    if (cameFrom && cameFrom->isVisible()) {
+        cameFrom->activateWindow();
+        return;
+    }
+    m_options.windowSystem->giveBackFocus();
 }
 
 void AppController::refreshCloudAccount()
@@ -349,6 +369,15 @@ HotkeyShortcuts &AppController::hotkeys() const
 std::optional<QString> AppController::toggleNotesShortcutText() const
 {
     return m_hotkeyShortcuts->shortcutText(HotkeyShortcuts::toggleNotes);
+}
+
+void AppController::observeToggleNotesShortcut(QObject *context, std::function<void()> changed)
+{
+    connect(m_hotkeyShortcuts.get(), &HotkeyShortcuts::shortcutChanged, context,
+        [changed = std::move(changed)](const QString &name) {
+            if (name == HotkeyShortcuts::toggleNotes)
+                changed();
+        });
 }
 
 void AppController::showNote(Note &note)

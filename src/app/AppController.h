@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QUuid>
@@ -23,6 +24,7 @@ class AlertPresenter;
 class AppSettings;
 class NotesAppSync;
 class CloudSync;
+class ContinuousClockTimer;
 class CopyKeystroke;
 class Diagnostics;
 class GlobalHotkeys;
@@ -39,12 +41,13 @@ class OnboardingWindowController;
 class Pasteboard;
 class PrivacyCheckModel;
 class QAction;
-class QTimer;
+class QWidget;
 class SelectionCapture;
 class ServicesProvider;
 class SettingsWindowController;
 class StatusItemController;
 class UpdateController;
+class WindowSystem;
 struct NoteDocument;
 
 // The service container: builds every service in a fixed order, owns them for the life of
@@ -79,6 +82,8 @@ public:
         std::function<void()> beep;
         // The user's autostart entry when none is given.
         LoginItem *loginItem = nullptr;
+        // The desktop's window system when none is given.
+        WindowSystem *windowSystem = nullptr;
     };
 
     AppController(std::unique_ptr<AppSettings> settings, std::unique_ptr<NoteStore> store,
@@ -100,6 +105,7 @@ public:
     PrivacyHost &privacyHost() override { return *this; }
     void applySharingType() override;
     std::optional<QString> toggleNotesShortcutText() const override;
+    void observeToggleNotesShortcut(QObject *context, std::function<void()> changed) override;
     void openSettings() override { showSettings(); }
     CloudSync &cloudSync() const override { return *m_cloudSync; }
     std::optional<QUrl> diagnosticsLogURL() const override;
@@ -112,7 +118,7 @@ public:
     ServicesProvider *servicesProvider() const { return m_servicesProvider.get(); }
     SettingsWindowController *settingsWindow() const { return m_settingsWindow.get(); }
     OnboardingWindowController *onboardingWindow() const { return m_onboardingWindow.get(); }
-    QTimer *purgeTimer() const { return m_purgeTimer; }
+    ContinuousClockTimer *purgeTimer() const { return m_purgeTimer; }
 
     // True while cloud, Reminders and the notes app sync are held back after repeated
     // unexpected quits.
@@ -143,7 +149,11 @@ public:
     void presentBringInResults(const QList<RemindersSync::BringInResult> &results);
     // Connects to the task lists, and says so when they cannot be reached.
     void connectReminders() override;
+    // An alert with one "OK" button, after which the keyboard goes back to where it was.
     void showInfoAlert(const QString &title, const QString &message);
+    // After a modal alert: the keyboard goes back to the window of this application that had
+    // it when the alert was asked for, else to the window of another application that had it.
+    void giveBackKeyboard(const QPointer<QWidget> &cameFrom);
     // Closes the popover when it is shown, then opens the import from the notes app.
     void openNotesAppImport() override;
 
@@ -174,13 +184,16 @@ public:
     // A note of `text` without its surrounding white space, below and right of the pointer,
     // leaving the keyboard where it is; a beep when nothing is left.
     void createNoteFromText(const QString &text);
-    // Hides every window of the application: the notes, as the hotkey does, and the other
-    // windows until they are opened again.
+    // Hides every window of the application until the user next reaches it (the tray icon, a
+    // hotkey that shows notes, a new note): a hiding that lasts this session only, unlike the
+    // notes-hidden switch.
     void hideApplication();
     QPointF mouseLocation() const;
     void beep() const;
 
 private:
+    // Brings back the windows that hideApplication() took away.
+    void applicationDidUnhide();
     void startSyncs();
     void setUpHotkeysAndCapture();
     void startHotkeysAndServices();
@@ -212,5 +225,6 @@ private:
     std::unique_ptr<ServicesProvider> m_servicesProvider;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<OnboardingWindowController> m_onboardingWindow;
-    QTimer *m_purgeTimer = nullptr;
+    ContinuousClockTimer *m_purgeTimer = nullptr;
+    QList<QPointer<QWidget>> m_hiddenWindows;
 };

@@ -75,9 +75,11 @@ void AppController::startHotkeysAndServices()
     m_hotkeys->registerHotkeys();
 
     const QPointer<AppController> self(this);
-    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QString &text) {
-        if (self)
-            self->createNoteFromText(text);
+    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QStringList &texts) {
+        for (const QString &text : texts) {
+            if (self)
+                self->createNoteFromText(text);
+        }
     });
     m_servicesProvider->registerOnSessionBus();
 }
@@ -129,12 +131,23 @@ void AppController::createNoteFromText(const QString &text)
 
 void AppController::hideApplication()
 {
-    m_windowManager->setNotesHidden(true);
     if (m_statusItem)
-        m_statusItem->updateIcon();
+        m_statusItem->closePopover();
+    m_windowManager->setApplicationHidden(true);
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (MainMenu::isListedWindow(*window))
+        if (MainMenu::isListedWindow(*window)) {
+            m_hiddenWindows.append(window);
             window->hide();
+        }
+    }
+}
+
+void AppController::applicationDidUnhide()
+{
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenWindows, {});
+    for (const QPointer<QWidget> &window : hidden) {
+        if (window)
+            window->show();
     }
 }
 

@@ -9,14 +9,18 @@
 #include "platform/alerts/MessageBoxAlertPresenter.h"
 #include "platform/instance/DataDirectoryLock.h"
 #include "platform/instance/SingleInstance.h"
+#include "platform/process/FileCreationMask.h"
 #include "platform/process/ProcessStartTime.h"
 #include "platform/session/DisplayPlatform.h"
 #include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
+#include "platform/update/UpdatePreferences.h"
+#include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
+#include "sync/CloudAccountSettings.h"
 #include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
@@ -27,6 +31,23 @@
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// Every key that some part of the application keeps in the user defaults.
+QStringList preferenceKeys()
+{
+    QStringList keys = AppSettings::keys() + HotkeyShortcuts::allNames();
+    for (const char *key :
+        {LaunchGuard::counterKey, AppMover::doNotAskKey, CloudAccountSettings::serverAddressKey,
+            CloudAccountSettings::userNameKey, UpdatePreferences::automaticChecksKey,
+            UpdatePreferences::automaticDownloadsKey, UpdatePreferences::lastCheckKey})
+        keys.append(QString::fromLatin1(key));
+    return keys;
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<AlertPresenter> alerts, QObject *parent)
     : QObject(parent)
@@ -40,6 +61,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::prepareProcess()
 {
+    restrictFileCreationMask();
     DisplayPlatform::applyBeforeApplication();
     UserFolders::applyBeforeApplication();
 }
@@ -111,6 +133,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     const LaunchEnvironment &environment = LaunchEnvironment::current();
+    environment.defaults().setKnownKeys(preferenceKeys());
     if (AppMover::moveToApplicationsIfNeeded(
             environment.defaults(), AppMover::Environment::current(*m_alerts))) {
         terminate();
@@ -155,7 +178,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_controller->showOnboarding();
 
     if (m_controller->syncingIsPaused()) {
+        const QPointer<QWidget> cameFrom = QApplication::activeWindow();
         const bool turnOn = m_controller->launchGuard().askTurnSyncingOn();
+        if (!m_terminating)
+            m_controller->giveBackKeyboard(cameFrom);
         // An alert closed by a quit request is no answer.
         if (turnOn && !m_terminating) {
             qCInfo(Log::app, "Syncing turned on from the safe-mode question");

@@ -42,7 +42,9 @@ void HotkeyController::handleNewNote()
 
 void HotkeyController::handleToggleNotes()
 {
-    m_controller.windowManager().setNotesHidden(!m_controller.settings().notesHidden());
+    // Notes out of sight because the application is hidden come back as hidden notes would.
+    NoteWindowManager &windows = m_controller.windowManager();
+    windows.setNotesHidden(windows.notesShown());
     if (StatusItemController *statusItem = m_controller.statusItem())
         statusItem->updateIcon();
 }

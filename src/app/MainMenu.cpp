@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "editor/NoteTextView.h"
+#include "windows/NotePanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,14 +13,24 @@
 
 namespace {
 
-// Windows that take the menu's shortcuts: main windows and tool windows (the notes), not
-// popups, menus or dialogs, which have keys of their own.
+// Windows that take the menu's shortcuts: main windows, tool windows (the notes) and modeless
+// dialogs such as About, not popups, menus or modal dialogs, which have keys of their own.
 bool takesMenuShortcuts(const QWidget &widget)
 {
-    if (!widget.isWindow() || qobject_cast<const QDialog *>(&widget) || qobject_cast<const QMenu *>(&widget))
+    if (!widget.isWindow() || qobject_cast<const QMenu *>(&widget))
         return false;
+    if (qobject_cast<const QDialog *>(&widget))
+        return !widget.isModal();
     const Qt::WindowType type = widget.windowType();
     return type == Qt::Window || type == Qt::Tool;
+}
+
+// The window that Close Window and Minimize act on. A note has neither a close nor a minimise
+// button: it leaves the screen only by being deleted or hidden with all notes.
+QWidget *windowCommandTarget()
+{
+    QWidget *window = QApplication::activeWindow();
+    return window && !qobject_cast<NotePanel *>(window) ? window : nullptr;
 }
 
 } // namespace
@@ -76,6 +87,9 @@ void MainMenu::updateCommands()
     // An item nobody would answer is off, so its keys reach the focused widget unused.
     for (const auto &[item, command] : std::as_const(m_commands))
         item->setEnabled(receiverOf(command.constData()) != nullptr);
+    const bool windowCommands = windowCommandTarget() != nullptr;
+    for (QAction *item : std::as_const(m_windowCommands))
+        item->setEnabled(windowCommands);
 }
 
 void MainMenu::buildApplicationMenu()
@@ -94,10 +108,10 @@ void MainMenu::buildFileMenu()
 {
     QMenu *menu = addMenu(tr("File"));
     addItem(menu, tr("New Note"), m_targets.newNote, QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(
+    m_windowCommands << addItem(
         menu, tr("Close Window"),
         [] {
-            if (QWidget *window = QApplication::activeWindow())
+            if (QWidget *window = windowCommandTarget())
                 window->close();
         },
         QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -142,10 +156,10 @@ void MainMenu::buildFormatMenu()
 void MainMenu::buildWindowMenu()
 {
     m_windowMenu = addMenu(tr("Window"));
-    addItem(
+    m_windowCommands << addItem(
         m_windowMenu, tr("Minimize"),
         [] {
-            if (QWidget *window = QApplication::activeWindow())
+            if (QWidget *window = windowCommandTarget())
                 window->showMinimized();
         },
         QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -223,6 +237,8 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
         const bool hasItems = widget->actions().contains(m_items.first());
         if (takesMenuShortcuts(*widget) && widget != m_menuBar.get() && !hasItems)
             widget->addActions(m_items);
+        // A window without a focused widget changes no focus.
+        updateCommands();
     }
     return QObject::eventFilter(watched, event);
 }

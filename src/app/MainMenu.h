@@ -71,4 +71,6 @@ private:
     // listed windows, which are not items with a command.
     QList<QAction *> m_items;
     QList<QPair<QAction *, QByteArray>> m_commands;
+    // Close Window and Minimize: off while a note or no window of the application is active.
+    QList<QAction *> m_windowCommands;
 };

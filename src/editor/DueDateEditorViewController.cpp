@@ -1,5 +1,6 @@
 #include "editor/DueDateEditorViewController.h"
 
+#include "editor/DueDateLabel.h"
 #include "editor/EditorPopoverLayout.h"
 
 #include <QCheckBox>
@@ -23,6 +24,11 @@ QString dateFormat()
     return format;
 }
 
+QString dateTimeFormat()
+{
+    return dateFormat() + u' ' + hoursAndMinutesFormat(QLocale());
+}
+
 } // namespace
 
 DueDateEditorViewController::DueDateEditorViewController(
@@ -43,6 +49,10 @@ DueDateEditorViewController::DueDateEditorViewController(
 
     m_picker->setCalendarPopup(false);
     m_picker->setAccessibleName(tr("Due date"));
+    // As wide with the time as without it: the field never cuts the time off, and the popover
+    // keeps its size when the check box changes.
+    m_picker->setDisplayFormat(dateTimeFormat());
+    m_picker->setMinimumWidth(m_picker->sizeHint().width());
     m_picker->setDateTime(m_current ? m_current->toDateTime().toLocalTime() : defaultDueDate(now));
     m_timeCheckbox->setChecked(hasTime());
     connect(m_timeCheckbox, &QCheckBox::toggled, this, &DueDateEditorViewController::timeToggled);
@@ -77,11 +87,9 @@ bool DueDateEditorViewController::hasTime() const
 
 void DueDateEditorViewController::timeToggled()
 {
-    const QString format = dateFormat();
     // A new format resets what it does not show; the time comes back when the box goes on again.
     const QDateTime shown = m_picker->dateTime();
-    m_picker->setDisplayFormat(
-        m_timeCheckbox->isChecked() ? format + u' ' + QLocale().timeFormat(QLocale::ShortFormat) : format);
+    m_picker->setDisplayFormat(m_timeCheckbox->isChecked() ? dateTimeFormat() : dateFormat());
     m_picker->setDateTime(shown);
 }
 

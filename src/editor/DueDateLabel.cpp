@@ -1,7 +1,8 @@
 #include "editor/DueDateLabel.h"
 
 #include <QHash>
-#include <QLocale>
+#include <QRegularExpression>
+#include <optional>
 
 namespace {
 
@@ -14,20 +15,64 @@ bool dayComesFirst(const QLocale &locale)
     return day >= 0 && month >= 0 && day < month;
 }
 
+// The locale's short date as digits without the year and without leading zeros ("12/28",
+// "28.12").
+QString numericDayAndMonthFormat(const QLocale &locale)
+{
+    static const QRegularExpression year(QStringLiteral("^y+[^dM]*|[^dM]*y+"));
+    QString format = locale.dateFormat(QLocale::ShortFormat).remove(year);
+    format.replace(QLatin1String("dd"), QLatin1String("d"));
+    format.replace(QLatin1String("MM"), QLatin1String("M"));
+    if (format.contains(QLatin1String("MMM")))
+        return dayComesFirst(locale) ? QStringLiteral("d/M") : QStringLiteral("M/d");
+    return format;
+}
+
+// A twelve-hour clock in Latin letters marks the half of the day by one small letter ("9:30p"):
+// the full marks would not leave the date room in the badge. None for other clocks.
+std::optional<QString> narrowTime(const QLocale &locale, const QTime &time, const QString &clock)
+{
+    static const QRegularExpression dayHalf(QStringLiteral("AP|ap|A|a"));
+    const QString am = locale.amText();
+    const QString pm = locale.pmText();
+    if (!clock.contains(dayHalf) || am.isEmpty() || pm.isEmpty()
+        || am.front().toLower() == pm.front().toLower())
+        return std::nullopt;
+    for (const QString &text : {am, pm}) {
+        if (text.front().toLatin1() == 0 || !text.front().isLetter())
+            return std::nullopt;
+    }
+    const QString &half = time.hour() < 12 ? am : pm;
+    const QRegularExpression mark(
+        QStringLiteral("\\s*") + QRegularExpression::escape(half) + QStringLiteral("\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return locale.toString(time, clock).remove(mark) + half.front().toLower();
+}
+
 QString format(Timestamp date)
 {
     const QLocale locale;
     const QDateTime local = date.toDateTime().toLocalTime();
+    const QTime time = local.time();
     const bool dayFirst = dayComesFirst(locale);
     const QString day
         = locale.toString(local.date(), dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));
-    const QTime time = local.time();
     if (time.hour() == 0 && time.minute() == 0)
         return day;
-    return (dayFirst ? day + u' ' : day + QStringLiteral(", ")) + locale.toString(time, QLocale::ShortFormat);
+    const QString clock = hoursAndMinutesFormat(locale);
+    if (const std::optional<QString> narrow = narrowTime(locale, time, clock))
+        return locale.toString(local.date(), numericDayAndMonthFormat(locale)) + u' ' + *narrow;
+    return day + u' ' + locale.toString(time, clock);
 }
 
 } // namespace
+
+QString hoursAndMinutesFormat(const QLocale &locale)
+{
+    // Seconds go with the separator before them; a time zone with the blank before it.
+    static const QRegularExpression seconds(QStringLiteral("[^hHmAapP\\s]*s+|\\s*t+"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
+}
 
 QString dueDateLabel(Timestamp date)
 {

@@ -39,7 +39,8 @@ const QFont &dueBadgeFont()
 {
     static const QFont font = [] {
         QFont result = EditorStyle::fontTable()[0];
-        result.setPixelSize(11);
+        // Ten and a half rounded down: a date with its time fits the badge's 80 pixels only so.
+        result.setPixelSize(10);
         result.setWeight(QFont::Medium);
         return result;
     }();

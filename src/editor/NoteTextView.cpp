@@ -2,10 +2,13 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/DocumentTextBridge.h"
+#include "editor/EditorPasteboard.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextLayout.h"
+#include "editor/OverlayScroller.h"
+#include "editor/SmartInsertDelete.h"
 #include "editor/UndoFreeBlockFormat.h"
 #include "model/NotePalette.h"
 #include "platform/spelling/EnchantSpellChecker.h"
@@ -130,7 +133,7 @@ void NoteTextView::configure()
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    new OverlayScroller(*this);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFont(EditorStyle::fontTable()[0]);
     setAccessibleName(tr("Note text"));
@@ -494,6 +497,8 @@ void NoteTextView::insert(const Insertion &insertion)
             endsWithBreak = DocumentTextBridge::insertPlainText(
                 cursor, insertion.text, typed ? typingFormat() : EditorStyle::attributes(InlineStyle {}));
         } else {
+            if (blocks.size() == 1 && !endsWithBreak && insertion.source != InsertionSource::command)
+                spaceApart(blocks.first(), cursor);
             // A paragraph with text keeps its attribute for the first inserted line; an empty line
             // takes the first block's.
             if (!intoText) {
@@ -514,6 +519,18 @@ void NoteTextView::insert(const Insertion &insertion)
             applyMarkdownShortcut(insertion.text);
         ensureCursorVisible();
     });
+}
+
+// A word pasted or dropped beside a word gets the space between them.
+void NoteTextView::spaceApart(Block &line, const QTextCursor &at) const
+{
+    const QTextBlock block = at.block();
+    const SmartInsertDelete::Spaces spaces = SmartInsertDelete::insertionSpaces(
+        block.text(), at.position() - block.position(), line.plainText());
+    if (spaces.before)
+        line.runs.first().text.prepend(u' ');
+    if (spaces.after)
+        line.runs.last().text.append(u' ');
 }
 
 void NoteTextView::setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes)
@@ -642,6 +659,14 @@ void NoteTextView::deleteSelection()
 {
     edit(EditKind::other, [this] {
         QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        const int start = cursor.selectionStart() - block.position();
+        const int end = cursor.selectionEnd() - block.position();
+        if (cursor.hasSelection() && start >= 0 && end < block.length()) {
+            const TextRange range = SmartInsertDelete::deletionRange(block.text(), {start, end - start});
+            cursor.setPosition(block.position() + range.location);
+            cursor.setPosition(block.position() + range.end(), QTextCursor::KeepAnchor);
+        }
         cursor.removeSelectedText();
     });
 }
@@ -667,6 +692,8 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         insertNewline();
     } else if (insertsText(event)) {
         insertText(event->text(), InsertionSource::typing);
+    } else if ((backspace || (plain && event->key() == Qt::Key_Delete)) && textCursor().hasSelection()) {
+        deleteSelection();
     } else if (backspace && backspaceEndsListItem()) {
     } else {
         const EditKind kind = backspace               ? EditKind::deletingBackward
@@ -691,7 +718,8 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
     if (commits || replacesSelection) {
         edit(EditKind::other, [&] {
-            deleteSelection();
+            // What is typed takes the selection's place exactly.
+            textCursor().removeSelectedText();
             if (!commits)
                 return;
             QTextCursor range = textCursor();
@@ -753,10 +781,14 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
     return source && source->hasText();
 }
 
+// Drops and the primary selection's middle-click paste read text as the plain paste does: lines
+// that start with a list marker become items.
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (canInsertFromMimeData(source))
-        insertText(source->text(), m_isDropping ? InsertionSource::drop : InsertionSource::paste);
+    if (!canInsertFromMimeData(source))
+        return;
+    if (const std::optional<QList<Block>> blocks = EditorPasteboard::plainBlocks(*source))
+        insertBlocks(*blocks, m_isDropping ? InsertionSource::drop : InsertionSource::paste);
 }
 
 void NoteTextView::changeEvent(QEvent *event)
@@ -890,6 +922,11 @@ void NoteTextView::applyAppearance()
     QPalette colours = palette();
     colours.setColor(QPalette::Text, EditorStyle::textColor().resolved(appearance));
     colours.setColor(QPalette::Base, Qt::transparent);
+    // A selection tints the note rather than covering it: the text keeps its own colours there,
+    // and links and dimmed items stay readable on a light tint of any note colour.
+    QColor selection = colours.color(QPalette::Active, QPalette::Highlight);
+    selection.setAlphaF(selectionOpacity);
+    colours.setColor(QPalette::Highlight, selection);
     m_isApplyingAppearance = true;
     setPalette(colours);
     m_isApplyingAppearance = false;

@@ -98,7 +98,8 @@ public:
     // Inserts copies of blocks (new ids, no reminder links) in place of the selection as one edit.
     // In a paragraph that has text the first block's line joins it; on an empty line the line
     // takes the first block's attribute.
-    // Text pasted or dropped as blocks names its source, so that its addresses become links.
+    // Text pasted or dropped as blocks names its source, so that its addresses become links, and
+    // a single line of it gets a space against a word on either side (smart insert).
     void insertBlocks(const QList<Block> &blocks, InsertionSource source = InsertionSource::command);
     // Gives paragraphs new attributes as one edit (or as part of the running one).
     void setBlockAttributes(const QList<std::pair<ParagraphInfo, BlockAttribute>> &changes);
@@ -222,6 +223,7 @@ public Q_SLOTS:
     void paste();
     // The editor's own blocks, else RTF, else HTML, else plain text from the clipboard.
     void pasteKeepingFormatting();
+    // Whole words go with a space beside them, so that no double space is left (smart delete).
     void deleteSelection();
 
 protected:
@@ -265,6 +267,7 @@ private:
     void finishEdit();
     void insert(const Insertion &insertion);
     void insertNewline();
+    void spaceApart(Block &line, const QTextCursor &at) const;
     void insertBreakAbove(const ParagraphInfo &paragraph);
     bool backspaceEndsListItem();
     void detectLinks(int from, int to, bool caretWordIsOpen);
@@ -286,6 +289,8 @@ private:
     void normalizeSpan(int from, int to);
     void reapplyPatches(int from, int to);
     template <typename Write> void writeQuietly(Write write);
+    // How strongly the desktop's selection colour tints the note under selected text.
+    static constexpr float selectionOpacity = 0.3f;
     // Spelling checks of a paragraph beyond this few would hold up an edit; they wait for the
     // visible pass.
     static constexpr int synchronousSpellingBlocks = 4;

@@ -218,22 +218,24 @@ void NoteTextView::requestLink()
 {
     TextRange range = selectedRange();
     std::optional<QString> address;
-    if (range.location < textLength()) {
+    // The character after the caret, unless that is the end of its line: a cursor at the start
+    // of the next line would read that line's first character.
+    const QTextBlock caretBlock = document()->findBlock(range.location);
+    if (range.location < caretBlock.position() + caretBlock.length() - 1) {
         QTextCursor at(document());
         at.setPosition(range.location + 1);
         address = EditorStyle::link(at.charFormat());
     }
     if (address && range.length == 0) {
         // The caret in a link stands for the whole link.
-        const QTextBlock block = document()->findBlock(range.location);
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        for (QTextBlock::iterator it = caretBlock.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.position() <= range.location
                 && range.location < fragment.position() + fragment.length()) {
                 int start = fragment.position();
                 int end = start + fragment.length();
                 // Neighbouring fragments of the same link (in other styles) belong to it.
-                for (QTextBlock::iterator back = it; back != block.begin();) {
+                for (QTextBlock::iterator back = it; back != caretBlock.begin();) {
                     --back;
                     if (EditorStyle::link(back.fragment().charFormat()) != address)
                         break;

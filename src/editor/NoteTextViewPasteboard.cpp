@@ -30,10 +30,17 @@ QMimeData *NoteTextView::createMimeDataFromSelection() const
     const QTextCursor selection = textCursor();
     const QList<Block> blocks = selectedBlocks();
     const bool withinOneParagraph = blocks.size() <= 1;
-    const QString plain = withinOneParagraph
-        ? DocumentTextBridge::plainText(*document(), selection.selectionStart(), selection.selectionEnd())
-        : NoteDocument {1, blocks}.markdown();
-    return EditorPasteboard::mimeData(blocks, plain, withinOneParagraph);
+    if (withinOneParagraph) {
+        const QString plain = DocumentTextBridge::plainText(
+            *document(), selection.selectionStart(), selection.selectionEnd());
+        return EditorPasteboard::mimeData(blocks, plain, true);
+    }
+    // A selection that ends on an empty list line takes the line break before it, not the
+    // line's marker.
+    QList<Block> lines = blocks;
+    if (lines.last().plainText().isEmpty())
+        lines.last().kind = BlockKind::paragraph;
+    return EditorPasteboard::mimeData(blocks, NoteDocument {1, lines}.markdown(), false);
 }
 
 void NoteTextView::copySelection()

@@ -2,12 +2,14 @@
 
 namespace Log {
 
-Q_LOGGING_CATEGORY(store, "com.lumivane.app.store")
-Q_LOGGING_CATEGORY(windows, "com.lumivane.app.windows")
-Q_LOGGING_CATEGORY(sync, "com.lumivane.app.sync")
-Q_LOGGING_CATEGORY(reminders, "com.lumivane.app.reminders")
-Q_LOGGING_CATEGORY(applenotes, "com.lumivane.app.applenotes")
-Q_LOGGING_CATEGORY(app, "com.lumivane.app.app")
+// Errors and faults reach the terminal; info lines only when asked for, as in
+// QT_LOGGING_RULES="com.lumivane.app.*.info=true".
+Q_LOGGING_CATEGORY(store, "com.lumivane.app.store", QtWarningMsg)
+Q_LOGGING_CATEGORY(windows, "com.lumivane.app.windows", QtWarningMsg)
+Q_LOGGING_CATEGORY(sync, "com.lumivane.app.sync", QtWarningMsg)
+Q_LOGGING_CATEGORY(reminders, "com.lumivane.app.reminders", QtWarningMsg)
+Q_LOGGING_CATEGORY(applenotes, "com.lumivane.app.applenotes", QtWarningMsg)
+Q_LOGGING_CATEGORY(app, "com.lumivane.app.app", QtWarningMsg)
 
 void launchFinished(double seconds)
 {
@@ -59,6 +61,17 @@ void selectionCaptureFoundNothing()
 void selectionCaptureCouldNotCopy()
 {
     qCWarning(app, "Selection capture: Copy could not be pressed");
+}
+
+void preferencesFileCutDown(qint64 bytesBefore, qint64 bytesAfter)
+{
+    qCWarning(app, "The preferences file held %lld bytes; kept only Lumivane's keys (%lld bytes)",
+        qlonglong(bytesBefore), qlonglong(bytesAfter));
+}
+
+void preferencesFileNotCutDown(const QString &error)
+{
+    qCWarning(app, "The preferences file is too large and could not be cut down: %s", qUtf8Printable(error));
 }
 
 void couldNotOpenStore(const QString &error)

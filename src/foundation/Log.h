@@ -27,6 +27,8 @@ void hotkeyNotRegistered(const QString &name, const QString &combination, const 
 void servicesNotOffered(const QString &reason);
 void selectionCaptureFoundNothing();
 void selectionCaptureCouldNotCopy();
+void preferencesFileCutDown(qint64 bytesBefore, qint64 bytesAfter);
+void preferencesFileNotCutDown(const QString &error);
 
 // "store"
 void couldNotOpenStore(const QString &error);

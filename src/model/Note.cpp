@@ -80,7 +80,11 @@ Timestamp NoteAttributes::soundTime(Timestamp time, Timestamp now)
 
 std::optional<Timestamp> NoteAttributes::soundDeletion(std::optional<Timestamp> time, Timestamp now)
 {
-    return time ? std::optional(soundTime(*time, now)) : std::nullopt;
+    constexpr double earliest = 978307200.0; // 2001-01-01
+    constexpr double latest = 253402300799.0; // 9999-12-31 23:59:59
+    if (!time)
+        return std::nullopt;
+    return time->seconds >= earliest && time->seconds <= latest ? *time : now;
 }
 
 std::optional<Timestamp> NoteAttributes::soundOptionalTime(std::optional<Timestamp> time)
@@ -101,6 +105,21 @@ NoteAttributes NoteAttributes::sound() const
     result.appleNotesLastSentAt = soundOptionalTime(appleNotesLastSentAt);
     result.cloudUploadedModifiedAt = soundOptionalTime(cloudUploadedModifiedAt);
     return result;
+}
+
+void NoteAttributes::takeNewIdentity(bool copyOfAnotherNote)
+{
+    id = QUuid::createUuid();
+    cloudSystemFields.reset();
+    cloudUploadedModifiedAt.reset();
+    if (!copyOfAnotherNote)
+        return;
+    remindersSyncEnabled = false;
+    remindersListID.reset();
+    remindersBaselineData.reset();
+    appleNoteID.reset();
+    appleNotesKeepUpdated = false;
+    appleNotesLastSentAt.reset();
 }
 
 Note::Note(

@@ -41,7 +41,8 @@ struct NoteAttributes {
     // What stands in for a number that is no number (NaN or infinite), which could neither
     // be stored nor sorted: the attribute's default, where a required time defaults to the
     // current time. A deletion time keeps the note trashed, as of now, so that it is neither
-    // brought back nor purged early because of it.
+    // brought back nor purged early because of it; so does one that no believable clock gave
+    // (before 2001 or after the year 9999), which would otherwise purge the note at once.
     static double soundOpacity(double opacity);
     static double soundExpandedHeight(double height);
     static Timestamp soundTime(Timestamp time, Timestamp now);
@@ -49,6 +50,10 @@ struct NoteAttributes {
     static std::optional<Timestamp> soundOptionalTime(std::optional<Timestamp> time);
     // These attributes with every number made sound.
     NoteAttributes sound() const;
+    // Makes these the attributes of a note of its own, with a new id and so no cloud record
+    // yet; a copy of another note also leaves that note its task list and notes-app copy,
+    // which two notes would otherwise both write to.
+    void takeNewIdentity(bool copyOfAnotherNote);
 
     friend bool operator==(const NoteAttributes &, const NoteAttributes &) = default;
 };

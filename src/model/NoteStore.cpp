@@ -7,6 +7,7 @@
 #include "model/NoteTable.h"
 
 #include <QDir>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringMatcher>
 #include <algorithm>
@@ -97,15 +98,24 @@ NoteStore::~NoteStore()
 std::optional<NoteStore::NoteList> NoteStore::loadRecords(const SqliteDatabase &database, StoreError &error)
 {
     NoteList records;
+    QSet<QUuid> ids;
     SqliteStatement select = database.prepare(NoteTable::selectAllSql().constData());
     for (;;) {
         switch (select.isValid() ? select.step() : SqliteStatement::StepResult::error) {
         case SqliteStatement::StepResult::row: {
             bool unreadable = false;
-            auto note = std::make_shared<Note>(NoteTable::read(select, 1, unreadable));
+            NoteAttributes attributes = NoteTable::read(select, 1, unreadable);
+            // Every row is a note the user can reach: one whose id is unreadable, or taken by
+            // an older row (a copy, or the same id in other letters), becomes a note of its own.
+            if (attributes.id.isNull() || ids.contains(attributes.id)) {
+                attributes.takeNewIdentity(!attributes.id.isNull());
+                unreadable = true;
+            }
+            ids.insert(attributes.id);
+            auto note = std::make_shared<Note>(attributes);
             note->m_place.rowID = select.integer(0);
             // The record holds sound values where the row does not; the next save writes them.
-            note->m_hasUnsavedChanges = unreadable;
+            note->m_hasUnsavedChanges = unreadable || !(note->m_attributes == attributes);
             records.append(std::move(note));
             continue;
         }

@@ -63,6 +63,9 @@ public:
 
     // Inserts a new record, saves, reloads and publishes `created`; returns the record.
     std::shared_ptr<Note> create(const std::shared_ptr<Note> &note, ChangeOrigin origin = ChangeOrigin::app);
+    // Inserts new records that arrive together in one save, reloads, then publishes `created`
+    // for each in order.
+    void create(const QList<std::shared_ptr<Note>> &notes, ChangeOrigin origin = ChangeOrigin::app);
 
     // Changes of one note. Each does nothing (no save, no event) when the note needs no
     // change or is not part of this store.

@@ -8,6 +8,16 @@ std::shared_ptr<Note> NoteStore::create(const std::shared_ptr<Note> &note, Chang
     return note;
 }
 
+void NoteStore::create(const QList<std::shared_ptr<Note>> &notes, ChangeOrigin origin)
+{
+    for (const auto &note : notes)
+        insert(note);
+    save();
+    reload();
+    for (const auto &note : notes)
+        publish(note->id(), StoreEvent::Kind::created, origin);
+}
+
 void NoteStore::updateDocument(const NoteDocument &document, Note &note, ChangeOrigin origin, Timestamp now)
 {
     if (!contains(note))

@@ -49,7 +49,7 @@ struct Binder {
 
 // Reads a row as it stands. A number column holding something else (text written by another
 // program, an infinity) reads as NaN, which the record replaces by the attribute's sound
-// value; a boolean reads as false and an id as a new one. Either way the row counts as
+// value; a boolean reads as false and an id as the null id. Either way the row counts as
 // unreadable, so that the next save writes the sound values back.
 struct Reader {
     const SqliteStatement &statement;
@@ -72,10 +72,9 @@ struct Reader {
 
     void operator()(QUuid &value)
     {
-        const std::optional<QUuid> read = uuidFromText(statement.text(index++));
-        unreadable = unreadable || !read;
-        // Not value_or(): a random id costs a trip to the processor's random source, per row.
-        value = read ? *read : QUuid::createUuid();
+        // The null id stands for one that cannot be read; the store gives that row a new one.
+        value = uuidFromText(statement.text(index++)).value_or(QUuid());
+        unreadable = unreadable || value.isNull();
     }
     void operator()(QByteArray &value) { value = statement.blob(index++); }
     void operator()(QString &value) { value = statement.text(index++); }
@@ -93,18 +92,22 @@ struct Reader {
         (*this)(present);
         value = std::move(present);
     }
-    // NULL is none for an optional attribute, and unreadable for a required one.
+    // NULL is none for an optional attribute. For a required one it is read like any other
+    // unreadable value, so that it takes the same stand-in (a time the current one, an id a
+    // new one) whichever way the column was damaged.
     template <typename T> void read(T &value)
     {
         if (!nextIsNull()) {
             (*this)(value);
             return;
         }
-        ++index;
-        if constexpr (isOptional<T>)
+        if constexpr (isOptional<T>) {
+            ++index;
             value = std::nullopt;
-        else
+        } else {
+            (*this)(value);
             unreadable = true;
+        }
     }
 };
 
@@ -154,7 +157,8 @@ QByteArray NoteTable::createSql()
 
 QByteArray NoteTable::selectAllSql()
 {
-    return "SELECT rowid, " + columnList() + " FROM Note";
+    // In the order the rows were written, so that of two rows with one id the older keeps it.
+    return "SELECT rowid, " + columnList() + " FROM Note ORDER BY rowid";
 }
 
 QByteArray NoteTable::insertSql()

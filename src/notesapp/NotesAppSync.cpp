@@ -307,9 +307,7 @@ void NotesAppSync::importNote(
             return;
         }
         const NoteDocument document = documentFromNoteXml(body.value(), name);
-        std::shared_ptr<Note> note = self->liveNoteWithContent(document);
-        if (!note)
-            note = self->m_createNote(document);
+        const std::shared_ptr<Note> note = self->m_createNote(document);
         if (!note) {
             done(NotesAppError::scriptFailed(tr("A new note could not be created.")));
             return;
@@ -317,16 +315,6 @@ void NotesAppSync::importNote(
         self->setLastError(std::nullopt);
         done(note);
     });
-}
-
-std::shared_ptr<Note> NotesAppSync::liveNoteWithContent(const NoteDocument &document) const
-{
-    const QString text = document.plainText();
-    for (const std::shared_ptr<Note> &note : m_store.notes()) {
-        if (note->plainText() == text && NoteDocument::decode(note->documentData()).hasSameContent(document))
-            return note;
-    }
-    return nullptr;
 }
 
 void NotesAppSync::importNotes(

@@ -103,8 +103,8 @@ public:
     void showImportWindow();
     NotesAppImportWindowController *importWindow() const { return m_importWindow.get(); }
     void recentNotes(int limit, NotesAppCompletion<QList<NotesAppNoteSummary>> done);
-    // Makes a note from the notes app's note. A live note with the same content is given
-    // back instead of a second one, so importing again after a failure adds no duplicates.
+    // Makes a new note from the notes app's note; imports are one-time copies, so importing
+    // the same note twice makes two notes.
     void importNote(
         const QString &noteID, const QString &name, NotesAppCompletion<std::shared_ptr<Note>> done);
     // One after another, stopping at the first failure.
@@ -122,7 +122,6 @@ private:
     void setBusy(const QUuid &noteID, bool busy);
     // The note when it is still kept updated, linked to a copy and not in Recently Deleted.
     std::shared_ptr<Note> keptUpdatedNote(const QUuid &noteID) const;
-    std::shared_ptr<Note> liveNoteWithContent(const NoteDocument &document) const;
     void sendSucceeded(const QUuid &noteID, const QString &copyID);
     void sendFailed(const NotesAppError &error);
     std::shared_ptr<Note> noteForAction(QAction *sender) const;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class AppSettings;
+class QObject;
 class PrivacyCheckModel;
 
 // What the Privacy pane reaches through the application's service container. The container
@@ -19,4 +21,6 @@ public:
     // The key combination that shows or hides all notes, as the user reads it; none when the
     // user cleared it.
     virtual std::optional<QString> toggleNotesShortcutText() const = 0;
+    // Calls `changed` whenever that key combination changes, for as long as `context` lives.
+    virtual void observeToggleNotesShortcut(QObject *context, std::function<void()> changed) = 0;
 };

@@ -87,6 +87,7 @@ PrivacySettingsView::PrivacySettingsView(PrivacyHost &controller, QWidget *paren
     connect(&model, &PrivacyCheckModel::resultChanged, this, &PrivacySettingsView::refreshStatus);
     connect(&model, &PrivacyCheckModel::isRunningChanged, this, &PrivacySettingsView::refresh);
     connect(&model, &PrivacyCheckModel::hasPermissionChanged, this, &PrivacySettingsView::refresh);
+    m_controller.observeToggleNotesShortcut(this, [this] { refresh(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
             readPermission();
@@ -174,8 +175,7 @@ void PrivacySettingsView::refresh()
         m_hotkey->setText(
             tr("When you need to be certain, press %1 to hide every note before you share.").arg(*shortcut));
     m_permission->setVisible(!model.hasPermission());
-    // The mnemonic lets the keyboard start a check from anywhere in the pane.
-    m_runButton->setText(model.isRunning() ? tr("Checking…") : tr("&Run Privacy Check"));
+    m_runButton->setText(model.isRunning() ? tr("Checking…") : tr("Run Privacy Check"));
     m_runButton->setEnabled(!model.isRunning() && model.hasPermission());
     m_progress->setVisible(model.isRunning());
 }

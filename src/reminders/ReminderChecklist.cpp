@@ -2,8 +2,6 @@
 
 #include "model/NoteDocument.h"
 
-#include <QSet>
-
 namespace {
 
 QList<TextRun> plainRuns(const QString &title)
@@ -77,5 +75,15 @@ NoteDocument applyItemChanges(const ReminderPlan &plan, const QHash<QUuid, QStri
     const qsizetype at = afterLastChecklist < 0 ? result.blocks.size() : afterLastChecklist;
     result.blocks.insert(at, appended.size(), Block());
     std::move(appended.begin(), appended.end(), result.blocks.begin() + at);
+    return result;
+}
+
+NoteDocument keepingReminderIDs(const QSet<QString> &listed, const NoteDocument &document)
+{
+    NoteDocument result = document;
+    for (Block &block : result.blocks) {
+        if (block.kind == BlockKind::checklist && block.reminderID && !listed.contains(*block.reminderID))
+            block.reminderID.reset();
+    }
     return result;
 }

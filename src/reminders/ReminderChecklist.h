@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 struct NoteDocument;
 
@@ -17,3 +18,7 @@ QList<ChecklistItem> checklistItems(const NoteDocument &document);
 // after the last checklist block (at the end when there is none).
 NoteDocument applyItemChanges(const ReminderPlan &plan, const QHash<QUuid, QString> &newReminderIDs,
     const QHash<QString, QUuid> &appendBlockIDs, const NoteDocument &document);
+
+// The document with the task id dropped from every checklist block whose task is not among
+// `listed`, so that the next pass creates those tasks anew.
+NoteDocument keepingReminderIDs(const QSet<QString> &listed, const NoteDocument &document);

@@ -17,3 +17,8 @@ QIcon reminderListIcon(const ReminderListInfo &list)
     painter.drawEllipse(QRectF(3, 3, 10, 10));
     return QIcon(pixmap);
 }
+
+QString reminderListMenuTitle(const ReminderListInfo &list)
+{
+    return QString(list.title).replace(u'&', QStringLiteral("&&"));
+}

@@ -140,6 +140,11 @@ private:
     void runGroups(QList<Group> groups, std::optional<QString> failure, std::function<void()> done);
     void finishRun(const std::function<void()> &done);
     void bringInNext(const std::shared_ptr<BringInAll> &state);
+    void failEnable(const RemindersError &error, const std::function<void(EnableResult)> &done);
+    void linkAndReconcile(
+        const std::shared_ptr<Note> &note, const QString &listID, std::function<void(EnableResult)> done);
+    void startOnOtherList(
+        const std::shared_ptr<Note> &note, const QString &listID, std::function<void(EnableResult)> done);
     void linkToList(const std::shared_ptr<Note> &note, const QString &listID);
     void publishLinkChange(Note &note);
 

@@ -101,26 +101,69 @@ void RemindersSync::enableSync(const std::shared_ptr<Note> &note, const std::opt
         self->resolveListID(candidate, [self, note, done](const RemindersResult<QString> &resolved) {
             if (!self)
                 return;
-            if (!resolved.hasValue()) {
-                const QString message = errorMessage(resolved.error());
-                self->setLastError(message);
-                done({EnableResult::Kind::failed, message});
-                return;
-            }
-            note->setRemindersSyncEnabled(true);
-            note->setRemindersListID(resolved.value());
-            // A baseline left from an earlier link may name tasks this list never had, and
-            // would read as "deleted there": a new link starts with nothing agreed.
-            note->setRemindersBaselineData(std::nullopt);
-            self->publishLinkChange(*note);
-            self->refreshAccessAndLists();
-            self->reconcileAll([done] { done({EnableResult::Kind::enabled, {}}); });
+            if (!resolved.hasValue())
+                self->failEnable(resolved.error(), done);
+            else if (note->remindersListID() == resolved.value())
+                self->linkAndReconcile(note, resolved.value(), done);
+            else
+                self->startOnOtherList(note, resolved.value(), done);
         });
     };
     if (m_gateway->access() == RemindersAccess::notDetermined)
         m_gateway->requestAccess(std::move(proceed));
     else
         proceed(true);
+}
+
+void RemindersSync::failEnable(const RemindersError &error, const std::function<void(EnableResult)> &done)
+{
+    const QString message = errorMessage(error);
+    setLastError(message);
+    done({EnableResult::Kind::failed, message});
+}
+
+void RemindersSync::linkAndReconcile(
+    const std::shared_ptr<Note> &note, const QString &listID, std::function<void(EnableResult)> done)
+{
+    note->setRemindersSyncEnabled(true);
+    linkToList(note, listID);
+    refreshAccessAndLists();
+    reconcileAll([done = std::move(done)] { done({EnableResult::Kind::enabled, {}}); });
+}
+
+// The note's baseline and task ids were agreed with another list (one that was deleted, or
+// that it left), so they say nothing about this one: read as they are they would empty the
+// checklist ("deleted there") or leave items that never sync again. Items whose tasks are not
+// on this list go to it as new tasks.
+void RemindersSync::startOnOtherList(
+    const std::shared_ptr<Note> &note, const QString &listID, std::function<void(EnableResult)> done)
+{
+    const QList<ChecklistItem> items = checklistItems(NoteDocument::decode(note->documentData()));
+    if (std::none_of(
+            items.cbegin(), items.cend(), [](const ChecklistItem &item) { return item.reminderID; })) {
+        note->setRemindersBaselineData(std::nullopt);
+        linkAndReconcile(note, listID, std::move(done));
+        return;
+    }
+    const QPointer<RemindersSync> self(this);
+    m_gateway->reminders(
+        listID, [self, note, listID, done](const RemindersResult<RemindersGateway::Fetch> &fetched) {
+            if (!self)
+                return;
+            if (!fetched.hasValue()) {
+                self->failEnable(fetched.error(), done);
+                return;
+            }
+            QSet<QString> listed;
+            for (const RemoteReminder &task : fetched.value().value_or(QList<RemoteReminder>()))
+                listed.insert(task.id);
+            self->m_store.willApplyExternalChange()(note->id());
+            self->m_store.updateDocument(
+                keepingReminderIDs(listed, NoteDocument::decode(note->documentData())), *note,
+                ChangeOrigin::reminders, Timestamp::now());
+            note->setRemindersBaselineData(std::nullopt);
+            self->linkAndReconcile(note, listID, done);
+        });
 }
 
 void RemindersSync::resolveListID(

@@ -17,9 +17,12 @@ AcknowledgementsView::AcknowledgementsView(const QString &noticesPath, QWidget *
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setFrameShape(QFrame::NoFrame);
+    // The caption size of the pane's font, in a monospaced design.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF());
+    font.setPointSizeF(this->font().pointSizeF() * captionScale);
     m_text->setFont(font);
+    // The file has line breaks of its own: wrapping its lines again leaves ragged halves.
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     m_text->setPlainText(noticesText(m_noticesPath));

@@ -11,6 +11,8 @@ class AcknowledgementsView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char *standardNoticesPath = ":/THIRD_PARTY_NOTICES.md";
+    // The text's size against the pane's font: the settings' caption size.
+    static constexpr qreal captionScale = 0.85;
 
     explicit AcknowledgementsView(
         const QString &noticesPath = QString::fromLatin1(standardNoticesPath), QWidget *parent = nullptr);

@@ -7,12 +7,10 @@
 #include <QMenu>
 
 BringInRemindersMenu::BringInRemindersMenu(SettingsHost &controller, QWidget *parent)
-    : QToolButton(parent)
+    : QPushButton(tr("Make a Note from a List"), parent)
     , m_controller(controller)
 {
-    setText(tr("Make a Note from a List"));
-    setPopupMode(QToolButton::InstantPopup);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
     connect(&m_controller.remindersSync(), &RemindersSync::availableListsChanged, this,
@@ -26,8 +24,7 @@ void BringInRemindersMenu::rebuild()
     items->clear();
     const QList<ReminderListInfo> &lists = m_controller.remindersSync().availableLists();
     for (const ReminderListInfo &list : lists) {
-        // Titles are the user's own: shown as they are, never taken for a format.
-        items->addAction(reminderListIcon(list), list.title, this,
+        items->addAction(reminderListIcon(list), reminderListMenuTitle(list), this,
             [this, id = list.id] { m_controller.bringInRemindersList(id); });
     }
     if (lists.size() >= 2) {

@@ -17,7 +17,8 @@ QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
-    setTextColor(label, label->palette().color(QPalette::PlaceholderText));
+    // A role, not a colour copied now: it follows the palette, and holds on any background.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -38,6 +39,8 @@ void setTextColor(QLabel *label, const QColor &color)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // On a text background a label would draw in the Text role instead.
+    label->setForegroundRole(QPalette::WindowText);
 }
 
 QWidget *symbolLabel(const QString &symbol, const QString &text, const QColor &color, QWidget *parent)

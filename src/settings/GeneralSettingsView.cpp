@@ -67,6 +67,14 @@ void GeneralSettingsView::buildNewNotesSection()
     auto *form = new QFormLayout;
     m_colorLabel = new QLabel(section);
     m_colorLabel->setObjectName(QStringLiteral("colorLabel"));
+    // The label column is as wide as the longer of the label's two texts, so the controls stay
+    // put when it changes.
+    int widest = 0;
+    for (const bool random : {true, false}) {
+        m_colorLabel->setText(colorLabelText(random));
+        widest = std::max(widest, m_colorLabel->sizeHint().width());
+    }
+    m_colorLabel->setMinimumWidth(widest);
     m_colorPicker = new ColorSwatchPicker(m_settings.defaultColor(), section);
     connect(m_colorPicker, &ColorSwatchPicker::picked, &m_settings, &AppSettings::setDefaultColor);
     m_colorLabel->setBuddy(m_colorPicker);
@@ -87,6 +95,11 @@ void GeneralSettingsView::buildNewNotesSection()
     form->addRow(tr("Opacity"), opacityRow);
     layout->addLayout(form);
     this->layout()->addWidget(section);
+}
+
+QString GeneralSettingsView::colorLabelText(bool randomNewNoteColors)
+{
+    return randomNewNoteColors ? tr("Color when that is off") : tr("Color");
 }
 
 void GeneralSettingsView::buildMovingSection()
@@ -126,7 +139,7 @@ void GeneralSettingsView::showNewNoteSettings()
 {
     const bool random = m_settings.randomNewNoteColors();
     m_randomColors->setChecked(random);
-    m_colorLabel->setText(random ? tr("Color when that is off") : tr("Color"));
+    m_colorLabel->setText(colorLabelText(random));
     m_colorPicker->setEnabled(!random);
     m_colorPicker->setSelection(m_settings.defaultColor());
     {

@@ -29,6 +29,8 @@ private:
     void launchAtLoginToggled(bool wanted);
     void readLoginItem();
     void showNewNoteSettings();
+    // The colour row's label, by whether new notes get colours of their own.
+    static QString colorLabelText(bool randomNewNoteColors);
 
     AppSettings &m_settings;
     LoginItem &m_loginItem;

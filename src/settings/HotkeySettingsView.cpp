@@ -1,12 +1,14 @@
 #include "settings/HotkeySettingsView.h"
 
 #include "platform/hotkeys/AccessibilityTrust.h"
+#include "platform/services/ServicesProvider.h"
 #include "settings/FormStyle.h"
 #include "settings/HotkeyRecorder.h"
 #include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -65,24 +67,32 @@ void HotkeySettingsView::buildCaptureSection()
     auto *section = new QGroupBox(tr("Capturing selected text"), this);
     auto *layout = new QVBoxLayout(section);
     layout->addWidget(calloutLabel(
-        tr("An app can only copy another app's selection by pressing Ctrl+C for you, which needs the "
-           "Accessibility permission to send key presses. Without that permission the hotkey makes a note "
-           "from "
-           "what you last copied: press Ctrl+C, then the hotkey."),
+        tr("With the switch below on, the hotkey presses Ctrl+C in the app you are in to copy its "
+           "selection; apps running natively on Wayland do not take such key presses. With it off, the "
+           "hotkey makes a note from what you last copied: press Ctrl+C, then the hotkey."),
         section));
-    layout->addWidget(calloutLabel(tr("No permission needed: other programs and scripts can send text to the "
-                                      "D-Bus method NewNoteFromSelection of com.lumivane.app."),
+    layout->addWidget(calloutLabel(
+        tr("Scripts and other programs can hand text to Lumivane for a new note, with no key presses, "
+           "by running this command:"),
         section));
-    m_capture = new QCheckBox(tr("Copy the selection for me (needs Accessibility)"), section);
+    // A command to copy, not a sentence to read: in the monospaced design, selectable.
+    QLabel *command = captionLabel(ServicesProvider::commandLine(tr("the text")), section);
+    command->setObjectName(QStringLiteral("newNoteCommand"));
+    QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospace.setPointSizeF(command->font().pointSizeF());
+    command->setFont(monospace);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(command);
+    m_capture = new QCheckBox(tr("Copy the selection for me (presses Ctrl+C)"), section);
     m_capture->setObjectName(QStringLiteral("captureUsesAccessibility"));
     connect(m_capture, &QCheckBox::clicked, this, &HotkeySettingsView::captureToggled);
     layout->addWidget(m_capture);
-    m_allowed = symbolLabel(
-        QStringLiteral("checkmark.circle.fill"), tr("Accessibility is allowed"), allowedColor, section);
+    m_allowed = symbolLabel(QStringLiteral("checkmark.circle.fill"),
+        tr("Lumivane can press keys in other apps"), allowedColor, section);
     m_allowed->setObjectName(QStringLiteral("accessibilityAllowed"));
     layout->addWidget(m_allowed);
     m_notAllowed = symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
-        tr("Accessibility is not allowed yet"), warningColor, section);
+        tr("This display does not let Lumivane press keys in other apps"), warningColor, section);
     m_notAllowed->setObjectName(QStringLiteral("accessibilityNotAllowed"));
     layout->addWidget(m_notAllowed);
     this->layout()->addWidget(section);

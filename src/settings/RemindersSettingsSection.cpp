@@ -43,15 +43,6 @@ QWidget *warningRow(QLabel *label, QWidget *parent)
     return row;
 }
 
-QWidget *formRow(const QString &label, QWidget *field, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QFormLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addRow(label, field);
-    return row;
-}
-
 } // namespace
 
 QLabel *RemindersSettingsSection::calloutLabel(const QString &text, QWidget *parent)
@@ -78,15 +69,19 @@ RemindersSettingsSection::RemindersSettingsSection(
         = calloutLabel(tr("Lumivane connects to your task lists the first time you turn on \u201cSync "
                           "Checklist with Task List\u201d in a note's \u2022\u2022\u2022 menu."),
             this);
-    m_listPicker = new QComboBox(this);
-    m_listRow = formRow(tr("List for new checklist links"), m_listPicker, this);
+    // Both rows in one form: their controls start at the same place.
+    m_listRows = new QWidget(this);
+    auto *lists = new QFormLayout(m_listRows);
+    lists->setContentsMargins(0, 0, 0, 0);
+    m_listPicker = new QComboBox(m_listRows);
+    lists->addRow(tr("List for new checklist links"), m_listPicker);
+    lists->addRow(tr("Lists you already have"), new BringInRemindersMenu(controller, m_listRows));
     m_unavailableRow = warningRow(warningLabel(tr("Your task lists are not available."), this), this);
     m_unavailableText
         = calloutLabel(tr("Lumivane keeps checklists in step with the task lists of your desktop "
                           "(Evolution Data Server), which could not be started. Your checklists keep "
                           "working in notes either way; they just aren't sent to a task list."),
             this);
-    m_bringInRow = formRow(tr("Lists you already have"), new BringInRemindersMenu(controller, this), this);
     m_bringInText
         = calloutLabel(tr("Makes a note for a task list you already use: its open tasks become the "
                           "note's checklist, and the note and the list then stay in step both ways. "
@@ -101,9 +96,9 @@ RemindersSettingsSection::RemindersSettingsSection(
                           "elsewhere goes to the note you edited last. Deleting a whole note leaves its "
                           "tasks in the task list."),
             this);
-    for (QWidget *row : {static_cast<QWidget *>(m_pendingText), m_listRow, m_unavailableRow,
-             static_cast<QWidget *>(m_unavailableText), m_bringInRow, static_cast<QWidget *>(m_bringInText),
-             m_errorRow, static_cast<QWidget *>(closingText)})
+    for (QWidget *row : {static_cast<QWidget *>(m_pendingText), m_listRows, m_unavailableRow,
+             static_cast<QWidget *>(m_unavailableText), static_cast<QWidget *>(m_bringInText), m_errorRow,
+             static_cast<QWidget *>(closingText)})
         layout->addWidget(row);
 
     RemindersSync &sync = m_controller.remindersSync();
@@ -137,10 +132,9 @@ void RemindersSettingsSection::showState()
     const RemindersSync &sync = m_controller.remindersSync();
     const RemindersAccess access = sync.access();
     m_pendingText->setVisible(access == RemindersAccess::notDetermined);
-    m_listRow->setVisible(access == RemindersAccess::granted);
+    m_listRows->setVisible(access == RemindersAccess::granted);
     m_unavailableRow->setVisible(access == RemindersAccess::denied);
     m_unavailableText->setVisible(access == RemindersAccess::denied);
-    m_bringInRow->setVisible(access == RemindersAccess::granted);
     m_bringInText->setVisible(access == RemindersAccess::granted);
     m_errorRow->setVisible(sync.lastError().has_value());
     m_errorText->setText(sync.lastError().value_or(QString()));

@@ -29,11 +29,11 @@ private:
     SettingsHost &m_controller;
     AppSettings &m_settings;
     QLabel *m_pendingText;
-    QWidget *m_listRow;
+    // The list picker and the bring-in menu, shown while the task lists can be reached.
+    QWidget *m_listRows;
     QComboBox *m_listPicker;
     QWidget *m_unavailableRow;
     QLabel *m_unavailableText;
-    QWidget *m_bringInRow;
     QLabel *m_bringInText;
     QWidget *m_errorRow;
     QLabel *m_errorText;

@@ -3,6 +3,7 @@
 #include "settings/RemindersSettingsSection.h"
 #include "shell/AppSettings.h"
 #include "sync/CloudSync.h"
+#include "windows/SymbolImage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,29 +53,37 @@ QColor statusColor(Kind kind, const QPalette &palette)
     }
 }
 
-QIcon statusIcon(Kind kind, const QStyle *style)
+QPixmap statusPixmap(Kind kind, const QStyle *style, const QColor &color, int size)
 {
+    QIcon icon;
     switch (kind) {
     case Kind::synced:
-        return QIcon::fromTheme(
+        icon = QIcon::fromTheme(
             QStringLiteral("emblem-ok-symbolic"), style->standardIcon(QStyle::SP_DialogApplyButton));
+        break;
     case Kind::failed:
     case Kind::accountUnavailable:
     case Kind::unavailable:
-        return QIcon::fromTheme(
+        icon = QIcon::fromTheme(
             QStringLiteral("dialog-warning-symbolic"), style->standardIcon(QStyle::SP_MessageBoxWarning));
+        break;
     case Kind::signedOut:
-        return QIcon::fromTheme(
-            QStringLiteral("avatar-default-symbolic"), style->standardIcon(QStyle::SP_DirHomeIcon));
+        // Styles have no person symbol: ours, in the status colour, whatever the theme offers.
+        return QPixmap::fromImage(
+            tintedSymbolImage(symbolImage(SyncSettingsView::symbolName(static_cast<int>(kind)),
+                                  size / symbolImageSide(1), QFont::Normal),
+                color));
     case Kind::syncing:
-        return QIcon::fromTheme(
+        icon = QIcon::fromTheme(
             QStringLiteral("view-refresh-symbolic"), style->standardIcon(QStyle::SP_BrowserReload));
+        break;
     case Kind::off:
     case Kind::offline:
+        icon = QIcon::fromTheme(
+            QStringLiteral("network-offline-symbolic"), style->standardIcon(QStyle::SP_DialogNoButton));
         break;
     }
-    return QIcon::fromTheme(
-        QStringLiteral("network-offline-symbolic"), style->standardIcon(QStyle::SP_DialogNoButton));
+    return icon.pixmap(size, size);
 }
 
 } // namespace
@@ -137,7 +146,6 @@ SyncSettingsView::SyncSettingsView(
     m_explanation = RemindersSettingsSection::calloutLabel(QString(), cloud);
     m_explanation->setObjectName(QStringLiteral("explanation"));
     cloudLayout->addWidget(m_explanation);
-    layout->addWidget(cloud);
 
     auto *account = new QGroupBox(tr("Account"), this);
     auto *form = new QFormLayout(account);
@@ -167,7 +175,14 @@ SyncSettingsView::SyncSettingsView(
            "account is kept only after the server has accepted it; the password is "
            "kept in the desktop's keyring."),
         account));
-    layout->addWidget(account);
+    // Without an account there is nothing to switch on yet: what it needs comes first.
+    if (stored.isComplete()) {
+        layout->addWidget(cloud);
+        layout->addWidget(account);
+    } else {
+        layout->addWidget(account);
+        layout->addWidget(cloud);
+    }
 
     // SyncIntegrationsSection: the Reminders and notes-app settings are composed in here.
     m_integrations = new QVBoxLayout;
@@ -181,7 +196,7 @@ SyncSettingsView::SyncSettingsView(
     helpLayout->addWidget(showLog, 0, Qt::AlignLeft);
     helpLayout->addWidget(RemindersSettingsSection::calloutLabel(
         tr("A small file that records what syncing did: counts and statuses "
-           "only, never the text of your notes or reminders. It stays on this "
+           "only, never the text of your notes or tasks. It stays on this "
            "computer unless you choose to send it to someone."),
         help));
     layout->addWidget(help);
@@ -226,7 +241,8 @@ void SyncSettingsView::refresh()
     palette.setColor(QPalette::WindowText, statusColor(status.kind, this->palette()));
     m_statusLabel->setPalette(palette);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    m_statusIcon->setPixmap(statusIcon(status.kind, style()).pixmap(size, size));
+    m_statusIcon->setPixmap(
+        statusPixmap(status.kind, style(), statusColor(status.kind, this->palette()), size));
     m_statusIcon->setProperty("symbol", symbolName(static_cast<int>(status.kind)));
 
     m_progress->setVisible(m_isSyncing || status.kind == Kind::syncing);
@@ -240,8 +256,8 @@ void SyncSettingsView::refresh()
         break;
     case Kind::signedOut:
         m_explanation->setText(
-            tr("Sign in to the cloud in Settings to sync. Until then your notes stay on this "
-               "computer and keep working."));
+            tr("Enter your server address, user name and password under Account, then choose Test "
+               "Connection to sync. Until then your notes stay on this computer and keep working."));
         break;
     default:
         m_explanation->setText(

@@ -122,17 +122,25 @@ void UpdateSettingsView::build(const QString &feedHost)
     form->addWidget(m_choices);
     layout->addWidget(section);
 
-    auto *privacy = new QGroupBox(this);
-    auto *privacyLayout = new QVBoxLayout(privacy);
-    auto *sends = caption(tr("Update checks fetch a small file from %1 that lists the newest version. No "
-                             "information about you or this computer is sent. Each download is verified with "
-                             "a signature before it is installed.")
-                              .arg(feedHost),
-        privacy);
+    // What a check sends matters only where checks happen.
+    m_privacy = new QGroupBox(this);
+    auto *privacyLayout = new QVBoxLayout(m_privacy);
+    auto *sends = caption(privacyCaptionText(feedHost), m_privacy);
     sends->setObjectName(QStringLiteral("privacyCaption"));
     privacyLayout->addWidget(sends);
-    layout->addWidget(privacy);
+    layout->addWidget(m_privacy);
     layout->addStretch();
+}
+
+QString UpdateSettingsView::privacyCaptionText(const QString &feedHost)
+{
+    const QString rest = tr("No information about you or this computer is sent. Each download is verified "
+                            "with a signature before it is installed.");
+    // A build may leave the feed's address out; the sentence then names no server.
+    const QString fetch = feedHost.isEmpty()
+        ? tr("Update checks fetch a small file that lists the newest version.")
+        : tr("Update checks fetch a small file from %1 that lists the newest version.").arg(feedHost);
+    return fetch + u' ' + rest;
 }
 
 void UpdateSettingsView::watchController()
@@ -170,6 +178,7 @@ void UpdateSettingsView::refresh()
             ? tr("Updates for this copy of Lumivane come from the package manager that installed it.")
             : tr("Updates are not set up in this build."));
     m_choices->setVisible(configured);
+    m_privacy->setVisible(configured);
     m_installs->setEnabled(m_automatic->isChecked());
     const SoftwareUpdater *updater = m_updates.controller();
     const auto last = updater ? updater->lastUpdateCheckDate() : std::nullopt;

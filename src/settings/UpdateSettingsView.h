@@ -23,6 +23,8 @@ public:
 
     // The host of this build's update feed.
     static QString standardFeedHost();
+    // What an update check sends, naming the feed's server when there is one.
+    static QString privacyCaptionText(const QString &feedHost);
     // "now", "5 minutes ago", "yesterday", "last week", "3 months ago", ...
     static QString relativeDate(const QDateTime &date, const QDateTime &now);
 
@@ -47,6 +49,7 @@ private:
     QPushButton *m_checkButton = nullptr;
     QLabel *m_lastChecked = nullptr;
     QWidget *m_waitingNotice = nullptr;
+    QWidget *m_privacy = nullptr;
     // The relative time of the last check goes stale while the pane is open.
     QTimer m_clock;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/UserDefaults.h"
 
+#include <QMetaProperty>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <limits>
@@ -28,6 +29,15 @@ quint32 uniformBelow(QRandomGenerator &random, quint32 bound)
 }
 
 } // namespace
+
+QStringList AppSettings::keys()
+{
+    QStringList keys {lastNewNoteColorKey};
+    const QMetaObject &meta = staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        keys.append(QString::fromLatin1(meta.property(i).name()));
+    return keys;
+}
 
 AppSettings::AppSettings(UserDefaults &defaults, QObject *parent)
     : QObject(parent)

@@ -46,6 +46,9 @@ public:
 
     explicit AppSettings(UserDefaults &defaults, QObject *parent = nullptr);
 
+    // The keys these settings keep in the user defaults: one per property, named alike.
+    static QStringList keys();
+
     UserDefaults &defaults() const { return m_defaults; }
 
     NoteColor defaultColor() const { return m_defaultColor; }

@@ -48,8 +48,8 @@ bool LaunchGuard::askTurnSyncingOn()
     alert.messageText
         = QCoreApplication::translate("LaunchGuard", "Lumivane closed unexpectedly the last few times");
     alert.informativeText = QCoreApplication::translate("LaunchGuard",
-        "Your notes are safe and all here. To keep them available, syncing with the cloud, Reminders and "
-        "Gnote is paused for now. You can turn it back on, or leave it paused until you next open "
+        "Your notes are safe and all here. To keep them available, syncing with the cloud, your task lists "
+        "and Gnote is paused for now. You can turn it back on, or leave it paused until you next open "
         "Lumivane.");
     alert.buttons = {QCoreApplication::translate("LaunchGuard", "Keep Syncing Paused"),
         QCoreApplication::translate("LaunchGuard", "Turn Syncing On")};

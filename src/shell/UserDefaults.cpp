@@ -1,10 +1,13 @@
 #include "shell/UserDefaults.h"
 
+#include "foundation/Log.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -69,7 +72,7 @@ UserDefaults::UserDefaults()
 { }
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_filePath(filePath)
 { }
 
 QString UserDefaults::standardFilePath()
@@ -80,7 +83,7 @@ QString UserDefaults::standardFilePath()
 
 QString UserDefaults::filePath() const
 {
-    return m_settings.fileName();
+    return m_filePath;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
@@ -89,11 +92,59 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
         m_registered.insert(it.key(), it.value());
 }
 
+void UserDefaults::setKnownKeys(const QStringList &keys)
+{
+    m_knownKeys.clear();
+    for (const QString &key : keys)
+        m_knownKeys.insert(key.toUtf8());
+}
+
+QSettings &UserDefaults::settings() const
+{
+    if (!m_settings) {
+        keepOnlyKnownKeys();
+        m_settings.emplace(m_filePath, QSettings::IniFormat);
+    }
+    return *m_settings;
+}
+
+void UserDefaults::keepOnlyKnownKeys() const
+{
+    QFile file(m_filePath);
+    const qint64 size = file.size();
+    if (m_knownKeys.isEmpty() || size <= largestReadWhole || !file.open(QIODevice::ReadOnly))
+        return;
+    // The application's keys are plain names in the general section, one line each, as
+    // QSettings writes them; their lines are kept as they stand, so they read back the same.
+    QByteArray kept = "[General]\n";
+    bool general = true;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            general = trimmed == "[General]";
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf('=');
+        if (general && equals > 0 && m_knownKeys.contains(trimmed.first(equals).trimmed())) {
+            kept += trimmed;
+            kept += '\n';
+        }
+    }
+    file.close();
+    QSaveFile replacement(m_filePath);
+    if (replacement.open(QIODevice::WriteOnly) && replacement.write(kept) == kept.size()
+        && replacement.commit())
+        Log::preferencesFileCutDown(size, kept.size());
+    else
+        Log::preferencesFileNotCutDown(replacement.errorString());
+}
+
 template <typename T>
 std::optional<T> UserDefaults::lookup(const QString &key, std::optional<T> (*convert)(const QVariant &)) const
 {
-    if (m_settings.contains(key)) {
-        if (std::optional<T> stored = convert(m_settings.value(key)))
+    if (settings().contains(key)) {
+        if (std::optional<T> stored = convert(settings().value(key)))
             return stored;
     }
     if (const auto registered = m_registered.constFind(key); registered != m_registered.constEnd())
@@ -123,38 +174,44 @@ qint64 UserDefaults::integer(const QString &key) const
 
 bool UserDefaults::hasStoredValue(const QString &key) const
 {
-    return m_settings.contains(key);
+    return settings().contains(key);
 }
 
 void UserDefaults::setString(const QString &key, const QString &value)
 {
-    write(key, value);
+    write(key, value, &toString);
 }
 
 void UserDefaults::setBool(const QString &key, bool value)
 {
-    write(key, value);
+    write(key, value, &toBool);
 }
 
 void UserDefaults::setDouble(const QString &key, double value)
 {
-    write(key, value);
+    write(key, value, &toDouble);
 }
 
 void UserDefaults::setInteger(const QString &key, qint64 value)
 {
-    write(key, value);
+    write(key, value, &toInteger);
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    m_settings.remove(key);
+    if (!settings().contains(key))
+        return;
+    settings().remove(key);
     sync();
 }
 
-void UserDefaults::write(const QString &key, const QVariant &value)
+template <typename T>
+void UserDefaults::write(const QString &key, const T &value, std::optional<T> (*convert)(const QVariant &))
 {
-    m_settings.setValue(key, value);
+    // QSettings rewrites the whole file for any assignment, even of the value it holds.
+    if (settings().contains(key) && convert(settings().value(key)) == value)
+        return;
+    settings().setValue(key, value);
     sync();
 }
 
@@ -169,5 +226,5 @@ void UserDefaults::sync()
         PrivateFile().open(path, PrivateFile::Access::read, PrivateFile::Creation::createIfMissing);
         m_filePrepared = true;
     }
-    m_settings.sync();
+    settings().sync();
 }

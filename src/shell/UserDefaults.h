@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QSet>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
 // The user's preferences file: QSettings in INI format plus registered defaults that are
 // kept in memory and never written. A key reads its stored value when that has the asked
 // type, else its registered default, else the type's empty value; so a hand-edited file
-// with wrong types reads as the defaults. Every write reaches the file at once, so a crash
-// right after it keeps the value. The file and its folder are owner-only.
+// with wrong types reads as the defaults. Every write that changes the file reaches it at
+// once, so a crash right after it keeps the value; a write of the value the file already
+// holds writes nothing. The file and its folder are owner-only. The file is read at the
+// first access, not before.
 class UserDefaults final {
 public:
     // ~/.config/Lumivane/Lumivane.conf (under $XDG_CONFIG_HOME when set).
@@ -22,6 +26,12 @@ public:
     QString filePath() const;
 
     void registerDefaults(const QVariantMap &defaults);
+    // The keys the application keeps. A file larger than any the application writes is cut
+    // down to them before it is read, so that a huge file costs one quick pass at the first
+    // access and no more. Without known keys every file is read whole.
+    void setKnownKeys(const QStringList &keys);
+    // Above this size the file holds much more than the application's keys.
+    static constexpr qint64 largestReadWhole = 1024 * 1024;
 
     // nullopt when neither a stored nor a registered string exists.
     std::optional<QString> string(const QString &key) const;
@@ -40,10 +50,15 @@ public:
 private:
     template <typename T>
     std::optional<T> lookup(const QString &key, std::optional<T> (*convert)(const QVariant &)) const;
-    void write(const QString &key, const QVariant &value);
+    template <typename T>
+    void write(const QString &key, const T &value, std::optional<T> (*convert)(const QVariant &));
     void sync();
+    QSettings &settings() const;
+    void keepOnlyKnownKeys() const;
 
-    QSettings m_settings;
+    QString m_filePath;
+    mutable std::optional<QSettings> m_settings;
     QVariantMap m_registered;
+    QSet<QByteArray> m_knownKeys;
     bool m_filePrepared = false;
 };

@@ -46,7 +46,7 @@ CloudSync::CloudSync(NoteStore &store, AppSettings &settings, const QString &sta
     m_lastSyncDate = m_localState.lastSyncDate;
     m_accountRetryDelay = m_services.timing.firstRetryDelay;
     m_accountRetry.setSingleShot(true);
-    connect(&m_accountRetry, &QTimer::timeout, this, [this] { refreshAccount(); });
+    connect(&m_accountRetry, &QTimer::timeout, this, [this] { checkAccount(false, {}); });
 }
 
 CloudSync::~CloudSync()
@@ -96,12 +96,17 @@ void CloudSync::start()
         connect(reachability, &NetworkReachability::reachabilityChanged, this, &CloudSync::handlePathUpdate,
             Qt::QueuedConnection);
     }
-    refreshAccount();
+    checkAccount(false, {});
 }
 
 // The account ------------------------------------------------------------------------------
 
 void CloudSync::refreshAccount(std::function<void()> done)
+{
+    checkAccount(true, std::move(done));
+}
+
+void CloudSync::checkAccount(bool userAsked, std::function<void()> done)
 {
     const quint64 generation = ++m_refreshGeneration;
     if (!hasCloudKitEntitlement() || !m_settings.iCloudSyncEnabled()) {
@@ -112,14 +117,14 @@ void CloudSync::refreshAccount(std::function<void()> done)
         return;
     }
     const QPointer<CloudSync> self(this);
-    m_accountSettings.load(
-        [self, generation, done](CloudAccount account, std::optional<SecretStore::Failure> failure) {
-            if (self)
-                self->continueRefresh(generation, account, failure, done);
-        });
+    m_accountSettings.load([self, generation, userAsked, done](
+                               CloudAccount account, std::optional<SecretStore::Failure> failure) {
+        if (self)
+            self->continueRefresh(generation, userAsked, account, failure, done);
+    });
 }
 
-void CloudSync::continueRefresh(quint64 generation, const CloudAccount &account,
+void CloudSync::continueRefresh(quint64 generation, bool userAsked, const CloudAccount &account,
     std::optional<SecretStore::Failure> failure, const std::function<void()> &done)
 {
     // A newer check has started meanwhile; it decides.
@@ -128,19 +133,21 @@ void CloudSync::continueRefresh(quint64 generation, const CloudAccount &account,
             done();
         return;
     }
-    const auto finish = [this, done](CloudResult<CloudAccountStatus> answer) {
+    const auto finish = [this, userAsked, done](CloudResult<CloudAccountStatus> answer) {
         if (const auto *status = std::get_if<CloudAccountStatus>(&answer)) {
             m_accountStatus = *status;
             m_accountRetryDelay = m_services.timing.firstRetryDelay;
+            m_transientFailures = 0;
         } else {
             const CloudError &error = std::get<CloudError>(answer);
             m_accountStatus = CloudAccountStatus::couldNotDetermine;
-            setLastError(message(error), error.isTransient());
-            // The account is asked over the network here, so a server that is down is asked
-            // again later, waiting longer each time.
-            if (error.isTransient() && error.code != CloudErrorCode::notAuthenticated) {
+            const bool shown = reportFailure(error, ErrorScope::fetch, userAsked);
+            // The account is asked of the server itself, so a server that is down or does not
+            // take the password for a moment is asked again later, waiting longer each time; a
+            // password refused again waits for the user.
+            if (error.isTransient() && !(shown && error.code == CloudErrorCode::notAuthenticated)) {
                 m_accountRetry.start(m_accountRetryDelay);
-                m_accountRetryDelay = std::min(m_accountRetryDelay * 2, m_services.timing.fetchInterval);
+                m_accountRetryDelay = std::min(m_accountRetryDelay * 2, m_services.timing.longestRetryDelay);
             }
         }
         if (m_accountStatus == CloudAccountStatus::available && m_settings.iCloudSyncEnabled())
@@ -320,7 +327,7 @@ void CloudSync::handlePathUpdate(bool online)
     m_isOnline = online;
     updateStatus();
     if (online)
-        refreshAccount();
+        checkAccount(false, {});
 }
 
 void CloudSync::syncNow(std::function<void()> done)
@@ -341,8 +348,8 @@ void CloudSync::syncNow(std::function<void()> done)
             if (!self)
                 return;
             if (error || !engine) {
-                if (error && error->code != CloudErrorCode::operationCancelled)
-                    self->setLastError(message(*error), true);
+                if (error)
+                    self->reportFailure(*error, ErrorScope::fetch, true);
                 return self->finishSyncNow(done);
             }
             engine->sendChanges([self, done](std::optional<CloudError> error) {
@@ -353,8 +360,8 @@ void CloudSync::syncNow(std::function<void()> done)
                     self->m_lastSyncDate = self->m_services.now();
                     self->m_localState.lastSyncDate = self->m_lastSyncDate;
                     self->saveLocalState();
-                } else if (error->code != CloudErrorCode::operationCancelled) {
-                    self->setLastError(message(*error), true);
+                } else {
+                    self->reportFailure(*error, ErrorScope::send, true);
                 }
                 self->finishSyncNow(done);
             });
@@ -372,10 +379,20 @@ void CloudSync::finishSyncNow(const std::function<void()> &done)
 
 // The status ---------------------------------------------------------------------------------
 
-void CloudSync::setLastError(std::optional<QString> error, bool fromFailedRun)
+void CloudSync::setLastError(std::optional<QString> error, ErrorScope scope)
 {
     m_lastError = std::move(error);
-    m_lastErrorFromFailedRun = m_lastError && fromFailedRun;
+    m_lastErrorScope = scope;
+}
+
+bool CloudSync::reportFailure(const CloudError &error, ErrorScope scope, bool userAsked)
+{
+    if (error.code == CloudErrorCode::operationCancelled)
+        return false;
+    if (error.isTransient() && !userAsked && ++m_transientFailures < 2)
+        return false;
+    setLastError(message(error), scope);
+    return true;
 }
 
 void CloudSync::updateStatus()
@@ -397,7 +414,7 @@ void CloudSync::updateStatus()
         status = SyncStatus {Kind::syncing, std::nullopt, {}};
     } else if (m_lastError) {
         status = SyncStatus::failed(*m_lastError);
-    } else if (m_engine) {
+    } else if (m_engine && !m_engine->hasPendingChanges()) {
         status = SyncStatus::synced(m_lastSyncDate);
     } else {
         status = SyncStatus {Kind::syncing, std::nullopt, {}};

@@ -78,7 +78,7 @@ public:
     // Called at most once.
     void start();
     // Checks the setting and the account, starts or stops the engine and updates the status;
-    // `done` runs afterwards.
+    // `done` runs afterwards. The user asked for it, so a failure shows at once.
     void refreshAccount(std::function<void()> done = {});
     // An account check, then a full fetch and a full send.
     void syncNow(std::function<void()> done = {});
@@ -99,7 +99,13 @@ private:
     std::optional<RecordZoneChangeBatch> nextRecordZoneChangeBatch(
         const QList<PendingRecordZoneChange> &pendingChanges, CloudSyncEngine &engine) override;
 
-    void continueRefresh(quint64 generation, const CloudAccount &account,
+    // What a remembered error stands for, and so what clears it: a fetch (or account check)
+    // or a send that failed as a whole is over once the next one goes through; the others
+    // stay until a send meets no refusal or the user syncs.
+    enum class ErrorScope { lasting, fetch, send };
+
+    void checkAccount(bool userAsked, std::function<void()> done);
+    void continueRefresh(quint64 generation, bool userAsked, const CloudAccount &account,
         std::optional<SecretStore::Failure> failure, const std::function<void()> &done);
     void startEngine();
     void stopEngine();
@@ -109,12 +115,15 @@ private:
     void handlePathUpdate(bool online);
     void updateStatus();
     void setStatus(const SyncStatus &status);
-    void setLastError(std::optional<QString> error, bool fromFailedRun = false);
+    void setLastError(std::optional<QString> error, ErrorScope scope = ErrorScope::lasting);
+    // Shows a failure that cannot clear up by itself, or that the user asked about, at once; one
+    // that may clear up only when the next try fails too. True when it is shown.
+    bool reportFailure(const CloudError &error, ErrorScope scope, bool userAsked = false);
     void finishSyncNow(const std::function<void()> &done);
 
     void handleFetchedRecordZoneChanges(
         const CloudSyncEvents::FetchedRecordZoneChanges &changes, CloudSyncEngine &engine);
-    void handleActivityEnd(const std::optional<CloudError> &error);
+    void handleActivityEnd(const std::optional<CloudError> &error, ErrorScope scope);
     void handleAccountChange(CloudSyncEvents::AccountChange::ChangeType change, CloudSyncEngine &engine);
     void handleZoneDeletion(CloudSyncEvents::ZoneDeletion::Reason reason, CloudSyncEngine &engine);
     void handleSentRecordZoneChanges(
@@ -143,9 +152,9 @@ private:
     int m_activity = 0;
     std::optional<Timestamp> m_lastSyncDate;
     std::optional<QString> m_lastError;
-    // The error came from a fetch or send that failed as a whole, so the next one that
-    // succeeds clears it.
-    bool m_lastErrorFromFailedRun = false;
+    ErrorScope m_lastErrorScope = ErrorScope::lasting;
+    // Failures in a row that may clear up by themselves.
+    int m_transientFailures = 0;
     CloudAccountStatus m_accountStatus = CloudAccountStatus::couldNotDetermine;
     CloudSyncLocalState m_localState;
     quint64 m_refreshGeneration = 0;

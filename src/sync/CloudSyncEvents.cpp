@@ -59,10 +59,10 @@ void CloudSync::handleEvent(const CloudSyncEvent &event, CloudSyncEngine &engine
             },
             [this](const DidFetchRecordZoneChanges &did) {
                 if (did.error && !did.error->isTransient())
-                    setLastError(message(*did.error));
+                    setLastError(message(*did.error), ErrorScope::fetch);
             },
-            [this](const DidFetchChanges &did) { handleActivityEnd(did.error); },
-            [this](const DidSendChanges &did) { handleActivityEnd(did.error); },
+            [this](const DidFetchChanges &did) { handleActivityEnd(did.error, ErrorScope::fetch); },
+            [this](const DidSendChanges &did) { handleActivityEnd(did.error, ErrorScope::send); },
             [](const WillFetchRecordZoneChanges &) {},
         },
         event);
@@ -70,16 +70,17 @@ void CloudSync::handleEvent(const CloudSyncEvent &event, CloudSyncEngine &engine
         updateStatus();
 }
 
-void CloudSync::handleActivityEnd(const std::optional<CloudError> &error)
+void CloudSync::handleActivityEnd(const std::optional<CloudError> &error, ErrorScope scope)
 {
-    // A fetch or send that stopped short is no sync: it shows as a problem, not as synced.
+    // A fetch or send that stopped short is no sync: it never stamps the date, and shows as a
+    // problem once it is clear the problem will not pass by itself.
     if (error) {
         m_activity = std::max(0, m_activity - 1);
-        if (error->code != CloudErrorCode::operationCancelled)
-            setLastError(message(*error), true);
+        reportFailure(*error, scope);
         return;
     }
-    if (m_lastErrorFromFailedRun)
+    m_transientFailures = 0;
+    if (m_lastError && m_lastErrorScope == scope)
         setLastError(std::nullopt);
     if (m_activity >= 2) {
         --m_activity;
@@ -231,9 +232,8 @@ void CloudSync::handleSentRecordZoneChanges(const SentRecordZoneChanges &sent, C
         }
     }
     for (const auto &[recordID, error] : sent.failedRecordDeletes) {
-        // Gone already, or edited elsewhere and so fetched back as a note.
-        if (error.code == CloudErrorCode::unknownItem || error.code == CloudErrorCode::serverRecordChanged
-            || error.isTransient())
+        // Gone already: nothing to tell.
+        if (error.code == CloudErrorCode::unknownItem || error.isTransient())
             continue;
         setLastError(message(error));
     }

@@ -72,10 +72,8 @@ void BringInMenu::rebuild()
     case RemindersAccess::granted: {
         const QList<ReminderListInfo> &lists = sync.availableLists();
         for (const ReminderListInfo &list : lists) {
-            // Titles are the user's own: shown as they are, never taken for a format or a
-            // keyboard mnemonic.
-            items->addAction(reminderListIcon(list), QString(list.title).replace(u'&', QStringLiteral("&&")),
-                this, [this, id = list.id] { m_controller.bringInRemindersList(id); });
+            items->addAction(reminderListIcon(list), reminderListMenuTitle(list), this,
+                [this, id = list.id] { m_controller.bringInRemindersList(id); });
         }
         if (lists.size() >= 2) {
             items->addAction(

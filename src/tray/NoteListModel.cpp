@@ -24,7 +24,7 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     case SubtitleRole:
         return NoteRow::subtitle(*shown, now());
     case Qt::AccessibleTextRole:
-        return NoteRow::displayTitle(*shown) + QStringLiteral(", ") + NoteRow::subtitle(*shown, now());
+        return NoteRow::accessibleText(*shown, now());
     default:
         return QVariant();
     }

@@ -17,7 +17,8 @@ public:
     explicit NoteListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    // Display: the title or "Empty note"; SubtitleRole: "Edited ..."; accessible text: both.
+    // Display: the title or "Empty note"; SubtitleRole: "Edited ..."; accessible text: the whole
+    // row as it is drawn.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     const NoteStore::NoteList &notes() const { return m_notes; }

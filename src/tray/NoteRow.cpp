@@ -1,6 +1,7 @@
 #include "tray/NoteRow.h"
 
 #include "model/Note.h"
+#include "model/NoteColor.h"
 #include "tray/ColorDot.h"
 #include "tray/NoteListModel.h"
 #include "tray/PopoverStyle.h"
@@ -8,6 +9,7 @@
 #include "windows/SymbolImage.h"
 
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -19,6 +21,7 @@ constexpr qreal spacing = 9;
 constexpr qreal lineSpacing = 2;
 constexpr qreal badgeSpacing = 6;
 constexpr qreal cornerRadius = 6;
+constexpr qreal focusRingWidth = 2;
 
 qreal badgePointSize(const QFont &font)
 {
@@ -45,6 +48,16 @@ QString NoteRow::displayTitle(const Note &note)
 QString NoteRow::subtitle(const Note &note, Timestamp now)
 {
     return tr("Edited %1").arg(relativeDateText(note.modifiedAt(), now));
+}
+
+QString NoteRow::accessibleText(const Note &note, Timestamp now)
+{
+    QStringList parts {displayName(note.color()), displayTitle(note), subtitle(note, now)};
+    if (note.isClickThrough())
+        parts << tr("Click-through");
+    if (note.isPinned())
+        parts << tr("Pinned");
+    return parts.join(QStringLiteral(", "));
 }
 
 NoteRow::Layout NoteRow::layout(const QStyleOptionViewItem &option, bool clickThrough, bool pinned)
@@ -102,6 +115,14 @@ void NoteRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
         painter->setPen(Qt::NoPen);
         painter->setBrush(selected ? palette.color(QPalette::Highlight) : PopoverStyle::fieldFill(palette));
         painter->drawRoundedRect(parts.background, cornerRadius, cornerRadius);
+    }
+    // The row the keyboard is on while the list has it; a selected row shows it by its fill.
+    if (option.state.testFlag(QStyle::State_HasFocus) && !selected) {
+        const qreal half = focusRingWidth / 2;
+        painter->setPen(QPen(palette.color(QPalette::Highlight), focusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(
+            parts.background.adjusted(half, half, -half, -half), cornerRadius, cornerRadius);
     }
     QPalette textPalette = palette;
     if (selected)

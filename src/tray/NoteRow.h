@@ -18,6 +18,9 @@ public:
     // What both kinds of rows show as the title.
     static QString displayTitle(const Note &note);
     static QString subtitle(const Note &note, Timestamp now);
+    // The row read as one element, part by part as drawn: the colour's name, the title, the
+    // date and the labels of the badges.
+    static QString accessibleText(const Note &note, Timestamp now);
 
     void paint(
         QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -9,6 +9,7 @@
 #include "shell/AppIcon.h"
 #include "shell/AppSettings.h"
 #include "sync/CloudSync.h"
+#include "tray/FlatButton.h"
 #include "tray/TrayHost.h"
 #include "tray/WideButton.h"
 #include "windows/SymbolImage.h"
@@ -63,7 +64,8 @@ QWidget *pageHeader(const QString &title, const QString &subtitle, QWidget *pare
     layout->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         QLabel *subtitleLabel = centredLabel(subtitle, pixelFont(header->font(), subtitlePixels), header);
-        setTextColor(subtitleLabel, subtitleLabel->palette().color(QPalette::PlaceholderText));
+        subtitleLabel->setObjectName(QStringLiteral("subtitle"));
+        subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(subtitleLabel);
     }
     return header;
@@ -328,9 +330,8 @@ QWidget *OnboardingView::buttonBar(int page, bool showsBack, QWidget *parent)
     layout->addWidget(primary);
     m_primaryButtons.append(primary);
     if (showsBack) {
-        auto *back = new QPushButton(tr("Back"), bar);
+        auto *back = new FlatButton(tr("Back"), bar);
         back->setObjectName(QStringLiteral("back"));
-        back->setFlat(true);
         back->setFont(pixelFont(back->font(), backPixels));
         QPalette palette = back->palette();
         palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
@@ -386,8 +387,12 @@ void OnboardingView::showCloudRow()
     const bool unavailable = m_controller.cloudSync().status().kind == SyncStatus::Kind::unavailable;
     m_cloudToggle->setChecked(m_controller.settings().iCloudSyncEnabled());
     m_cloudToggle->setEnabled(!unavailable);
-    m_cloudCaption->setText(unavailable ? tr("Not available in this build.")
-                                        : tr("Uses only your own cloud. No account with us."));
+    if (unavailable)
+        m_cloudCaption->setText(tr("Not available in this build."));
+    else if (!m_controller.cloudSync().account().isComplete())
+        m_cloudCaption->setText(tr("Needs a WebDAV server of your own: enter it in Settings > Sync."));
+    else
+        m_cloudCaption->setText(tr("Uses only your own cloud. No account with us."));
 }
 
 void OnboardingView::cloudToggled(bool on)

@@ -11,8 +11,8 @@
 #include "windows/NoteWindowManager.h"
 #include "windows/ScreenCoordinates.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -51,14 +51,23 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
     layout->addWidget(m_view);
     m_window->resize(windowSize(available));
     m_window->installEventFilter(this);
+    // A quit closes every window on its way out; that closing is no finishing.
+    qApp->installEventFilter(this);
 }
 
-OnboardingWindowController::~OnboardingWindowController() = default;
+OnboardingWindowController::~OnboardingWindowController()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.get() && event->type() == QEvent::Close)
+    if (watched == qApp && event->type() == QEvent::Quit)
+        m_quitting = true;
+    if (watched == m_window.get() && event->type() == QEvent::Close && !m_quitting) {
+        qApp->removeEventFilter(this);
         finish();
+    }
     return QObject::eventFilter(watched, event);
 }
 

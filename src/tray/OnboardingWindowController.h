@@ -13,8 +13,9 @@ class QWidget;
 class TrayHost;
 
 // Owns the first-run window and its pages. Past the first page it sets the welcome note
-// beside the window, so the note the pages talk about can be seen. However the window closes,
-// onboarding is then complete and the keyboard goes back to where the user came from.
+// beside the window, so the note the pages talk about can be seen. However the user closes the
+// window, onboarding is then complete and the keyboard goes back to where the user came from;
+// quitting the application while it is open completes nothing.
 class OnboardingWindowController : public QObject {
     Q_OBJECT
 public:
@@ -57,4 +58,5 @@ private:
     TrayHost &m_controller;
     std::unique_ptr<QWidget> m_window;
     OnboardingView *m_view;
+    bool m_quitting = false;
 };

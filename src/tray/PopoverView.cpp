@@ -5,7 +5,9 @@
 #include "shell/AppSettings.h"
 #include "shell/UpdateController.h"
 #include "tray/BringInMenu.h"
+#include "tray/FlatButton.h"
 #include "tray/NoteListModel.h"
+#include "tray/NoteListView.h"
 #include "tray/NoteRow.h"
 #include "tray/PopoverBanner.h"
 #include "tray/PopoverStyle.h"
@@ -191,7 +193,7 @@ QWidget *PopoverView::makeHeader(QWidget *parent)
 QWidget *PopoverView::makeListArea(QWidget *parent)
 {
     m_listOrEmpty = new QStackedWidget(parent);
-    m_list = new QListView(m_listOrEmpty);
+    m_list = new NoteListView(m_listOrEmpty);
     m_list->setObjectName(QStringLiteral("notes"));
     m_list->setAccessibleName(tr("Notes"));
     m_list->setModel(m_model);
@@ -208,9 +210,15 @@ QWidget *PopoverView::makeListArea(QWidget *parent)
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+    const auto open = [this](const QModelIndex &index) {
         if (const std::shared_ptr<Note> note = m_model->note(index.row()))
             openNote(*note);
+    };
+    connect(m_list, &QListView::clicked, this, open);
+    connect(m_list, &NoteListView::openRequested, this, open);
+    connect(m_list, &NoteListView::deleteRequested, this, [this](const QModelIndex &index) {
+        if (const std::shared_ptr<Note> note = m_model->note(index.row()))
+            deleteNote(*note);
     });
     connect(m_list, &QListView::customContextMenuRequested, this, &PopoverView::showContextMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -267,17 +275,17 @@ QLabel *PopoverView::makeHotkeyHint(const QString &name, QWidget *parent) const
 
 QWidget *PopoverView::makeSwitches(QWidget *parent)
 {
+    // Every row keeps its content clear of the hide/show row's focus ring, so all line up.
+    constexpr int inset = FlatButton::ringInset;
     auto *block = new QWidget(parent);
     auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(12, 8, 12, 8);
+    column->setContentsMargins(12 - inset, 8, 12 - inset, 8);
     column->setSpacing(2);
 
-    auto *hideRow = new QPushButton(block);
+    auto *hideRow = new FlatButton(QString(), block);
     hideRow->setObjectName(QStringLiteral("hideAll"));
-    hideRow->setFlat(true);
-    hideRow->setAutoDefault(false);
     auto *hideLayout = new QHBoxLayout(hideRow);
-    hideLayout->setContentsMargins(0, 4, 0, 4);
+    hideLayout->setContentsMargins(inset, 4, inset, 4);
     hideLayout->setSpacing(6);
     m_hideIcon = new QLabel(hideRow);
     m_hideIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -292,13 +300,16 @@ QWidget *PopoverView::makeSwitches(QWidget *parent)
     m_hideRow = hideRow;
     column->addWidget(hideRow);
 
-    const auto switchRow = [&](const QString &symbol, const QString &title, const QString &tip,
+    constexpr int rowSpacing = 6;
+    const auto switchRow = [&](const QString &symbol, const QString &title, const QString &plainTip,
                                const QString &hotkey, const QString &name) {
+        // As rich text, a tool tip wraps to a readable width instead of running on in one line.
+        const QString tip = QStringLiteral("<p>%1</p>").arg(plainTip.toHtmlEscaped());
         auto *row = new QWidget(block);
         row->setToolTip(tip);
         auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 3, 0, 3);
-        layout->setSpacing(6);
+        layout->setContentsMargins(inset, 3, inset, 3);
+        layout->setSpacing(rowSpacing);
         layout->addWidget(
             symbolLabel(symbol, rowSymbolPointSize, palette().color(QPalette::WindowText), row));
         layout->addWidget(new QLabel(title, row));
@@ -318,10 +329,18 @@ QWidget *PopoverView::makeSwitches(QWidget *parent)
         QStringLiteral("clickThrough"));
     connect(m_clickThrough, &ToggleSwitch::clicked, this, &PopoverView::setClickThrough);
     m_sharing = switchRow(QStringLiteral("rectangle.dashed.badge.record"), tr("Hide From Screen Sharing"),
-        tr("Asks apps to keep notes out of screen sharing and screenshots. Check what works on this "
-           "computer in Settings > Privacy."),
+        tr("X11 has no way to keep a window out of screen sharing or screenshots: notes on the screen can "
+           "be seen whenever it is captured. Hide all notes before you share. More in Settings > Privacy."),
         QString(), QStringLiteral("hideFromScreenSharing"));
     connect(m_sharing, &ToggleSwitch::clicked, this, &PopoverView::setHideFromScreenSharing);
+    // Switched on, it would look as if it protected the notes: say under it that it cannot.
+    QLabel *caveat = PopoverStyle::secondaryLabel(
+        tr("Not possible on X11: hide all notes before you share."), block, true);
+    caveat->setObjectName(QStringLiteral("sharingCaveat"));
+    caveat->setWordWrap(true);
+    caveat->setContentsMargins(
+        inset + PopoverStyle::symbolSide(rowSymbolPointSize) + rowSpacing, 0, inset, 0);
+    column->addWidget(caveat);
     return block;
 }
 
@@ -510,7 +529,7 @@ void PopoverView::showContextMenu(const QPoint &position)
     QMenu menu(this);
     menu.addAction(tr("Show Note"), this, [this, note] { openNote(*note); });
     menu.addSeparator();
-    menu.addAction(tr("Delete Note"), this, [this, note] { deleteNote(*note); });
+    menu.addAction(NoteListView::deleteNoteAction(), this, [this, note] { deleteNote(*note); });
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 

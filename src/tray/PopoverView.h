@@ -11,7 +11,7 @@ class NoteListModel;
 class PopoverBanner;
 class QLabel;
 class QLineEdit;
-class QListView;
+class NoteListView;
 class QStackedLayout;
 class QStackedWidget;
 class QToolButton;
@@ -116,7 +116,7 @@ private:
     PopoverBanner *m_updateBanner = nullptr;
     PopoverBanner *m_privacyBanner = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
-    QListView *m_list = nullptr;
+    NoteListView *m_list = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyText = nullptr;
     QWidget *m_emptyNewNote = nullptr;

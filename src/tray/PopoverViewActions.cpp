@@ -42,6 +42,9 @@ void PopoverView::newNote()
 
 void PopoverView::toggleNotesHidden()
 {
+    // The popover stays open over the notes it hides.
+    if (m_statusItem)
+        m_statusItem->keepKeyboardInPopover();
     m_controller.setNotesHidden(!m_settings.notesHidden());
     updateIcon();
 }

@@ -132,9 +132,14 @@ QWidget *RecentlyDeletedView::makeConfirmation()
     centre->setContentsMargins(16, 16, 16, 16);
 
     auto *box = new QFrame(shade);
+    box->setObjectName(QStringLiteral("confirmationBox"));
     box->setFrameShape(QFrame::StyledPanel);
     box->setAutoFillBackground(true);
-    box->setPalette(palette());
+    // The page's own opaque background: a palette left unresolved would take the shade's
+    // translucent one and darken the box under its text.
+    QPalette solid = palette();
+    solid.setColor(QPalette::Window, palette().color(QPalette::Window));
+    box->setPalette(solid);
     auto *content = new QVBoxLayout(box);
     content->setContentsMargins(16, 16, 16, 12);
     auto *title = new QLabel(tr("Delete all of these notes for good?"), box);

@@ -1,5 +1,6 @@
 #include "tray/StatusItemController.h"
 
+#include "model/NoteStore.h"
 #include "platform/capture/WindowSharingGuard.h"
 #include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -101,6 +103,16 @@ void StatusItemController::install(std::unique_ptr<QSystemTrayIcon> shown)
                 || reason == QSystemTrayIcon::DoubleClick)
                 togglePopover();
         });
+    // The icon follows the one state, whoever changes it: a hotkey, the popover, a new note,
+    // a note's own click-through.
+    AppSettings &settings = m_controller.settings();
+    connect(&settings, &AppSettings::notesHiddenChanged, this, &StatusItemController::updateIcon);
+    connect(&settings, &AppSettings::clickThroughAllChanged, this, &StatusItemController::updateIcon);
+    const QPointer<StatusItemController> self(this);
+    m_controller.store().observe(this, [self](const StoreEvent &event) {
+        if (self && event.kind != StoreEvent::Kind::content)
+            self->updateIcon();
+    });
     updateIcon();
     m_statusItem->show();
 }
@@ -110,11 +122,10 @@ void StatusItemController::updateIcon()
     if (!m_statusItem)
         return;
     const bool hidden = m_controller.settings().notesHidden();
-    const QString current = label(hidden, m_controller.windowManager().isAnyClickThrough());
-    // The label tells the hidden state too: the same label, the same icon.
-    if (current == m_label)
+    const QString newLabel = label(hidden, m_controller.windowManager().isAnyClickThrough());
+    if (newLabel == m_label && hidden == m_showsHidden)
         return;
-    m_label = current;
+    m_label = newLabel;
     m_showsHidden = hidden;
     show(*m_statusItem, hidden, m_label);
 }
@@ -155,6 +166,8 @@ void StatusItemController::showPopover()
     }
     if (!m_statusItem)
         return;
+    // Reaching for the tray ends a hiding of the application.
+    m_controller.windowManager().setApplicationHidden(false);
     // Built on first use: nothing of it is needed to launch.
     if (!m_popover) {
         m_popover = std::make_unique<PopoverWindow>();
@@ -182,6 +195,12 @@ void StatusItemController::closePopoverToNote()
         return;
     m_noteTakesKeyboard = true;
     m_popover->close();
+}
+
+void StatusItemController::keepKeyboardInPopover()
+{
+    if (isPopoverShown() && m_popover->windowHandle())
+        m_windowSystem.takeKeyboard(*m_popover->windowHandle());
 }
 
 void StatusItemController::popoverDidClose()

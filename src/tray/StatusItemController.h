@@ -40,6 +40,9 @@ public:
     void closePopover();
     // The same, when a note is about to take the keyboard, which then stays with it.
     void closePopoverToNote();
+    // Gives the shown popover the keyboard itself, before the note that had it is hidden:
+    // the application would lose the keyboard with that note, and the popover would close.
+    void keepKeyboardInPopover();
     // Drops the content and gives the keyboard back to the application the user came from,
     // unless a note or a titled window of this application takes it.
     void popoverDidClose();

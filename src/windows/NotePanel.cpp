@@ -74,6 +74,9 @@ NotePanel::NotePanel(const QRectF &contentRect, WindowSystem &windowSystem, cons
     if (m_windowSystem.isCompositing())
         setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Notes are seldom the active window, and their header buttons act on the first click: what
+    // a button does shows when the pointer rests on it, in any note.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setGeometry(ScreenCoordinates::current().toQtRect(contentRect));
     // Named before the native window exists, which then takes the title as it is made.
     setWindowTitle(title);
@@ -115,7 +118,20 @@ bool NotePanel::ignoresMouseEvents() const
 
 void NotePanel::setIgnoresMouseEvents(bool ignores)
 {
+    if (ignores == ignoresMouseEvents())
+        return;
     windowHandle()->setFlag(Qt::WindowTransparentForInput, ignores);
+    // Qt has just restated what the window manager may do with the window.
+    if (!m_movable)
+        m_windowSystem.setMovable(*windowHandle(), false);
+}
+
+void NotePanel::setMovable(bool movable)
+{
+    if (movable == m_movable)
+        return;
+    m_movable = movable;
+    m_windowSystem.setMovable(*windowHandle(), movable);
 }
 
 void NotePanel::giveBackFocus()
@@ -196,6 +212,9 @@ Qt::Edges NotePanel::resizeEdges(QPoint position) const
         edges |= Qt::TopEdge;
     if (nearBottom || (y >= height() - cornerReach && (nearLeft || nearRight)))
         edges |= Qt::BottomEdge;
+    // Resizing from the left or top would move the corner that stays put.
+    if (!m_movable)
+        edges &= Qt::RightEdge | Qt::BottomEdge;
     return edges;
 }
 

@@ -37,6 +37,10 @@ public:
 
     // Shows the panel right below another one, where it otherwise would come in front.
     void showBelow(const NotePanel &above);
+    // Whether the user may move the panel. The window manager is asked not to move an immovable
+    // one; one that moves it anyway is the controller's to answer.
+    bool isMovable() const { return m_movable; }
+    void setMovable(bool movable);
 
     // Whether the keyboard goes to this panel.
     bool isKeyWindow() const { return isActiveWindow(); }
@@ -47,7 +51,8 @@ public:
     // Escape: the editor passes it on to its window.
     void cancelOperation() { giveBackFocus(); }
 
-    // Which edges a press at this point (in the panel's coordinates) resizes; none inside.
+    // Which edges a press at this point (in the panel's coordinates) resizes; none inside, and
+    // only the right and bottom ones of an immovable panel.
     Qt::Edges resizeEdges(QPoint position) const;
 
 protected:
@@ -64,6 +69,7 @@ private:
     WindowSystem &m_windowSystem;
     QPointer<QWidget> m_contentView;
     Qt::Edges m_cursorEdges;
+    bool m_movable = true;
     // Whether the position was checked with the window system since the panel was last shown.
     bool m_positionChecked = false;
     // The panel this one is shown below, while it is being shown.

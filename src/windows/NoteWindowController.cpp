@@ -30,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -90,6 +91,15 @@ NoteWindowController::NoteWindowController(
     m_background = new NoteBackgroundView;
     m_header = new NoteHeaderView;
     m_preview = new NoteTextPreview;
+    m_frameAnimation = new QVariantAnimation(this);
+    m_frameAnimation->setDuration(int(frameAnimationDuration.count()));
+    m_frameAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_frameAnimation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { setPanelFrame(value.toRectF()); });
+    connect(m_frameAnimation, &QVariantAnimation::finished, this, [this] {
+        applySizeLimits(m_note->isCollapsed());
+        setPanelFrame(m_frameAnimation->endValue().toRectF());
+    });
 
     // The editor scrolls itself; while the format bar shows, it sits below the editor's
     // last line rather than over it.
@@ -118,6 +128,7 @@ NoteWindowController::NoteWindowController(
     applyLayoutState(false);
 
     applyFrame(initial);
+    m_settledPosition = m_panel->pos();
     m_panel->setAccessibleName(title);
 }
 
@@ -185,6 +196,7 @@ NoteWindowController::~NoteWindowController()
     // The popup is a window of its own. The panel's widgets report their own going away
     // (focus, hover) to no one.
     delete m_popover;
+    m_frameAnimation->stop();
     m_panel->removeEventFilter(this);
     m_background->onHoverChange = nullptr;
     if (m_preview)
@@ -202,6 +214,7 @@ void NoteWindowController::show(bool focus)
 {
     // A window mapped for the first time is already above the others.
     const bool shownBefore = m_panel->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    unminimise();
     m_panel->show();
     if (shownBefore)
         m_panel->raise();
@@ -212,8 +225,17 @@ void NoteWindowController::show(bool focus)
     textView().setFocus(Qt::OtherFocusReason);
 }
 
+void NoteWindowController::unminimise()
+{
+    // A panel has no way back from the window manager's minimise; showing it is that way, and
+    // a minimised window would otherwise be mapped minimised again.
+    if (m_panel->isMinimized())
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
+}
+
 void NoteWindowController::showBelow(const NotePanel *above)
 {
+    unminimise();
     if (above && above->isVisible())
         m_panel->showBelow(*above);
     else
@@ -256,18 +278,25 @@ void NoteWindowController::applyClickThrough()
 
 void NoteWindowController::applySizeLimits(bool collapsed)
 {
+    applySizeLimits(collapsed ? collapsedMinimumSize : expandedMinimumSize,
+        collapsed ? collapsedMaximumSize : expandedMaximumSize);
+}
+
+void NoteWindowController::applySizeLimits(QSizeF minimum, QSizeF maximum)
+{
     // Qt fits the window into new limits at once, keeping its top edge: that is a change of
     // our own, not the user's.
     const bool wasApplying = std::exchange(m_isApplyingFrame, true);
-    m_panel->setMinimumSize((collapsed ? collapsedMinimumSize : expandedMinimumSize).toSize());
-    m_panel->setMaximumSize((collapsed ? collapsedMaximumSize : expandedMaximumSize).toSize());
+    m_panel->setMinimumSize(minimum.toSize());
+    m_panel->setMaximumSize(maximum.toSize());
     m_isApplyingFrame = wasApplying;
 }
 
-void NoteWindowController::applyLayoutState(bool)
+void NoteWindowController::applyLayoutState(bool animated)
 {
     const bool collapsed = m_note->isCollapsed();
     m_header->setPinned(m_note->isPinned());
+    m_panel->setMovable(!m_note->isPinned());
     applyClickThrough();
     m_header->setShowsTitle(collapsed);
     m_header->setTitle(m_note->title());
@@ -277,12 +306,43 @@ void NoteWindowController::applyLayoutState(bool)
     if (collapsed && m_formatBar)
         m_formatBar->hide();
 
-    const QRectF frame = m_panel->frame();
-    applySizeLimits(collapsed);
-    if (collapsed && frame.height() > collapsedThreshold)
-        applyFrame(topStrip(frame));
-    else if (!collapsed && frame.height() <= collapsedThreshold)
-        applyFrame(clampFrame(expandedFrame(frame), m_manager.currentScreens()));
+    // From where the frame is going: a change of mind half-way turns the animation back.
+    const QRectF current = frame();
+    std::optional<QRectF> target;
+    if (collapsed && current.height() > collapsedThreshold)
+        target = topStrip(current);
+    else if (!collapsed && current.height() <= collapsedThreshold)
+        target = clampFrame(expandedFrame(current), m_manager.currentScreens());
+    if (!target) {
+        // A running animation sets the limits as it arrives.
+        if (!isAnimatingFrame())
+            applySizeLimits(collapsed);
+    } else if (animated && m_panel->isVisible()) {
+        animateFrame(*target);
+    } else {
+        applySizeLimits(collapsed);
+        applyFrame(*target);
+    }
+}
+
+void NoteWindowController::animateFrame(const QRectF &target)
+{
+    m_frameAnimation->stop();
+    // Room for every height on the way; the note's own limits return on arrival.
+    applySizeLimits(collapsedMinimumSize, expandedMaximumSize);
+    m_frameAnimation->setStartValue(m_panel->frame());
+    m_frameAnimation->setEndValue(target);
+    m_frameAnimation->start();
+}
+
+bool NoteWindowController::isAnimatingFrame() const
+{
+    return m_frameAnimation->state() == QAbstractAnimation::Running;
+}
+
+QRectF NoteWindowController::frame() const
+{
+    return isAnimatingFrame() ? m_frameAnimation->endValue().toRectF() : m_panel->frame();
 }
 
 QRectF NoteWindowController::expandedFrame(const QRectF &strip) const
@@ -354,7 +414,7 @@ void NoteWindowController::reloadFromNote()
 
 void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
 {
-    const QRectF frame = m_panel->frame();
+    const QRectF frame = this->frame();
     if (screens.isEmpty() || !isReachable(frame, screens))
         return;
     const bool collapsed = m_note->isCollapsed();
@@ -394,7 +454,7 @@ void NoteWindowController::reapplyPlacement(const QList<ScreenInfo> &screens)
 {
     m_placementDebouncer.cancel();
     QRectF frame
-        = resolveFrame(PlacementBook::of(*m_note), screens, QPointF(0, 0), m_panel->frame().size(), true);
+        = resolveFrame(PlacementBook::of(*m_note), screens, QPointF(0, 0), this->frame().size(), true);
     if (m_note->isCollapsed())
         frame = topStrip(frame);
     applyFrame(frame);
@@ -402,6 +462,15 @@ void NoteWindowController::reapplyPlacement(const QList<ScreenInfo> &screens)
 }
 
 void NoteWindowController::applyFrame(const QRectF &frame)
+{
+    if (isAnimatingFrame()) {
+        m_frameAnimation->stop();
+        applySizeLimits(m_note->isCollapsed());
+    }
+    setPanelFrame(frame);
+}
+
+void NoteWindowController::setPanelFrame(const QRectF &frame)
 {
     const bool wasApplying = std::exchange(m_isApplyingFrame, true);
     m_panel->setFrame(frame);
@@ -414,7 +483,7 @@ void NoteWindowController::setCollapsed(bool collapsed)
         return;
     flushPendingSaves();
     if (collapsed)
-        m_note->setExpandedHeight(m_panel->frame().height());
+        m_note->setExpandedHeight(frame().height());
     m_note->setCollapsed(collapsed);
     saveLocalState();
     // Typing must not reach the hidden editor.
@@ -451,7 +520,7 @@ void NoteWindowController::requestDelete()
 
 void NoteWindowController::newNoteBeside()
 {
-    const QRectF frame = m_panel->frame();
+    const QRectF frame = this->frame();
     const std::optional<NoteColor> color
         = m_manager.settings().randomNewNoteColors() ? std::nullopt : std::optional(m_note->color());
     m_manager.createNote(
@@ -476,7 +545,7 @@ QPointF NoteWindowController::snappedOrigin(QPointF proposed, bool bypass)
     QList<QRectF> visibleFrames;
     for (const ScreenInfo &screen : m_manager.currentScreens())
         visibleFrames.append(screen.visibleFrame);
-    const QRectF moving(proposed, m_panel->frame().size());
+    const QRectF moving(proposed, frame().size());
     return snappedFrame(moving, visibleFrames, m_manager.visibleNoteFrames(m_note->id()), snappingThreshold)
         .topLeft();
 }
@@ -565,6 +634,7 @@ void NoteWindowController::closePopover()
 
 void NoteWindowController::close()
 {
+    m_frameAnimation->stop();
     m_saveDebouncer.cancel();
     m_placementDebouncer.cancel();
     m_reloadRetry.cancel();
@@ -586,10 +656,20 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowDeactivate:
         windowDidResignKey();
         break;
-    case QEvent::Move:
     case QEvent::Resize:
         windowDidMoveOrResize();
         break;
+    case QEvent::Move: {
+        const auto &move = static_cast<const QMoveEvent &>(*event);
+        if (keepsPinnedPlace(move))
+            break;
+        m_settledPosition = move.pos();
+        // Putting the note back is no sign that the window manager gave up.
+        if (!m_isApplyingFrame)
+            m_refusedPosition.reset();
+        windowDidMoveOrResize();
+        break;
+    }
     default:
         break;
     }
@@ -610,6 +690,32 @@ void NoteWindowController::windowDidResignKey()
     applyControlsVisibility();
     // Leaving a note saves it at once.
     flushPendingSaves();
+}
+
+bool NoteWindowController::keepsPinnedPlace(const QMoveEvent &move)
+{
+    // The window manager was asked not to move a pinned note; one that moves it all the same
+    // (with its own modifier drag, say) sees it go back, and nothing is remembered. Its top-left
+    // corner stays also when a resize would move it, as window managers that honour the request
+    // keep it.
+    if (!m_note->isPinned() || !move.spontaneous() || m_isApplyingFrame || isAnimatingFrame()
+        || !m_panel->isVisible())
+        return false;
+    // The window system confirming where the note was put back.
+    if (move.pos() == m_settledPosition)
+        return true;
+    // A window manager that keeps putting it there has its reasons (room for a panel, say):
+    // going back again would never end.
+    if (move.pos() == m_refusedPosition) {
+        m_settledPosition = move.pos();
+        m_refusedPosition.reset();
+        return true;
+    }
+    m_refusedPosition = move.pos();
+    const bool wasApplying = std::exchange(m_isApplyingFrame, true);
+    m_panel->move(m_settledPosition);
+    m_isApplyingFrame = wasApplying;
+    return true;
 }
 
 void NoteWindowController::windowDidMoveOrResize()

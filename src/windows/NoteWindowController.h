@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -24,7 +25,9 @@ class NotePanel;
 class NoteTextPreview;
 class NoteTextView;
 class NoteWindowManager;
+class QMoveEvent;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // Binds one live note to its window. It builds the panel with the note's body, title bar and a
 // drawing of its text; the editor takes the drawing's place once something reaches for the text,
@@ -54,6 +57,8 @@ public:
     static constexpr std::chrono::milliseconds saveDelay {200};
     static constexpr std::chrono::milliseconds placementDelay {400};
     static constexpr std::chrono::milliseconds reloadRetryDelay {700};
+    // How long collapsing or expanding takes to show.
+    static constexpr std::chrono::milliseconds frameAnimationDuration {200};
 
     // Builds the window of a live note at a frame; shows nothing yet.
     NoteWindowController(std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame);
@@ -93,8 +98,8 @@ public:
     // to let clicks through saves what is pending and gives the keyboard back.
     void applyClickThrough();
     // Pin indicator, click-through, title, editor and size limits, and the collapsed strip or
-    // expanded frame, from the note. Frame changes are not animated: the window system offers
-    // no animation of its own for them.
+    // expanded frame, from the note; animated, a visible panel takes frameAnimationDuration
+    // to reach its new frame.
     void applyLayoutState(bool animated);
     FormatBarView &formatBarView();
 
@@ -112,8 +117,13 @@ public:
     void savePlacementForCurrentScreens();
     // Puts the window where the note's placements say for these screens, and remembers it.
     void reapplyPlacement(const QList<ScreenInfo> &screens);
-    // Sets the frame as a change of its own: the move and resize that follow are not the user's.
+    // Sets the frame at once, as a change of its own: the move and resize that follow are not the
+    // user's. A running animation stops there.
     void applyFrame(const QRectF &frame);
+    // The panel's frame, or while it is animated, the frame it is on its way to: what is
+    // remembered, snapped to and measured.
+    QRectF frame() const;
+    bool isAnimatingFrame() const;
 
     void setCollapsed(bool collapsed);
     void hoverChanged(bool hovering);
@@ -157,15 +167,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void unminimise();
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowDidMoveOrResize();
+    bool keepsPinnedPlace(const QMoveEvent &move);
+    void animateFrame(const QRectF &target);
+    void setPanelFrame(const QRectF &frame);
     void loadAtSize(QSize size);
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
     void applyControlsVisibility();
     void applySizeLimits(bool collapsed);
+    void applySizeLimits(QSizeF minimum, QSizeF maximum);
     void refreshTitle();
     bool hasMarkedText() const;
     QRectF expandedFrame(const QRectF &strip) const;
@@ -186,5 +201,10 @@ private:
     Debouncer m_reloadRetry {reloadRetryDelay};
     bool m_isApplyingFrame = false;
     bool m_isHovering = false;
+    // Where the panel was last put or accepted to be (Qt's coordinates), and where a window
+    // manager last moved a pinned note against its wish.
+    QPoint m_settledPosition;
+    std::optional<QPoint> m_refusedPosition;
     QPointer<QWidget> m_popover;
+    QVariantAnimation *m_frameAnimation;
 };

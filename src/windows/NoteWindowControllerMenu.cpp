@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -18,21 +19,41 @@ constexpr qreal swatchSide = 12;
 constexpr qreal swatchInset = 0.5;
 constexpr int opacityPercentages[] = {100, 90, 80, 70, 60, 50, 40};
 
+// The swatch, with a tick on it for the item that is on: the style draws a checked item's icon in
+// the place of its check mark.
 QIcon swatch(NoteColor color)
 {
     // Drawn at twice its size in points, so that it stays crisp on a scaled display.
     constexpr qreal scale = 2;
-    QImage image(QSize(swatchSide * scale, swatchSide * scale), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accentColor(color));
-    painter.drawEllipse(
-        QRectF(0, 0, swatchSide, swatchSide).adjusted(swatchInset, swatchInset, -swatchInset, -swatchInset));
-    painter.end();
-    return QIcon(QPixmap::fromImage(image));
+    const QColor accent = accentColor(color);
+    const auto draw = [&](bool ticked) {
+        QImage image(QSize(swatchSide * scale, swatchSide * scale), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        const QRectF box(0, 0, swatchSide, swatchSide);
+        painter.drawEllipse(box.adjusted(swatchInset, swatchInset, -swatchInset, -swatchInset));
+        if (ticked) {
+            // Dark on the light accents, white on the others.
+            const QColor tick = qGray(accent.rgb()) > 170 ? QColor(26, 26, 26) : QColor(Qt::white);
+            QPainterPath path;
+            path.moveTo(box.left() + 3.2, box.center().y() + 0.2);
+            path.lineTo(box.left() + 5.2, box.bottom() - 3.4);
+            path.lineTo(box.right() - 3, box.top() + 3.6);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(tick, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(path);
+        }
+        painter.end();
+        return QPixmap::fromImage(image);
+    };
+    QIcon icon;
+    icon.addPixmap(draw(false), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(draw(true), QIcon::Normal, QIcon::On);
+    return icon;
 }
 
 QAction *addItem(QMenu &menu, const QString &title, std::optional<bool> checked = std::nullopt)

@@ -64,7 +64,7 @@ void NoteWindowManager::start()
             self->flushPendingEdits(noteID);
     });
     watchDisplaysAndSleep();
-    if (!m_settings.notesHidden())
+    if (notesShown())
         showAllWindows(nullptr);
 }
 
@@ -95,7 +95,7 @@ void NoteWindowManager::showAllWindows(NotePanel *front)
 void NoteWindowManager::showNextSlice()
 {
     m_sliceTimer.stop();
-    if (m_waiting.empty() || m_settings.notesHidden()) {
+    if (m_waiting.empty() || !notesShown()) {
         m_waiting.clear();
         return;
     }
@@ -255,7 +255,7 @@ void NoteWindowManager::showNote(Note &note)
     }
     if (note.isCollapsed())
         window->setCollapsed(false);
-    if (!isReachable(window->panel().frame(), screens))
+    if (!isReachable(window->frame(), screens))
         window->reapplyPlacement(screens);
     // The chosen note first, in front with the keyboard; hidden notes come back below it.
     window->show(true);
@@ -264,10 +264,13 @@ void NoteWindowManager::showNote(Note &note)
 
 void NoteWindowManager::showHiddenNotesBelow(NotePanel &front)
 {
-    if (!m_settings.notesHidden())
+    if (notesShown())
         return;
+    const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
     m_settings.setNotesHidden(false);
     showAllWindows(&front);
+    if (wasApplicationHidden)
+        Q_EMIT applicationUnhidden();
 }
 
 void NoteWindowManager::deleteNote(Note &note)
@@ -278,11 +281,35 @@ void NoteWindowManager::deleteNote(Note &note)
 
 void NoteWindowManager::setNotesHidden(bool hidden)
 {
+    const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
     m_settings.setNotesHidden(hidden);
-    if (!hidden) {
+    if (hidden)
+        hideAllWindows();
+    else
         showAllWindows(nullptr);
+    if (wasApplicationHidden)
+        Q_EMIT applicationUnhidden();
+}
+
+void NoteWindowManager::setApplicationHidden(bool hidden)
+{
+    if (hidden == m_applicationHidden)
         return;
+    if (hidden) {
+        m_applicationHidden = true;
+        hideAllWindows();
+    } else {
+        setNotesHidden(m_settings.notesHidden());
     }
+}
+
+bool NoteWindowManager::notesShown() const
+{
+    return !m_settings.notesHidden() && !m_applicationHidden;
+}
+
+void NoteWindowManager::hideAllWindows()
+{
     m_waiting.clear();
     for (const auto &[id, window] : m_controllers) {
         window->flushPendingSaves();
@@ -328,7 +355,7 @@ NoteWindowController *NoteWindowManager::openedWindow(const QUuid &noteID)
     if (NoteWindowController *window = controller(noteID))
         return window;
     const std::shared_ptr<Note> note = m_store.note(noteID);
-    if (!note || note->isDeleted() || m_settings.notesHidden())
+    if (!note || note->isDeleted() || !notesShown())
         return nullptr;
     return &makeWindow(note, currentScreens(), std::nullopt, cascadeOf(noteID));
 }
@@ -351,7 +378,7 @@ QList<QRectF> NoteWindowManager::visibleNoteFrames(const QUuid &excluding) const
     QList<QRectF> frames;
     for (const auto &[id, window] : m_controllers) {
         if (id != excluding && window->panel().isVisible())
-            frames.append(window->panel().frame());
+            frames.append(window->frame());
     }
     return frames;
 }
@@ -382,7 +409,7 @@ void NoteWindowManager::screensDidChange()
         window->placementDebouncer().cancel();
         const Note &note = window->note();
         const PlacementBook book = PlacementBook::of(note);
-        const QRectF current = window->panel().frame();
+        const QRectF current = window->frame();
         // A window that was never moved stays where it is, as far as it can still be seen,
         // instead of joining every other such window in one corner.
         QRectF frame = book.isEmpty() ? clampFrame(current, screens)
@@ -405,7 +432,7 @@ void NoteWindowManager::handle(const StoreEvent &event)
     case Kind::created:
     case Kind::restored:
         // While notes are hidden the window waits until they are shown.
-        if (!note || note->isDeleted() || window || m_settings.notesHidden())
+        if (!note || note->isDeleted() || window || !notesShown())
             return;
         makeWindow(note, currentScreens(), m_pendingOrigin, openCascade()).show(false);
         return;

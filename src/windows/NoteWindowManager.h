@@ -96,8 +96,16 @@ public:
     // Saves what its window holds, then moves the note to Recently Deleted (a blank note is
     // purged); its window closes.
     void deleteNote(Note &note);
-    // Hides every note window (after saving what is pending) or shows them all again.
+    // Hides every note window (after saving what is pending) or shows them all again. Either
+    // ends a hiding of the application.
     void setNotesHidden(bool hidden);
+    // Hides every note window, after saving what is pending, until the user next reaches the
+    // application (a new note, a shown note, the notes shown again) or it is unhidden; unlike
+    // setNotesHidden(), nothing of it is saved for the next launch.
+    void setApplicationHidden(bool hidden);
+    bool isApplicationHidden() const { return m_applicationHidden; }
+    // The note windows are on screen: notes are not hidden and neither is the application.
+    bool notesShown() const;
     // The click-through switch for all notes; turning it off also clears each note's own.
     void setClickThroughAll(bool on);
     // The click-through switch for all notes is on, or a live note lets clicks through.
@@ -131,6 +139,10 @@ public:
     void handle(const StoreEvent &event);
     void closeWindow(const QUuid &noteID);
 
+Q_SIGNALS:
+    // The application is no longer hidden: its other windows may come back too.
+    void applicationUnhidden();
+
 private:
     // A live note whose window is to come on screen, with its cascade step at the default place.
     struct Waiting {
@@ -158,6 +170,7 @@ private:
     // Hidden notes come back below the window in front.
     void showHiddenNotesBelow(NotePanel &front);
     void showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens);
+    void hideAllWindows();
     void watchScreen(QScreen *screen);
     void watchDisplaysAndSleep();
 
@@ -182,4 +195,5 @@ private:
     QPointer<NotePanel> m_front;
     // The visible frame of the default place while windows come on screen, asked once.
     std::optional<QRectF> m_home;
+    bool m_applicationHidden = false;
 };

@@ -50,6 +50,7 @@ const Symbol symbols[] = {
     {"checkmark.circle.fill", {"emblem-ok", "emblem-default"}},
     {"exclamationmark.triangle.fill", {"dialog-warning", nullptr}},
     {"hand.draw", {"draw-freehand", nullptr}},
+    {"person.icloud", {"avatar-default-symbolic", nullptr}},
 };
 
 // Rendered at twice the size in points: crisp on displays of up to twice the density.

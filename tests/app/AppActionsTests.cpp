@@ -1,15 +1,17 @@
 #include "app/AppController.h"
 #include "app/HotkeyController.h"
-#include "settings/HotkeyShortcuts.h"
+#include "app/MainMenu.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/services/ServicesProvider.h"
+#include "settings/HotkeyShortcuts.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
+#include "shell/UserDefaults.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeCopyKeystroke.h"
 #include "support/FakeKeyGrabber.h"
@@ -17,8 +19,14 @@
 #include "support/TemporaryEnvironment.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/StatusItemController.h"
+#include "windows/FakeWindowSystem.h"
+#include "windows/FrameEdges.h"
+#include "windows/NotePanel.h"
+#include "windows/NoteWindowController.h"
 #include "windows/NoteWindowManager.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,6 +58,7 @@ protected:
         options.copyKeystroke = &keystroke;
         options.mouseLocation = [] { return QPointF(300, 400); };
         options.beep = [this] { ++beeps; };
+        options.windowSystem = &windowSystem;
         StoreError error;
         auto store = NoteStore::open(environment.dataFile(QStringLiteral("Notes.store")), &error);
         controller = std::make_unique<AppController>(std::make_unique<AppSettings>(environment.defaults()),
@@ -71,8 +80,41 @@ protected:
         return texts;
     }
 
+    NotePanel &panel(const QUuid &noteID) { return app().windowManager().controller(noteID)->panel(); }
+
+    // How many note windows are on screen, and how many there are.
+    std::pair<int, int> panelsShown()
+    {
+        int shown = 0;
+        for (const auto &[id, window] : app().windowManager().controllers())
+            shown += window->panel().isVisible() ? 1 : 0;
+        return {shown, int(app().windowManager().controllers().size())};
+    }
+
+    // The id of the note made by `make`, the one note the store did not hold before.
+    QUuid newNoteOf(const std::function<void()> &make)
+    {
+        QSet<QUuid> before;
+        for (const auto &note : app().store().notes())
+            before.insert(note->id());
+        make();
+        QCoreApplication::processEvents();
+        for (const auto &note : app().store().notes()) {
+            if (!before.contains(note->id()))
+                return note->id();
+        }
+        return {};
+    }
+
+    static void activate(QWidget &window)
+    {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 10000));
+    }
+
     TemporaryEnvironment environment;
     FakeAlertPresenter alerts;
+    FakeWindowSystem windowSystem;
     Diagnostics diagnostics;
     FakeKeyGrabber grabber;
     FakePasteboard pasteboard;
@@ -277,19 +319,136 @@ TEST_F(AppActionsTest, PrivacyAdviceNamesTheToggleNotesHotkeyAsTheUserSetIt)
         QKeySequence(QKeyCombination(ctrlAlt, Qt::Key_J)).toString(QKeySequence::NativeText));
     app().globalHotkeys().setShortcut(HotkeyShortcuts::toggleNotes, std::nullopt);
     EXPECT_EQ(app().toggleNotesShortcutText(), std::nullopt);
+
+    // The open Privacy pane follows every change.
+    app().showSettings(SettingsTab::privacy);
+    auto *hint = app().settingsWindow()->window()->findChild<QLabel *>(QStringLiteral("hotkeyHint"));
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isHidden());
+    app().globalHotkeys().reset(HotkeyShortcuts::allNames());
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_TRUE(hint->text().contains(QKeySequence(ctrlAltH).toString(QKeySequence::NativeText)))
+        << hint->text().toStdString();
 }
 
-TEST_F(AppActionsTest, HidingTheApplicationHidesTheNotesAndItsOtherWindows)
+TEST_F(AppActionsTest, HidingTheApplicationLastsUntilTheUserReachesItAgain)
 {
+    struct Way {
+        const char *what;
+        std::function<void()> reach;
+    };
+    const Way ways[] = {
+        {"the tray icon", [this] { app().statusItem()->togglePopover(); }},
+        {"Ctrl+Alt+H", [this] { grabber.press(ctrlAltH); }},
+        {"Ctrl+Alt+N", [this] { grabber.press(ctrlAltN); }},
+        {"text over D-Bus", [this] { app().createNoteFromText(QStringLiteral("handed over")); }},
+    };
     app().showSettings();
     QWidget *settings = app().settingsWindow()->window();
-    ASSERT_TRUE(settings->isVisible());
-    app().hideApplication();
-    EXPECT_FALSE(settings->isVisible());
-    EXPECT_TRUE(app().settings().notesHidden());
-    EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane, notes hidden"));
+    for (const Way &way : ways) {
+        app().hideApplication();
+        EXPECT_EQ(panelsShown().first, 0) << way.what;
+        EXPECT_FALSE(settings->isVisible()) << way.what;
+        EXPECT_FALSE(app().statusItem()->isPopoverShown()) << way.what;
+        // Nothing of it reaches the next launch, nor the tray's hidden-notes look.
+        EXPECT_FALSE(app().settings().notesHidden()) << way.what;
+        EXPECT_FALSE(UserDefaults(environment.settingsPath()).boolean(QStringLiteral("notesHidden")))
+            << way.what;
+        EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane")) << way.what;
+
+        way.reach();
+        app().windowManager().showWaitingWindows();
+        EXPECT_EQ(panelsShown().first, panelsShown().second) << way.what;
+        EXPECT_TRUE(settings->isVisible()) << way.what;
+        EXPECT_FALSE(app().settings().notesHidden()) << way.what;
+    }
+}
+
+TEST_F(AppActionsTest, TrayIconFollowsHiddenNotesBackWhateverBringsThem)
+{
+    const QUuid welcome = AppController::welcomeNoteID();
+    struct Way {
+        const char *what;
+        std::function<void()> bringBack;
+    };
+    const Way ways[] = {
+        {"Ctrl+Alt+N", [this] { grabber.press(ctrlAltN); }},
+        {"text over D-Bus", [this] { app().createNoteFromText(QStringLiteral("handed over")); }},
+        {"the capture hotkey",
+            [this] {
+                pasteboard.setText(QStringLiteral("on the clipboard"));
+                grabber.press(ctrlAltC);
+            }},
+        {"the menu's New Note",
+            [this] { app().windowManager().createNote(std::nullopt, NoteDocument(), std::nullopt, true); }},
+        {"an import", [this] { app().createIntegrationNote(NoteDocument::fromPlainText(u"imported")); }},
+        {"a list brought in before one that failed",
+            [this, welcome] {
+                app().presentBringInResults({RemindersSync::BringInResult::alreadyLinked(welcome),
+                    RemindersSync::BringInResult::failed(QStringLiteral("gone"))});
+            }},
+    };
+    for (const Way &way : ways) {
+        app().windowManager().setNotesHidden(true);
+        ASSERT_TRUE(app().statusItem()->iconShowsNotesHidden()) << way.what;
+        way.bringBack();
+        EXPECT_FALSE(app().settings().notesHidden()) << way.what;
+        EXPECT_FALSE(app().statusItem()->iconShowsNotesHidden()) << way.what;
+        EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane")) << way.what;
+    }
+}
+
+TEST_F(AppActionsTest, NewNotesOpenBesideThePointer)
+{
+    // The pointer is at (300, 400); a point given is the window's top-left corner, y up.
+    const QUuid fromHotkey = newNoteOf([this] { grabber.press(ctrlAltN); });
+    const QRectF hotkeyFrame = panel(fromHotkey).frame();
+    EXPECT_EQ(QPointF(hotkeyFrame.x(), maxY(hotkeyFrame)), QPointF(276, 413)) << "24 left of it, 13 above";
+
+    const QUuid fromText = newNoteOf([this] { app().createNoteFromText(QStringLiteral("handed over")); });
+    const QRectF textFrame = panel(fromText).frame();
+    EXPECT_EQ(QPointF(textFrame.x(), maxY(textFrame)), QPointF(316, 384)) << "16 right of it, 16 below";
+}
+
+TEST_F(AppActionsTest, CloseWindowAndMinimizeLeaveANoteAloneAndActOnOtherWindows)
+{
+    const QUuid noteID = AppController::welcomeNoteID();
+    app();
+    // Windows take the menu's keys as they become active.
+    MainMenu menu {MainMenu::Targets()};
+    app().windowManager().showNote(*app().store().note(noteID));
+    NotePanel &note = panel(noteID);
+    activate(note);
+    for (const Qt::Key key : {Qt::Key_W, Qt::Key_M}) {
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(note.isVisible()) << "Ctrl+" << char(key);
+        EXPECT_FALSE(note.isMinimized()) << "Ctrl+" << char(key);
+    }
+    EXPECT_TRUE(app().store().note(noteID) && !app().store().note(noteID)->isDeleted());
+
     app().showSettings();
-    EXPECT_TRUE(settings->isVisible());
+    QWidget *settings = app().settingsWindow()->window();
+    activate(*settings);
+    QTest::keyClick(settings, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(settings->isMinimized());
+    app().showSettings();
+    activate(*settings);
+    QTest::keyClick(settings, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(settings->isVisible());
+}
+
+TEST_F(AppActionsTest, KeyboardGoesBackWhereItWasAfterAnInfoAlert)
+{
+    app().showInfoAlert(QStringLiteral("Nothing to bring in"), QStringLiteral("Every list has a note."));
+    EXPECT_EQ(windowSystem.focusGivenBack, 1) << "to the application the user came from";
+
+    app().showSettings();
+    QWidget *settings = app().settingsWindow()->window();
+    activate(*settings);
+    app().showInfoAlert(QStringLiteral("That list could not be brought in"), QStringLiteral("gone"));
+    EXPECT_EQ(windowSystem.focusGivenBack, 1) << "an alert asked for from the settings leaves it there";
+    EXPECT_EQ(QApplication::activeWindow(), settings);
 }
 
 } // namespace

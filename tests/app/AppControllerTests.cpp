@@ -11,6 +11,7 @@
 #include "shell/Diagnostics.h"
 #include "shell/LaunchGuard.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/KernelTimers.h"
 #include "support/TemporaryEnvironment.h"
 #include "support/Waits.h"
 #include "sync/CloudSync.h"
@@ -194,6 +195,18 @@ TEST_F(AppControllerTest, PurgeTimerPurgesNotesThatReachThirtyDaysLater)
     EXPECT_EQ(app.store().deletedNotes().size(), 1);
     now = now.addingSeconds(2);
     QTRY_VERIFY_WITH_TIMEOUT(app.store().deletedNotes().isEmpty(), generousWaitMs);
+    EXPECT_TRUE(app.purgeTimer()->isActive()) << "every day again";
+}
+
+TEST_F(AppControllerTest, PurgeTimerWaitsOnTheClockThatCountsSleep)
+{
+    // The guard's reset waits longer here, so the earliest wait on that clock is the purge's.
+    purgeInterval = 1h;
+    makeController(2h).start();
+    const QList<std::chrono::nanoseconds> armed = armedContinuousClockTimers();
+    ASSERT_EQ(armed.size(), 1);
+    EXPECT_LE(armed.front(), 1h);
+    EXPECT_GT(armed.front(), 50min);
 }
 
 TEST_F(AppControllerTest, NormalStartRunsTheSyncsAndArmsTheGuard)

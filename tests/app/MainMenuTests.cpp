@@ -88,21 +88,31 @@ TEST_F(MainMenuTest, MenusStandInOrderAndTheirShortcutsWorkInTheApplicationsWind
 
     QWidget window;
     NotePanel note(QRectF(100, 100, 250, 230));
-    QDialog dialog;
+    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("About Lumivane"), QStringLiteral("Lumivane"));
+    about.setModal(false);
     QWidget popup(nullptr, Qt::Popup);
-    for (QWidget *shown : std::initializer_list<QWidget *> {&window, &note, &dialog, &popup})
+    for (QWidget *shown : std::initializer_list<QWidget *> {&window, &note, &about, &popup})
         shown->show();
     EXPECT_TRUE(note.actions().isEmpty()) << "a window takes the items as it first becomes active";
     // Nothing is activated while a popup is open.
     popup.hide();
-    for (QWidget *active : std::initializer_list<QWidget *> {&note, &dialog, &window})
+    for (QWidget *active : std::initializer_list<QWidget *> {&note, &about, &window})
         activate(*active);
     EXPECT_TRUE(window.actions().contains(item(QStringLiteral("Settings…"))));
     EXPECT_TRUE(note.actions().contains(item(QStringLiteral("New Note"))));
-    EXPECT_TRUE(dialog.actions().isEmpty()) << "dialogs keep their own keys";
     EXPECT_TRUE(popup.actions().isEmpty()) << "popups keep their own keys";
 
-    dialog.hide();
+    activate(about);
+    QTest::keyClick(&about, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(about.isVisible()) << "Close Window closes the About window";
+
+    QDialog question;
+    question.setModal(true);
+    question.show();
+    activate(question);
+    EXPECT_TRUE(question.actions().isEmpty()) << "modal dialogs keep their own keys";
+    question.hide();
+
     activate(window);
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);

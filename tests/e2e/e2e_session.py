@@ -64,6 +64,8 @@ class Session:
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_RUNTIME_DIR": runtime,
+            # The cases follow the application by its info lines, which it keeps to itself unless asked.
+            "QT_LOGGING_RULES": "com.lumivane.app.*.info=true",
         })
         self.data_dir = os.path.join(self.env["XDG_DATA_HOME"], "Lumivane")
         self.store = os.path.join(self.data_dir, "Notes.store")

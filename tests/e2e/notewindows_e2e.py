@@ -7,6 +7,7 @@ several displays runs its own X server with the dummy video driver (see windows_
 Usage: notewindows_e2e.py <path to lumivane> <case>
 """
 
+import datetime
 import os
 import re
 import signal
@@ -77,9 +78,10 @@ def stored(session, column, note_id=WELCOME_ID):
     return row[0] if row else None
 
 
-def add_notes(session, texts):
-    """Adds live notes holding one paragraph each, copied from the welcome note's record; returns
-    their ids. The store must exist and the application must not run."""
+def add_notes(session, texts, due=None):
+    """Adds live notes holding one paragraph each (a checklist item due at a time, in seconds since
+    1970, when one is given), copied from the welcome note's record; returns their ids. The store
+    must exist and the application must not run."""
     connection = sqlite3.connect(session.store)
     columns = [row[1] for row in connection.execute("PRAGMA table_info(Note)")]
     template = connection.execute("SELECT * FROM Note WHERE id = ?", (WELCOME_ID,)).fetchone()
@@ -89,8 +91,9 @@ def add_notes(session, texts):
             row = dict(zip(columns, template))
             note_id = str(uuid.uuid4()).upper()
             row.update(Z_PK=None, id=note_id, plainText=text, modifiedAt=template[columns.index("modifiedAt")] + index + 1,
-                       documentData=('{"b":[{"id":"%s","r":[{"t":"%s"}]}],"v":1}'
-                                     % (str(uuid.uuid4()).upper(), text)).encode())
+                       documentData=('{"b":[{"id":"%s",%s"r":[{"t":"%s"}]}],"v":1}'
+                                     % (str(uuid.uuid4()).upper(),
+                                        "" if due is None else '"k":"checklist","d":%d,' % due, text)).encode())
             row = {k: v for k, v in row.items() if k in columns and v is not None}
             connection.execute("INSERT INTO Note (%s) VALUES (%s)" % (",".join(row), ",".join("?" * len(row))),
                                list(row.values()))
@@ -156,14 +159,24 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     after = stored(session, "plainText")
     check(after.startswith(last_seen) and "milk" in after,
           "nothing saved before the kill is lost: %r, last seen %r" % (after, last_seen))
-    session.launch_and_wait()
+    process, _ = session.launch_and_wait()
     window = wait_for_note_window(session, "Note: Welcome to Lumivane")
-    check(geometry(session, window)[2:] == (WIDTH, HEIGHT), "the note opens again")
+    x, y, width, height = geometry(session, window)
+    check((width, height) == (WIDTH, HEIGHT), "the note opens again")
+
+    # Ctrl+Q right after the last key, inside the save delay: the quit saves the edit.
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height - 40), "click", "1"], session.env)
+    run(["xdotool", "key", "--window", window, "ctrl+End"], session.env)
+    run(["xdotool", "type", "--delay", "20", " butter"], session.env)
+    run(["xdotool", "key", "ctrl+q"], session.env)
+    check(session.wait_for_end(process, "Ctrl+Q") == 0, "Ctrl+Q quits")
+    check("butter" in stored(session, "plainText"), "the last edit is saved: %r" % stored(session, "plainText"))
+    check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
 def capture(session, window):
-    """The window's own pixels, as raw RGB."""
-    return subprocess.run(["import", "-silent", "-window", window, "rgb:-"], env=session.env,
+    """The window's own pixels, as raw RGB, a byte per channel."""
+    return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
                           capture_output=True).stdout
 
 
@@ -172,26 +185,69 @@ def steady_capture(session, window):
     return first if first and capture(session, window) == first else None
 
 
+def rows(image, width, top, bottom):
+    """Rows [top, bottom) of a raw RGB capture of a window of that width."""
+    return image[top * width * 3:bottom * width * 3]
+
+
+HEADER, FORMAT_BAR = 26, 28
+
+
+def badge_label_ends_whole(image, width):
+    """Whether the label of the due-date badge on the first line ends in a glyph, not in the dots of
+    an ellipsis: the ink of its last columns is taller than a dot. The badge ends 12 pixels in from
+    the right and is at most 80 wide; the first line's top is 6 below the header."""
+    def pixel(x, y):
+        return image[(y * width + x) * 3:(y * width + x) * 3 + 3]
+    top, bottom, left, right = HEADER + 6, HEADER + 6 + 17, width - 12 - 80, width - 12
+    area = [(x, y) for y in range(top, bottom) for x in range(left, right)]
+    pixels = [bytes(pixel(x, y)) for x, y in area]
+    fill = max(set(pixels), key=pixels.count)
+    ink = [(x, y) for (x, y), colour in zip(area, pixels) if sum(abs(a - b) for a, b in zip(colour, fill)) > 120]
+    check(ink, "the badge has a label")
+    last = max(x for x, _ in ink)
+    heights = [y for x, y in ink if x >= last - 2]
+    return max(heights) - min(heights) + 1 >= 4
+
+
 def a_note_looks_the_same_once_its_editor_is_made(session):
-    # Notes opened at start are drawn until something reaches for their text.
+    # Notes opened at start are drawn until something reaches for their text; a checklist item is
+    # due at a time of day.
     process, _ = first_launch(session)
     session.stop(process)
-    add_notes(session, ["plain words in a note"])
+    add_notes(session, ["plain words in a note"], due=int(datetime.datetime(2035, 12, 18, 9, 0).timestamp()))
     run(["xdotool", "mousemove", "5", "5"], session.env)
     session.launch_and_wait()
     window = wait_for_note_window(session, "Note: plain words in a note")
+    welcome = wait_for_note_window(session, "Note: Welcome to Lumivane")
     before = wait_until(lambda: steady_capture(session, window), "the note drawn")
-    # A click into the text makes the editor and gives it the keyboard; a click into the welcome
-    # note's text, along the edge the later note leaves uncovered, takes the keyboard away again.
-    x, y, _, _ = geometry(session, window)
+    welcome_before = wait_until(lambda: steady_capture(session, welcome), "the welcome note drawn")
+    x, y, width, height = geometry(session, window)
+    check(badge_label_ends_whole(before, width), "the due date and its time show whole in the badge")
+
+    # A click into the text makes the editor and gives it the keyboard.
     run(["xdotool", "mousemove", "--sync", str(x + 60), str(y + 40), "click", "1"], session.env)
     wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == window,
                "the note to take the keyboard")
-    other = wait_for_note_window(session, "Note: Welcome to Lumivane")
-    x, y, width, _ = geometry(session, other)
-    run(["xdotool", "mousemove", "--sync", str(x + width - 12), str(y + 100), "click", "1"], session.env)
-    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == other,
-               "the other note to take the keyboard")
+    # The welcome note is too long for its frame once the format bar shows: its editor scrolls it,
+    # with the lines broken where the drawing broke them and no scroll bar left over the text once
+    # the pointer is gone (the caret blinks; its bright moments are waited out). Its click lands
+    # along the edge the later note leaves uncovered.
+    wx, wy, wwidth, wheight = geometry(session, welcome)
+    run(["xdotool", "mousemove", "--sync", str(wx + wwidth - 16), str(wy + 100), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == welcome,
+               "the welcome note to take the keyboard")
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    text = (HEADER + 1, wheight - FORMAT_BAR - 2)
+    wait_until(lambda: rows(capture(session, welcome), wwidth, *text) == rows(welcome_before, wwidth, *text),
+               "the welcome note's text as it was drawn")
+
+    # The keyboard moves on: both notes look as they did before. The click goes to the later
+    # note's edge that the welcome note, now above it, leaves uncovered.
+    run(["xdotool", "mousemove", "--sync", str(x + 12), str(y + 100), "click", "1"], session.env)
+    run(["xdotool", "mousemove", "5", "5"], session.env)
+    wait_until(lambda: capture(session, welcome) == welcome_before, "the welcome note looking as it did before")
+    run(["xdotool", "mousemove", "--sync", str(wx + wwidth - 16), str(wy + 100), "click", "1"], session.env)
     run(["xdotool", "mousemove", "5", "5"], session.env)
     wait_until(lambda: capture(session, window) == before, "the note looking as it did before")
 
@@ -211,6 +267,51 @@ def moved_window_comes_back_after_restart(session):
     window = wait_for_note_window(session, "Note: Welcome to Lumivane")
     wait_until(lambda: geometry(session, window) == moved, "the window back at %r, not %r" % (
         moved, geometry(session, window)))
+
+
+def openbox_has_seen_everything_before(session):
+    """Returns once openbox has handled every input event sent before: it handles a desktop
+    switch asked for after them only then."""
+    for desktop in ("1", "0"):
+        run(["xdotool", "set_desktop", desktop], session.env)
+        wait_until(lambda: root_desktop(session) == desktop, "desktop " + desktop)
+
+
+def root_desktop(session):
+    return run(["xprop", "-root", "_NET_CURRENT_DESKTOP"], session.env).stdout.strip().split(" = ")[-1]
+
+
+def pinned_note_stays_put(session):
+    process, _ = first_launch(session)
+    session.stop(process)
+    connection = sqlite3.connect(session.store)
+    with connection:
+        connection.execute("UPDATE Note SET isPinned = 1 WHERE id = ?", (WELCOME_ID,))
+    connection.close()
+    process, _ = session.launch_and_wait()
+    window = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    placed = geometry(session, window)
+    actions = wait_until(lambda: (lambda a: a if "_NET_WM_ACTION_RESIZE" in a else None)(
+        run(["xprop", "-id", window, "_NET_WM_ALLOWED_ACTIONS"], session.env).stdout), "the allowed actions")
+    check("_NET_WM_ACTION_MOVE" not in actions, "openbox offers no move: " + actions)
+
+    # Openbox's own Alt+drag, with Alt down before the button.
+    x, y, width, _ = placed
+    start = (x + width // 2, y + 13)
+    run(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "keydown", "alt", "mousedown", "1"],
+        session.env)
+    for step in (1, 2, 3):
+        run(["xdotool", "mousemove", "--sync", str(start[0] - 60 * step), str(start[1] + 40 * step)], session.env)
+    run(["xdotool", "mouseup", "1", "keyup", "alt"], session.env)
+    openbox_has_seen_everything_before(session)
+    check(geometry(session, window) == placed, "the Alt+drag left it at %r: %r" % (placed, geometry(session, window)))
+
+    # Moved all the same, by another client: it goes back.
+    run(["xdotool", "windowmove", window, str(x - 200), str(y + 150)], session.env)
+    wait_until(lambda: geometry(session, window) == placed, "the note back at %r, not %r" % (
+        placed, geometry(session, window)))
+    session.stop(process)
+    check(stored(session, "placementsData") is None, "no new place is remembered")
 
 
 def notes_on_a_removed_display_come_back_fully_visible(session):
@@ -281,11 +382,27 @@ def five_hundred_notes_open_five_hundred_windows(session):
     check(session.stop(process) == 0, "and quits cleanly")
 
 
+def wm_state(session, window):
+    return run(["xprop", "-id", window, "WM_STATE"], session.env).stdout
+
+
+def a_note_minimised_by_the_window_manager_comes_back_when_notes_show(session):
+    process, window = first_launch(session)
+    run(["xdotool", "windowminimize", window], session.env)
+    wait_until(lambda: "Iconic" in wm_state(session, window), "the note minimised")
+    for _ in range(2):
+        run(["xdotool", "key", "ctrl+alt+h"], session.env)
+    wait_until(lambda: "Normal" in wm_state(session, window), "the note back on screen")
+    session.stop(process)
+
+
 CASES = [
     welcome_note_opens_in_the_default_place,
     typing_reaches_the_store_at_once_and_survives_a_kill,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
+    pinned_note_stays_put,
+    a_note_minimised_by_the_window_manager_comes_back_when_notes_show,
     notes_on_a_removed_display_come_back_fully_visible,
     five_hundred_notes_open_five_hundred_windows,
 ]

@@ -10,6 +10,8 @@ import os
 import subprocess
 import sys
 
+from collections import Counter
+
 from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
 from notewindows_e2e import wait_for_note_window
 from windows_e2e import active_window, geometry, start_foreign_window
@@ -17,7 +19,7 @@ from windows_e2e import active_window, geometry, start_foreign_window
 POPOVER_SIZE = (330, 470)
 
 
-def seed(session, *texts):
+def seed(session, *texts, hidden=True):
     """A store holding these notes (the last one newest), onboarding done, then the launch."""
     os.makedirs(session.data_dir, exist_ok=True)
     seeder = os.path.join(os.path.dirname(session.binary), "seed_notes")
@@ -25,7 +27,7 @@ def seed(session, *texts):
     check(result.returncode == 0, "seeding the store failed: " + result.stderr)
     os.makedirs(os.path.dirname(session.settings_file), exist_ok=True)
     with open(session.settings_file, "w") as f:
-        f.write("[General]\nonboardingCompleted=true\nnotesHidden=true\n")
+        f.write("[General]\nonboardingCompleted=true\nnotesHidden=%s\n" % ("true" if hidden else "false"))
 
 
 def icon_window(session):
@@ -47,6 +49,72 @@ def click(session, window, button):
     # No --sync: it waits for a motion that never comes when the pointer is already there. The
     # server takes the move and the click in order anyway.
     run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button)], session.env)
+
+
+def keyboard_window(session):
+    return int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0)
+
+
+def relative_luminance(pixel):
+    def channel(value):
+        value /= 255
+        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
+    red, green, blue = pixel
+    return 0.2126 * channel(red) + 0.7152 * channel(green) + 0.0722 * channel(blue)
+
+
+def contrast(first, second):
+    lighter, darker = sorted((relative_luminance(first), relative_luminance(second)), reverse=True)
+    return (lighter + 0.05) / (darker + 0.05)
+
+
+class Image:
+    """A window's own pixels, as RGB triples."""
+
+    def __init__(self, data, width, height):
+        self.data, self.width, self.height = data, width, height
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.data[at:at + 3])
+
+    def row_is_plain(self, y, left, right):
+        return len({self.pixel(x, y) for x in range(left, right)}) == 1
+
+    def drawn_bands(self, top, bottom, margin):
+        """The runs of rows between top and bottom that hold more than one colour, inside a
+        margin on either side, as (first, last) row pairs."""
+        bands = []
+        for y in range(top, bottom):
+            if self.row_is_plain(y, margin, self.width - margin):
+                continue
+            if bands and bands[-1][1] == y - 1:
+                bands[-1] = (bands[-1][0], y)
+            else:
+                bands.append((y, y))
+        return bands
+
+
+def capture(session, window):
+    """The window's own pixels, 8 bits per channel."""
+    return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
+                          capture_output=True).stdout
+
+
+def steady_capture(session, window):
+    first = capture(session, window)
+    return first if first and capture(session, window) == first else None
+
+
+def wait_for_image(session, window, wanted, what):
+    """The first steady picture of the window for which `wanted` holds."""
+    _, _, width, height = geometry(session, window)
+
+    def matching():
+        data = steady_capture(session, window)
+        image = Image(data, width, height) if data else None
+        return image if image and wanted(image) else None
+    return wait_until(matching, what)
 
 
 def launch_with_icon(session):
@@ -143,10 +211,71 @@ def status_notifier_host_is_used_when_one_runs(session):
         wait_until(lambda: not popovers(session), "the popover to close after " + method)
 
 
+def hiding_notes_from_the_keyboard_keeps_the_popover_open(session):
+    seed(session, "Groceries", hidden=False)
+    icon = launch_with_icon(session)
+    # The note has the keyboard when the popover opens: hiding it must not take the keyboard out
+    # of the application, which would close the popover.
+    note = int(wait_for_note_window(session, "Note: Groceries"))
+    x, y, width, _ = geometry(session, str(note))
+    run(["xdotool", "mousemove", str(x + width // 2), str(y + 60), "click", "1"], session.env)
+    wait_until(lambda: active_window(session) == note, "the note to take the keyboard")
+    click(session, icon, 1)
+    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    # From the search field: the New Note button, the list, then the Hide All Notes row.
+    run(["xdotool", "key", "Tab", "Tab", "Tab", "space"], session.env)
+    wait_until(lambda: session.setting("notesHidden") == "true", "Space on Hide All Notes to hide the notes")
+    wait_until(lambda: keyboard_window(session) == int(popover), "the popover to keep the keyboard")
+    check(popovers(session) == [popover], "the popover stays open")
+    run(["xdotool", "key", "space"], session.env)
+    wait_until(lambda: session.setting("notesHidden") == "false", "Space again to show the notes")
+    check(popovers(session) == [popover], "the popover is still open")
+
+
+def delete_all_confirmation_and_updates_caption_read_clearly(session):
+    seed(session, "Groceries")
+    icon = launch_with_icon(session)
+    click(session, icon, 1)
+    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    # The note goes to Recently Deleted, whose Delete All asks first.
+    run(["xdotool", "key", "Down", "Delete"], session.env)
+    wait_until(lambda: session.notes("deletedAt IS NOT NULL") == ["1"], "the note in Recently Deleted")
+    x, y, width, height = geometry(session, popover)
+    run(["xdotool", "mousemove", str(x + 60), str(y + height - 20), "click", "1"], session.env)
+    run(["xdotool", "key", "Tab", "Tab", "space"], session.env)
+    # The box is centred on the dimmed page: its most common colour is its background, and its
+    # text is the darkest colour in it.
+    shade = lambda image: image.pixel(4, image.height // 2)
+    middle = lambda image: [image.pixel(x, y) for y in range(image.height // 2 - 40, image.height // 2 + 40)
+                            for x in range(40, image.width - 40)]
+    background = lambda pixels: Counter(pixels).most_common(1)[0][0]
+    page = wait_for_image(session, popover, lambda image: relative_luminance(shade(image)) < 0.5
+                          and background(middle(image)) != shade(image), "the confirmation over the dimmed page")
+    box = background(middle(page))
+    text = min(middle(page), key=relative_luminance)
+    check(contrast(box, text) >= 7, "the confirmation's text reads clearly: %r on %r" % (text, box))
+    check(relative_luminance(box) > relative_luminance(shade(page)),
+          "the confirmation is lighter than the dimmed page: %r under %r" % (box, shade(page)))
+
+    # Cancel, back to the notes, and the settings on their fifth tab, Updates. In a build
+    # without updates the pane holds the version box alone: nothing speaks of checks.
+    run(["xdotool", "key", "Escape", "Escape", "ctrl+comma"], session.env)
+    settings = wait_until(lambda: [w for w, title, _ in session.visible_windows() if title == "Lumivane Settings"],
+                          "the settings window")[0]
+    run(["xdotool", "key", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab"], session.env)
+    # Below the tab row and inside the pane's frame, the boxes' own frames make their rows drawn
+    # across: one short box, then nothing.
+    bands = lambda image: image.drawn_bands(40, image.height - 8, 6)
+    version_box_alone = lambda image: len(bands(image)) == 1 and bands(image)[0][1] < image.height // 2
+    wait_for_image(session, settings, version_box_alone, "the Updates pane with the version box alone")
+
+
 CASES = [
     clicks_toggle_the_popover_and_return_opens_the_typed_note,
     escape_gives_the_keyboard_back_and_ctrl_q_quits,
     status_notifier_host_is_used_when_one_runs,
+    hiding_notes_from_the_keyboard_keeps_the_popover_open,
+    delete_all_confirmation_and_updates_caption_read_clearly,
 ]
 
 if __name__ == "__main__":

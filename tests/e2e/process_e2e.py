@@ -116,6 +116,13 @@ def files_are_owner_only_under_umask_000(session):
     }
     for path, wanted in expected.items():
         check(mode(path) == wanted, "%s is %o, not %o" % (path, mode(path), wanted))
+    # Nor anything its libraries made (the spell checker's word list lives in the config folder).
+    writable = []
+    for folder in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+        for parent, folders, files in os.walk(session.env[folder]):
+            writable += [path for path in (os.path.join(parent, name) for name in folders + files)
+                         if not os.path.islink(path) and mode(path) & 0o022]
+    check(not writable, "writable by others: " + ", ".join("%s (%o)" % (p, mode(p)) for p in writable))
 
 
 def relative_xdg_folders_are_ignored(session):

@@ -205,12 +205,37 @@ def hotkey_held_by_another_program_is_reported(session):
     check(process.poll() is None, "the application keeps running")
 
 
+def active_window(session):
+    return run(["xdotool", "getactivewindow"], session.env).stdout.strip()
+
+
+def safe_mode_question_turns_syncing_on_and_gives_back_the_keyboard(session):
+    session.start_window_manager()
+    window = Helper(session, "selection-window", "typing here")
+    window.wait_for("ready")
+    focus_window(session, "selection window")
+    typing_here = active_window(session)
+    # Two launches before this one ended within their first 30 s.
+    process, log = launch(session, unfinishedLaunches=2)
+    question = wait_until(session.modal_windows, "the safe-mode question")[0]
+    wait_until(lambda: active_window(session) == question, "the question to have the keyboard")
+    check("Sync status" not in read(log), "no sync runs while the question is open")
+    # The second button, as a keyboard user reaches it.
+    run(["xdotool", "key", "--clearmodifiers", "Tab", "space"], session.env)
+    wait_until(lambda: not session.modal_windows(), "the question to close")
+    wait_until(lambda: "Syncing turned on from the safe-mode question" in read(log), "the answer in the log")
+    wait_until(lambda: "Sync status" in read(log), "the cloud sync to start")
+    wait_until(lambda: active_window(session) == typing_here, "the keyboard back in the window it came from")
+    check(process.poll() is None, "the application keeps running")
+
+
 CASES = (
     hotkeys_create_notes_and_hide_them,
     capture_copies_the_selection_and_restores_the_clipboard,
     capture_without_a_selection_changes_nothing,
     dbus_entry_makes_notes_of_text_only,
     hotkey_held_by_another_program_is_reported,
+    safe_mode_question_turns_syncing_on_and_gives_back_the_keyboard,
 )
 
 

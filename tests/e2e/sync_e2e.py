@@ -87,13 +87,15 @@ HOP_BY_HOP = {"connection", "keep-alive", "transfer-encoding", "content-length",
 
 class FrontDoor:
     """Passes every request on to the WebDAV server, unless told to fail: with `full` set it
-    answers each PUT with 507 Insufficient Storage; with `stop_at_put` set it stops the server
-    as the next PUT arrives. Requests the stopped server cannot take end their connection
+    answers each PUT with 507 Insufficient Storage; with `fail_next_put` set it answers the next
+    PUT with 500 Internal Server Error; with `stop_at_put` set it stops the server as the next
+    PUT arrives. Requests the stopped server cannot take end their connection
     without an answer, as the server's own would."""
 
     def __init__(self, server):
         self.server = server
         self.full = False
+        self.fail_next_put = False
         self.stop_at_put = False
         self.answered = []
         door = self
@@ -113,6 +115,9 @@ class FrontDoor:
                 body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
                 if self.command == "PUT" and door.full:
                     return self.answer(507, "Insufficient Storage", [], b"")
+                if self.command == "PUT" and door.fail_next_put:
+                    door.fail_next_put = False
+                    return self.answer(500, "Internal Server Error", [], b"")
                 if self.command == "PUT" and door.stop_at_put:
                     door.stop_at_put = False
                     door.server.stop()
@@ -274,9 +279,11 @@ def two_computers_share_notes(session):
         # A note written on A appears on B.
         write_offline(a, WELCOME_ID, "Welcome to Lumivane", "Written on A", 100)
         run_once(a, lambda: all_uploaded(a), "A's edit to go up")
-        log = run_once(b, lambda: count(b, welcome("Written on A")) == 1, "A's note on B")
+        process, log = b.launch_and_wait()
+        wait_until(lambda: count(b, welcome("Written on A")) == 1, "A's note on B")
+        wait_until(lambda: "Sync status: Synced" in read(log), "B's status to read synced")
+        check(b.stop(process) == 0, "SIGTERM ends with exit code 0")
         check(count(b) == 1, "the edit came as the same note")
-        check("Sync status: Synced" in log, "B's status reads synced:\n" + log)
 
         # Both edit the same note before either syncs: the later edit (B's) wins on both, A's
         # text is kept in Recently Deleted as a copy, nothing is lost.
@@ -335,13 +342,28 @@ def server_faults_lose_nothing(session):
         check(a.stop(process) == 0, "SIGTERM ends with exit code 0")
         check(("PUT", 507) in door.answered, "the server was full for a while")
 
+        # One upload answered 500, a hiccup, and nobody presses anything: the edit is kept,
+        # the status says why and never reads synced, and the edit goes up by itself at the
+        # next try.
+        door.fail_next_put = True
+        write_offline(a, WELCOME_ID, "Written while full", "Refused once", 100)
+        process, log = a.launch_and_wait()
+        refused = "Sync status: Sync problem: The server rejected the request."
+        wait_until(lambda: refused in read(log), "the status after the refused upload")
+        check(not all_uploaded(a), "the refused edit is not taken for sent")
+        wait_until(lambda: all_uploaded(a), "the upload at the next try", RESUME)
+        wait_until(lambda: "Sync status: Synced" in read(log).split(refused)[-1], "the synced status")
+        check(a.stop(process) == 0, "SIGTERM ends with exit code 0")
+        check(("PUT", 500) in door.answered, "the server refused one upload")
+
         # A wrong password on B: nothing local changes, nothing is sent, the status says so.
         process, log = b.launch_and_wait()
+        # Refused once, the password is asked again before the problem shows.
         wait_until(lambda: "Sync status: Sync problem: Sign in to the cloud in Settings." in read(log),
-                   "B's status with a wrong password")
+                   "B's status with a wrong password", RESUME)
         check(b.stop(process) == 0, "SIGTERM ends with exit code 0")
         check(count(b) == 1 and count(b, "cloudSystemFields IS NULL") == 1, "B got nothing with a wrong password")
-        check(count(a, welcome("Written while full")) == 1, "A still holds its note")
+        check(count(a, welcome("Refused once")) == 1, "A still holds its note")
         no_password_in_files(a)
     finally:
         teardown(session)
@@ -358,7 +380,8 @@ def sync_resumes_when_the_server_is_back(session):
         server.stop()
         write_offline(a, WELCOME_ID, "Welcome to Lumivane", "Written while away", 100)
         process, log = a.launch_and_wait()
-        wait_until(lambda: NETWORK_LOST in read(log), "the status while the server is away")
+        # Shown once the next try finds the server away too.
+        wait_until(lambda: NETWORK_LOST in read(log), "the status while the server is away", RESUME)
         check(count(a, welcome("Written while away")) == 1, "the note is kept while the server is away")
         server.start()
         wait_until(lambda: all_uploaded(a), "the upload once the server is back", RESUME)
@@ -368,7 +391,7 @@ def sync_resumes_when_the_server_is_back(session):
         door.stop_at_put = True
         write_offline(a, WELCOME_ID, "Written while away", "Written as it stopped", 100)
         process, log = a.launch_and_wait()
-        wait_until(lambda: NETWORK_LOST in read(log), "the status once the server stopped")
+        wait_until(lambda: NETWORK_LOST in read(log), "the status once the server stopped", RESUME)
         check(count(a, welcome("Written as it stopped")) == 1 and not all_uploaded(a), "the edit is kept, not sent")
         server.start()
         wait_until(lambda: all_uploaded(a), "the upload once the server is back", RESUME)

@@ -132,6 +132,17 @@ TEST_F(CommandTest, ALinkRequestOffersTheLinkAtTheCaret)
     view->formatLink();
     ASSERT_TRUE(offered);
     EXPECT_FALSE(*offered) << "at the very end no address";
+
+    // The character after a caret at the end of a line is the line's end, not the next line's link.
+    load({paragraph("plain"), block(BlockKind::paragraph, {run("link", 0, "https://b.example")})});
+    select(5, 5);
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(*offered);
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    select(6, 6);
+    key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(offered, std::optional<QString>("https://b.example"));
 }
 
 TEST_F(CommandTest, ClipboardAndUndoKeysAreTheEditorsOwn)

@@ -192,9 +192,22 @@ TEST_F(NoteTextViewTest, PasteAndDropBringPlainTextOnly)
     QApplication::clipboard()->setMimeData(both);
     view->paste();
     drop(*view, textData(QString::fromUtf16(u"\uFFFCz")), 0);
-    EXPECT_EQ(lines(), QStringList {"zaxyb"});
-    EXPECT_EQ(document().blocks[0].runs, (QList<TextRun> {run("z"), run("a", 1), run("xy"), run("b", 1)}))
+    EXPECT_EQ(lines(), QStringList {"z axyb"});
+    EXPECT_EQ(document().blocks[0].runs, (QList<TextRun> {run("z "), run("a", 1), run("xy"), run("b", 1)}))
         << "plain text, in no style of the rich text nor of the text around it";
+}
+
+TEST_F(NoteTextViewTest, DroppedTextTurnsListLinesIntoItemsAsAPasteDoes)
+{
+    load({paragraph("")});
+    drop(*view, textData("- one\n[ ] two\n1. three\nfour"), 0);
+    const NoteDocument dropped = document();
+    ASSERT_EQ(lines(), (QStringList {"one", "two", "three", "four"}));
+    const QList<BlockKind> kinds {
+        BlockKind::bullet, BlockKind::checklist, BlockKind::numbered, BlockKind::paragraph};
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(dropped.blocks[i].kind, kinds[i]) << i;
+    EXPECT_EQ(undoSteps(), 1);
 }
 
 TEST_F(NoteTextViewTest, BlocksInsertedIntoAParagraphJoinItButAnEmptyLineTakesTheFirstBlock)

@@ -183,15 +183,27 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
     }
     EXPECT_FALSE(view->dueBadgeRect(items[2])) << "only checklist items have badges";
 
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const Timestamp longLabel = localTime(2031, 9, 27, 22, 45);
-    load({block(BlockKind::checklist, {run("a")}, false, longLabel)});
-    const QRectF badge = *view->dueBadgeRect(view->allParagraphs().first());
-    const QString drawn = paint().texts.first().text;
-    if (badge.width() == 80)
-        EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
-    else
-        EXPECT_EQ(drawn, dueDateLabel(longLabel));
+    // The widest dates with a time fit whole in common locales; a longer label is cut.
+    const struct {
+        const char *locale;
+        bool fits;
+    } cases[] = {{"C", true}, {"en_US", true}, {"en_GB", true}, {"de_DE", true}, {"fr_FR", true},
+        {"es_ES", true}, {"ru_RU", true}, {"el_GR", false}};
+    int year = 2040;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        // Labels are remembered by date: each locale gets dates of its own.
+        for (const Timestamp due : {localTime(++year, 12, 28, 12, 45), localTime(year, 12, 28, 23, 45)}) {
+            load({block(BlockKind::checklist, {run("a")}, false, due)});
+            const QRectF badge = *view->dueBadgeRect(view->allParagraphs().first());
+            const QString drawn = paint().texts.first().text;
+            EXPECT_LE(badge.width(), 80);
+            if (c.fits)
+                EXPECT_EQ(drawn.toStdString(), dueDateLabel(due).toStdString()) << c.locale;
+            else
+                EXPECT_TRUE(badge.width() == 80 && drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        }
+    }
     QLocale::setDefault(QLocale::system());
 }
 
@@ -236,14 +248,19 @@ TEST_F(MarkerTest, CopiedMarkersLookLikeThePaintedOnes)
     }
 }
 
-TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesTheTimeToo)
+TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesHoursAndMinutesToo)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 5, 0, 0)), "Jan 5");
-    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 5, 15, 30)), "Jan 5, 3:30 PM");
+    // A twelve-hour clock takes the room of the month's name.
+    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 5, 15, 30)), "1/5 3:30p");
+    EXPECT_EQ(dueDateLabel(localTime(2032, 12, 28, 0, 5)), "12/28 12:05a");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 0, 0)), "6 Jan.");
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 15, 30)), "6 Jan. 15:30");
+    // Never seconds, though this locale's clock has them.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 7, 9, 0)), "7 Jan 09:00");
     QLocale::setDefault(QLocale::system());
 }
 

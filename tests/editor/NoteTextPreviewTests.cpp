@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -33,6 +36,19 @@ NoteDocument everyLook()
         block(BlockKind::checklist, {run(QStringLiteral("due soon"))}, false, due),
         paragraph(QStringLiteral("A last paragraph long enough to wrap onto a second line of the note")),
     });
+}
+
+// Where each line of each paragraph starts.
+QList<QList<int>> lineStarts(const QTextDocument &text)
+{
+    QList<QList<int>> starts;
+    for (QTextBlock block = text.firstBlock(); block.isValid(); block = block.next()) {
+        QList<int> lines;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            lines.append(block.layout()->lineAt(i).textStart());
+        starts.append(lines);
+    }
+    return starts;
 }
 
 QImage drawn(QWidget &widget)
@@ -77,6 +93,29 @@ TEST_F(NoteTextPreviewTest, DrawsTheNoteAsItsEditorDoes)
     Q_EMIT spelling.dictionaryChanged();
     QApplication::processEvents();
     EXPECT_NE(drawn(preview), image);
+}
+
+// Only the editor scrolls: its scroll bar lies over the text and takes no width from it, so a long
+// text breaks its lines where the drawing broke them before the editor was made.
+TEST_F(NoteTextPreviewTest, TheEditorOfALongTextBreaksItsLinesAsTheDrawingDid)
+{
+    // Words narrower than any scroll bar: a line a few points narrower holds fewer of them.
+    QList<Block> blocks = everyLook().blocks;
+    blocks.append(paragraph(QStringLiteral("i ").repeated(120).trimmed()));
+    const NoteDocument longText = documentOf(blocks);
+    preview.resize(250, 120);
+    preview.load(longText);
+    ASSERT_FALSE(preview.fits());
+
+    std::unique_ptr<NoteTextView> editor(
+        NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad));
+    editor->resize(preview.size());
+    editor->load(longText);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    ASSERT_GT(editor->verticalScrollBar()->maximum(), 0) << "the editor scrolls";
+    EXPECT_EQ(editor->viewport()->width(), editor->width());
+    EXPECT_EQ(lineStarts(*editor->document()), lineStarts(preview.text()));
 }
 
 TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)

@@ -1,7 +1,9 @@
 #include "NoteTextViewFixture.h"
 #include "editor/EditorStyle.h"
+#include "model/NoteColor.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QTextBlock>
@@ -48,6 +50,22 @@ bool hasLinkSpan(const QTextBlock &block, int start, int length)
     return false;
 }
 
+// The relative luminance and contrast ratio of the web's accessibility guidelines.
+double luminance(QColor color)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.03928f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
 TEST_F(NoteTextViewTest, InputMethodCompositionLooksAsInAPlainTextEdit)
 {
     load({block(BlockKind::paragraph, {run("see "), run("here", 0, "https://e.example")})});
@@ -89,7 +107,10 @@ TEST_F(NoteTextViewTest, ASelectionChangesOnlyTheBackground)
     view->setPalette(colours);
     const QColor link = EditorStyle::linkColor().resolved(appearanceOf(view->palette()));
     const auto pixels = [&](auto matches) {
-        const QImage image = view->viewport()->grab().toImage();
+        QImage image(view->viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        // The note's own background: the editor paints none.
+        view->viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
@@ -101,7 +122,8 @@ TEST_F(NoteTextViewTest, ASelectionChangesOnlyTheBackground)
         return std::abs(c.red() - link.red()) < 12 && std::abs(c.green() - link.green()) < 12
             && std::abs(c.blue() - link.blue()) < 12;
     };
-    const auto isHighlight = [](QColor c) { return c == QColor(Qt::yellow); };
+    // The selection tints what lies below it.
+    const auto isHighlight = [](QColor c) { return c.red() == 255 && c.green() == 255 && c.blue() < 200; };
     const int linkBefore = pixels(isLink);
     ASSERT_GT(linkBefore, 20);
     EXPECT_EQ(pixels(isHighlight), 0);
@@ -109,6 +131,41 @@ TEST_F(NoteTextViewTest, ASelectionChangesOnlyTheBackground)
     // Only the glyphs' edges blend with the new background.
     EXPECT_GT(pixels(isLink), linkBefore * 3 / 4);
     EXPECT_GT(pixels(isHighlight), 100);
+}
+
+TEST_F(NoteTextViewTest, SelectedLinksStayReadableOnEveryNoteColour)
+{
+    load({block(BlockKind::paragraph, {run("WWWW WWWW", 0, "https://e.example")})});
+    QPalette colours = view->palette();
+    // A saturated desktop blue, as dark as the link's own blue.
+    colours.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    view->setPalette(colours);
+    view->selectAll();
+    for (const NoteColor color : allNoteColors) {
+        const QColor note = paletteColor(palette(color), Appearance::light);
+        QImage image(view->viewport()->size(), QImage::Format_RGB32);
+        image.fill(note);
+        view->viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The selection's tint is the commonest colour left; the link's glyphs are the darkest.
+        QHash<QRgb, int> counts;
+        QColor darkest = Qt::white;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel == note)
+                    continue;
+                ++counts[pixel.rgb()];
+                if (luminance(pixel) < luminance(darkest))
+                    darkest = pixel;
+            }
+        }
+        ASSERT_FALSE(counts.isEmpty());
+        const QRgb tint = std::max_element(
+            counts.keyValueBegin(), counts.keyValueEnd(), [](const auto &a, const auto &b) {
+                return a.second < b.second;
+            })->first;
+        EXPECT_GE(contrast(darkest, QColor(tint)), 3.5) << displayName(color).toStdString();
+    }
 }
 
 } // namespace

@@ -89,6 +89,13 @@ TEST_F(PasteboardTest, WholeItemsCopyAsMarkdownBlocksAndMarkedRtf)
     select(2, 4);
     view->copySelection();
     EXPECT_EQ(clipboard().text(), "- b\n");
+    // An empty list line that the selection only ends on brings no marker along.
+    load({block(BlockKind::bullet, {run("b")}), block(BlockKind::numbered, {})});
+    view->selectAll();
+    view->copySelection();
+    EXPECT_EQ(clipboard().text(), "- b\n");
+    EXPECT_EQ(
+        Block::listFromJson(clipboardData(EditorPasteboard::blocksType))->last().kind, BlockKind::numbered);
 }
 
 TEST_F(PasteboardTest, PasteKeepingFormattingTakesTheFirstFlavourThatReads)

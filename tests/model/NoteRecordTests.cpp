@@ -120,7 +120,7 @@ TEST(NoteRecord, EveryAttributeWriteTellsThatAttributesObserversOnce)
         {"opacity", &Note::opacityChanged, [](Note &n) { n.setOpacity(0.5); }},
         {"createdAt", &Note::createdAtChanged, [](Note &n) { n.setCreatedAt(Timestamp(5)); }},
         {"modifiedAt", &Note::modifiedAtChanged, [](Note &n) { n.setModifiedAt(Timestamp(5)); }},
-        {"deletedAt", &Note::deletedAtChanged, [](Note &n) { n.setDeletedAt(Timestamp(5)); }},
+        {"deletedAt", &Note::deletedAtChanged, [](Note &n) { n.setDeletedAt(storeTestTime); }},
         {"conflictOfNoteID", &Note::conflictOfNoteIDChanged, [&](Note &n) { n.setConflictOfNoteID(other); }},
         {"isCollapsed", &Note::isCollapsedChanged, [](Note &n) { n.setCollapsed(true); }},
         {"isPinned", &Note::isPinnedChanged, [](Note &n) { n.setPinned(true); }},

@@ -56,6 +56,24 @@ TEST_F(StoreOnFile, OperationsThatChangeNothingNeitherSaveNorPublish)
     }
 }
 
+TEST_F(StoreOnFile, NotesCreatedTogetherAreSavedInOneCommitBeforeTheirEvents)
+{
+    QList<QUuid> heard;
+    QObject context;
+    store->observe(&context, [&](const StoreEvent &event) {
+        EXPECT_EQ(event.kind, StoreEvent::Kind::created);
+        EXPECT_EQ(observer.queryInteger("SELECT count(*) FROM Note"), 3)
+            << "all saved before the first event";
+        EXPECT_TRUE(store->note(event.noteID)) << "listed by the time its event is heard";
+        heard.append(event.noteID);
+    });
+    const QList<std::shared_ptr<Note>> notes = {
+        makeNote(QStringLiteral("one")), makeNote(QStringLiteral("two")), makeNote(QStringLiteral("three"))};
+    store->create(notes);
+    EXPECT_EQ(heard, QList<QUuid>({notes[0]->id(), notes[1]->id(), notes[2]->id()}));
+    EXPECT_EQ(store->notes().size(), 3);
+}
+
 TEST_F(StoreOnFile, EachChangeIsSavedBeforeItsEventIsPublished)
 {
     QList<StoreEvent> events;

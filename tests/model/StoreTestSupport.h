@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,10 +96,11 @@ protected:
     SqliteDatabase observer;
 };
 
-// Collects what the store logs in the "store" category.
+// Collects what the store logs in the "store" category, info lines included.
 struct StoreLogCapture {
     StoreLogCapture()
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.store.info=true"));
         messages().clear();
         previous
             = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
@@ -106,7 +108,11 @@ struct StoreLogCapture {
                       messages().append(text);
               });
     }
-    ~StoreLogCapture() { qInstallMessageHandler(previous); }
+    ~StoreLogCapture()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
     static QStringList &messages()
     {
         static QStringList list;

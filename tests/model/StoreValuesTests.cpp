@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
+#include "foundation/UuidText.h"
 #include "model/NoteSnapshot.h"
+#include "model/NoteTable.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -17,6 +19,16 @@ NoteSnapshot snapshotOf(const Note &note)
 {
     return {note.id(), note.documentData(), note.colorRaw(), note.opacity(), note.createdAt(),
         note.modifiedAt(), note.deletedAt(), note.conflictOfNoteID()};
+}
+
+// Another program's table of the same columns, without their constraints.
+void dropConstraints(SqliteDatabase &database)
+{
+    const QByteArray columns = NoteTable::columnNames().join(QStringLiteral(", ")).toLatin1();
+    const QByteArray steps[] = {"ALTER TABLE Note RENAME TO Old", "CREATE TABLE Note (" + columns + ")",
+        "INSERT INTO Note SELECT * FROM Old", "DROP TABLE Old"};
+    for (const QByteArray &sql : steps)
+        ASSERT_TRUE(database.execute(sql.constData())) << database.errorMessage().toStdString();
 }
 
 } // namespace
@@ -101,7 +113,17 @@ TEST_F(StoreOnFile, RowsWrittenByAnotherProgramNeverHideOrPurgeANote)
             }},
         {"deletedAt", "-9e999",
             [&](const Note &n) { EXPECT_GE(n.deletedAt().value_or(Timestamp()), opened); }},
+        // No believable clock trashed these: kept as if trashed now, never purged as ancient.
+        {"deletedAt", "-1e308",
+            [&](const Note &n) { EXPECT_GE(n.deletedAt().value_or(Timestamp()), opened); }},
+        {"deletedAt", "0", [&](const Note &n) { EXPECT_GE(n.deletedAt().value_or(Timestamp()), opened); }},
+        {"deletedAt", "1e300",
+            [&](const Note &n) { EXPECT_GE(n.deletedAt().value_or(Timestamp()), opened); }},
+        // A time that is missing or unreadable takes one stand-in, the current time.
         {"modifiedAt", "'yesterday'", [&](const Note &n) { EXPECT_GE(n.modifiedAt(), opened); }},
+        {"modifiedAt", "NULL", [&](const Note &n) { EXPECT_GE(n.modifiedAt(), opened); }},
+        {"createdAt", "NULL", [&](const Note &n) { EXPECT_GE(n.createdAt(), opened); }},
+        {"createdAt", "X'01'", [&](const Note &n) { EXPECT_GE(n.createdAt(), opened); }},
         {"isPinned", "'yes'", [](const Note &n) { EXPECT_FALSE(n.isPinned()); }},
         {"expandedHeight", "'tall'", [](const Note &n) { EXPECT_EQ(n.expandedHeight(), 0.0); }},
         {"conflictOfNoteID", "'not an id'", [](const Note &n) { EXPECT_FALSE(n.conflictOfNoteID()); }},
@@ -111,7 +133,10 @@ TEST_F(StoreOnFile, RowsWrittenByAnotherProgramNeverHideOrPurgeANote)
         SCOPED_TRACE(testing::Message() << c.column << " = " << c.value);
         store = reopened();
         const auto note = store->create(makeNote(QStringLiteral("kept")));
+        store->trash(*note, ChangeOrigin::app, Timestamp::now());
         const QUuid id = note->id();
+        if (QByteArray(c.value) == "NULL")
+            dropConstraints(observer);
         const QByteArray damage = QByteArray("UPDATE Note SET ") + c.column + " = " + c.value;
         ASSERT_TRUE(observer.execute(damage.constData())) << observer.errorMessage().toStdString();
         store = reopened();
@@ -130,7 +155,10 @@ TEST_F(StoreOnFile, RowsWrittenByAnotherProgramNeverHideOrPurgeANote)
         SqliteStatement row = observer.prepare(type.constData());
         ASSERT_EQ(row.step(), SqliteStatement::StepResult::row);
         EXPECT_NE(row.text(0), QStringLiteral("text"));
-        ASSERT_TRUE(observer.execute("DELETE FROM Note"));
+        row = SqliteStatement();
+        store.reset();
+        ASSERT_TRUE(observer.execute("DROP TABLE Note"));
+        ASSERT_TRUE(observer.execute(NoteTable::createSql().constData()));
     }
 
     // A row whose id is unreadable keeps its note, under a new id of its own.
@@ -142,4 +170,65 @@ TEST_F(StoreOnFile, RowsWrittenByAnotherProgramNeverHideOrPurgeANote)
     ASSERT_EQ(store->notes().size(), 2);
     EXPECT_EQ(store->index().size(), 2);
     EXPECT_NE(store->notes()[0]->id(), store->notes()[1]->id());
+}
+
+TEST_F(StoreOnFile, RowsSharingAnIdOrHavingNoneEachKeepTheirNote)
+{
+    struct Case {
+        const char *name;
+        const char *damage;
+        bool olderKeepsItsID;
+    };
+    const Case cases[] = {
+        {"the same id in small letters", "UPDATE Note SET id = lower(?1) WHERE plainText = 'copy'", true},
+        {"a copy of the id", "UPDATE Note SET id = ?1 WHERE plainText = 'copy'", true},
+        {"no id at all", "UPDATE Note SET id = NULL", false},
+        {"the all-zero id", "UPDATE Note SET id = '00000000-0000-0000-0000-000000000000'", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store = reopened();
+        const auto original = store->create(makeNote(QStringLiteral("original")));
+        const auto copy = store->create(makeNote(QStringLiteral("copy")));
+        copy->setCloudSystemFields(QByteArray("fields of the original's record"));
+        copy->setCloudUploadedModifiedAt(copy->modifiedAt());
+        copy->setRemindersListID(QStringLiteral("list of the original"));
+        copy->setRemindersSyncEnabled(true);
+        store->save();
+        const QUuid originalID = original->id();
+        dropConstraints(observer);
+        SqliteStatement damage = observer.prepare(c.damage);
+        if (QByteArray(c.damage).contains("?1"))
+            damage.bind(1, uuidText(originalID));
+        ASSERT_TRUE(damage.run()) << observer.errorMessage().toStdString();
+
+        store = reopened();
+        ASSERT_NE(store, nullptr);
+        ASSERT_EQ(store->notes().size(), 2) << "every row is on screen";
+        EXPECT_EQ(store->index().size(), 2);
+        QStringList texts;
+        for (const auto &note : store->notes())
+            texts.append(note->plainText());
+        texts.sort();
+        EXPECT_EQ(texts, QStringList({QStringLiteral("copy"), QStringLiteral("original")}));
+        const auto renamed
+            = store->notes()[0]->plainText() == QLatin1String("copy") ? store->notes()[0] : store->notes()[1];
+        if (c.olderKeepsItsID) {
+            ASSERT_TRUE(store->note(originalID));
+            EXPECT_EQ(store->note(originalID)->plainText(), QStringLiteral("original"));
+            EXPECT_FALSE(renamed->remindersSyncEnabled()) << "the original's task list stays the original's";
+        }
+        EXPECT_FALSE(renamed->cloudSystemFields()) << "a new id has no record on the server yet";
+        EXPECT_FALSE(renamed->cloudUploadedModifiedAt());
+
+        // The new ids are what the next save writes back, so they stay the same.
+        store->save();
+        EXPECT_EQ(observer.queryInteger("SELECT count(DISTINCT upper(id)) FROM Note"), 2);
+        const QUuid renamedID = renamed->id();
+        store = reopened();
+        EXPECT_EQ(store->note(renamedID)->plainText(), QStringLiteral("copy"));
+        store.reset();
+        ASSERT_TRUE(observer.execute("DROP TABLE Note"));
+        ASSERT_TRUE(observer.execute(NoteTable::createSql().constData()));
+    }
 }

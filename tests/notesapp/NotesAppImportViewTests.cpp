@@ -182,10 +182,9 @@ TEST_F(ImportViewTest, MoreThanTenNotesAskFirst)
     EXPECT_FALSE(again.isImporting());
     EXPECT_EQ(callsOf("noteBody"), 10);
 
-    // Confirmed: the ten made before are not made twice.
     alerts.answers = {0};
     importAndWait(again);
-    EXPECT_EQ(store->notes().size(), 11);
+    EXPECT_EQ(store->notes().size(), 21);
 }
 
 TEST_F(ImportViewTest, AFailedNoteShowsTheErrorAndTryAgainKeepsTheSelection)
@@ -206,8 +205,9 @@ TEST_F(ImportViewTest, AFailedNoteShowsTheErrorAndTryAgainKeepsTheSelection)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.phase().kind == Phase::Kind::loaded; }, 60000));
     EXPECT_EQ(view.selection().size(), 4);
     EXPECT_EQ(view.list()->selectedItems().size(), 4);
+    // Each import is a copy: the first note is copied a second time.
     importAndWait(view);
-    EXPECT_EQ(store->notes().size(), 4);
+    EXPECT_EQ(store->notes().size(), 5);
 }
 
 TEST_F(ImportViewTest, ALoadThatFailsOffersTryAgain)

@@ -279,7 +279,7 @@ QString gnoteNote(const QString &title, const char *text)
     return GnoteNoteXml::write(title, NoteDocument::fromPlainText(QString::fromUtf8(text)), {});
 }
 
-TEST_F(NotesAppSyncTest, ImportStopsAtTheFirstFailureAndARetryAddsNoDuplicates)
+TEST_F(NotesAppSyncTest, ImportStopsAtTheFirstFailureAndARetryImportsTheSelectionAgain)
 {
     bridge->bodies = {
         {QStringLiteral("a"), gnoteNote(QStringLiteral("First"), "First\n- one")},
@@ -299,7 +299,7 @@ TEST_F(NotesAppSyncTest, ImportStopsAtTheFirstFailureAndARetryAddsNoDuplicates)
     EXPECT_EQ(store->notes().size(), 1);
     EXPECT_EQ(sync->lastError(), NotesAppError::noteMissing().message());
 
-    // The note reappears; importing the same selection again makes only what is missing.
+    // The note reappears; importing the same selection again copies every note once more.
     bridge->bodyErrors.clear();
     bridge->bodies.insert(QStringLiteral("b"), gnoteNote(QStringLiteral("Second"), "Second"));
     outcome.reset();
@@ -311,8 +311,8 @@ TEST_F(NotesAppSyncTest, ImportStopsAtTheFirstFailureAndARetryAddsNoDuplicates)
         titles.append(note->title());
     titles.sort();
     EXPECT_EQ(titles,
-        (QStringList {QStringLiteral("First"), QStringLiteral("Fourth"), QStringLiteral("Second"),
-            QStringLiteral("Third")}));
+        (QStringList {QStringLiteral("First"), QStringLiteral("First"), QStringLiteral("Fourth"),
+            QStringLiteral("Second"), QStringLiteral("Third")}));
     EXPECT_EQ(sync->lastError(), std::nullopt);
 
     outcome.reset();

@@ -299,6 +299,16 @@ TEST_F(RealGnoteTest, ImportsTwoNotes)
     EXPECT_EQ(document.blocks[3].runs,
         (QList<TextRun> {run(QStringLiteral("from ")),
             run(QStringLiteral("https://market.example"), {}, QStringLiteral("https://market.example"))}));
+
+    // A note whose text is already here is copied all the same: an import makes a new note.
+    Answer<std::shared_ptr<Note>> again;
+    sync->importNote(plain, QStringLiteral("Plain"), again.completion());
+    ASSERT_TRUE(again.wait());
+    ASSERT_TRUE(again.succeeded()) << again.error().message().toStdString();
+    const NoteStore::NoteList all = store->notes();
+    EXPECT_EQ(std::count_if(all.cbegin(), all.cend(),
+                  [](const auto &note) { return note->title() == QStringLiteral("Plain"); }),
+        2);
 }
 
 TEST_F(RealGnoteTest, NotAnsweringChangesNothing)

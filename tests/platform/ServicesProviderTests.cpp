@@ -9,7 +9,11 @@ namespace {
 TEST(ServicesProviderTest, OnlyTextWithMoreThanWhiteSpaceAndWithinTheLimitReachesTheHandler)
 {
     QStringList handed;
-    ServicesProvider provider([&](const QString &text) { handed << text; });
+    int handOvers = 0;
+    ServicesProvider provider([&](const QStringList &texts) {
+        handed << texts;
+        ++handOvers;
+    });
     struct Case {
         QString text;
         std::optional<ServicesError> error;
@@ -27,6 +31,7 @@ TEST(ServicesProviderTest, OnlyTextWithMoreThanWhiteSpaceAndWithinTheLimitReache
     EXPECT_TRUE(handed.isEmpty()) << "the caller is answered before the note is made";
     QCoreApplication::processEvents();
     ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handOvers, 1) << "what arrives together is handed over together";
     EXPECT_EQ(handed.front(), QStringLiteral("  a word  ")) << "handed over unchanged";
     EXPECT_EQ(message(ServicesError::noTextSelected), QStringLiteral("There is no text selected."));
     EXPECT_EQ(

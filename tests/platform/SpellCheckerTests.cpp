@@ -56,6 +56,28 @@ TEST(EnchantSpellChecker, OpensItsDictionaryOnAThreadOfItsOwnAndSaysWhenItIsOpen
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST(EnchantSpellChecker, AcceptedWordsAreRightForItAloneAndTheApplicationsNameIsOne)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("ENCHANT_CONFIG_DIR", config.path().toUtf8());
+    EnchantSpellChecker knowing({"en_US"}, {"Lumivane"});
+    ASSERT_TRUE(knowing.waitForDictionary());
+    EXPECT_FALSE(knowing.isMisspelled("Lumivane"));
+    EXPECT_TRUE(knowing.isMisspelled("Lumivaen"));
+    EnchantSpellChecker other({"en_US"});
+    ASSERT_TRUE(other.waitForDictionary());
+    EXPECT_TRUE(other.isMisspelled("Lumivane")) << "the personal dictionary did not learn it";
+    qunsetenv("ENCHANT_CONFIG_DIR");
+
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivane"));
+    auto &shared = static_cast<EnchantSpellChecker &>(EnchantSpellChecker::shared());
+    ASSERT_TRUE(shared.waitForDictionary());
+    EXPECT_FALSE(shared.isMisspelled("Lumivane"));
+    QCoreApplication::setApplicationName(name);
+}
+
 TEST(EnchantSpellChecker, WithoutADictionaryNoWordIsMisspelt)
 {
     EnchantSpellChecker checker({"xx_YY"});

@@ -5,6 +5,7 @@
 #include "platform/update/UpdateSignature.h"
 #include "platform/update/UpdateUserDriver.h"
 #include "platform/update/UpdaterDelegate.h"
+#include "support/EndlessHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -285,10 +286,11 @@ public:
         serveFeed(signedFeed(keys, feedFor(keys, file, build, address)));
     }
 
-    std::unique_ptr<AppImageUpdater> makeUpdater()
+    std::unique_ptr<AppImageUpdater> makeUpdater() { return makeUpdater(QUrl(url(QStringLiteral("feed")))); }
+    std::unique_ptr<AppImageUpdater> makeUpdater(const QUrl &feedURL)
     {
         AppImageUpdater::Configuration configuration;
-        configuration.feedURL = QUrl(url(QStringLiteral("feed")));
+        configuration.feedURL = feedURL;
         configuration.publicKey = keys.publicKey;
         configuration.appImagePath = appImage();
         configuration.currentVersion = QStringLiteral("2.0.5");
@@ -527,5 +529,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdaterFaults,
         name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
         return name.toStdString();
     });
+
+// An endless feed or update file is refused at its limit: the connection is closed soon after,
+// and nothing beyond the limit (plus what the sockets hold) is taken from the server.
+TEST_F(UpdaterServerTest, EndlessAnswersAreCutOffAtTheirLimit)
+{
+    // Loopback socket buffers hold a few MiB between the server and the application.
+    constexpr qint64 slack = 16 * 1024 * 1024;
+    const QByteArray announced = QByteArray("x").repeated(1000);
+    EndlessHttpServer endless("200 OK", QByteArray(64 * 1024, '\0'));
+    ASSERT_NE(endless.port, 0);
+    {
+        auto updater = makeUpdater(endless.url());
+        updater->checkForUpdates();
+        waitForIdle(*updater);
+        EXPECT_EQ(
+            driver->shown, QStringList {"error: The update information is larger than any update feed."});
+        const qint64 taken = endless.takenBeforeHangUp();
+        EXPECT_GT(taken, 0);
+        EXPECT_LT(taken, UpdateFeed::maximumSize + slack);
+    }
+    {
+        serveFeed(signedFeed(keys, feedFor(keys, announced, 6, endless.url().toString())));
+        auto updater = makeUpdater();
+        updater->checkForUpdates();
+        waitForIdle(*updater);
+        EXPECT_EQ(
+            driver->shown.last(), QStringLiteral("error: The update download is larger than announced."));
+        const qint64 taken = endless.takenBeforeHangUp();
+        EXPECT_GT(taken, 0);
+        EXPECT_LT(taken, announced.size() + slack);
+        EXPECT_EQ(appFolderEntries(), QStringList {QFileInfo(appImage()).fileName()});
+    }
+}
 
 } // namespace

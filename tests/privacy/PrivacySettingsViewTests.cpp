@@ -26,6 +26,17 @@ protected:
     PrivacyCheckModel &privacyCheck() const override { return *m_model; }
     void applySharingType() override { applied.append(m_settings->hideFromScreenSharing()); }
     std::optional<QString> toggleNotesShortcutText() const override { return shortcut; }
+    void observeToggleNotesShortcut(QObject *, std::function<void()> changed) override
+    {
+        shortcutChanged = std::move(changed);
+    }
+    // The user records another combination for the hotkey, or clears it.
+    void recordShortcut(std::optional<QString> text)
+    {
+        shortcut = std::move(text);
+        if (shortcutChanged)
+            shortcutChanged();
+    }
 
     PrivacySettingsView &pane()
     {
@@ -54,6 +65,7 @@ protected:
         = std::make_unique<PrivacyCheckModel>(*m_settings, true, fakeEnvironment(log, systemVersion));
     QList<bool> applied;
     std::optional<QString> shortcut;
+    std::function<void()> shortcutChanged;
     std::unique_ptr<PrivacySettingsView> m_pane;
 };
 
@@ -71,14 +83,19 @@ TEST_F(PrivacySettingsViewTest, ToggleWritesTheSettingThenAppliesIt)
     EXPECT_FALSE(toggle->isChecked());
 }
 
-TEST_F(PrivacySettingsViewTest, HotkeySentenceOnlyWithAKeyCombination)
+TEST_F(PrivacySettingsViewTest, HotkeySentenceFollowsTheKeyCombinationWhileThePaneLives)
 {
-    EXPECT_FALSE(child<QLabel>("hotkeyHint")->isVisibleTo(&pane()));
-    m_pane.reset();
-    shortcut = QStringLiteral("Ctrl+Alt+H");
-    EXPECT_TRUE(child<QLabel>("hotkeyHint")->isVisibleTo(&pane()));
-    EXPECT_EQ(child<QLabel>("hotkeyHint")->text(),
+    auto *hint = child<QLabel>("hotkeyHint");
+    EXPECT_FALSE(hint->isVisibleTo(&pane()));
+    recordShortcut(QStringLiteral("Ctrl+Alt+H"));
+    EXPECT_TRUE(hint->isVisibleTo(&pane()));
+    EXPECT_EQ(hint->text(),
         QStringLiteral("When you need to be certain, press Ctrl+Alt+H to hide every note before you share."));
+    recordShortcut(QStringLiteral("Meta+F5"));
+    EXPECT_EQ(hint->text(),
+        QStringLiteral("When you need to be certain, press Meta+F5 to hide every note before you share."));
+    recordShortcut(std::nullopt);
+    EXPECT_FALSE(hint->isVisibleTo(&pane()));
 }
 
 TEST_F(PrivacySettingsViewTest, StatusWithoutAResultFollowsWhatWasRemembered)
@@ -123,7 +140,8 @@ TEST_F(PrivacySettingsViewTest, RunButtonFollowsTheRunAndTheResultReplacesTheSta
 
     log->automatic = CaptureAnswer::failure(CaptureError::timedOut);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->isRunning(); }, waitMs));
-    EXPECT_EQ(run->text().remove(QLatin1Char('&')), QStringLiteral("Run Privacy Check"));
+    EXPECT_EQ(run->text(), QStringLiteral("Run Privacy Check"))
+        << "no mnemonic of its own among the pane's buttons";
     EXPECT_TRUE(run->isEnabled());
     auto *result = pane().findChild<PrivacyCheckResultView *>();
     ASSERT_TRUE(result);

@@ -4,6 +4,7 @@
 #include "notesapp/NotesAppSync.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "privacy/PrivacyHost.h"
+#include "settings/BringInRemindersMenu.h"
 #include "settings/RemindersSettingsSection.h"
 #include "settings/SettingsHost.h"
 #include "shell/UpdateController.h"
@@ -14,7 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
+#include <QStyle>
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
+    void observeToggleNotesShortcut(QObject *, std::function<void()>) override { }
 
     QList<Result> bringInAll()
     {
@@ -197,7 +199,7 @@ TEST_F(RemindersLinkingTest, SettingsSectionFollowsAccessListsAndErrors)
     auto *picker = section.findChild<QComboBox *>();
     EXPECT_FALSE(picker->isVisibleTo(&section));
 
-    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work"), {}}, {}, true});
+    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Tom & Jerry"), {}}, {}, true});
     gateway->accessState = RemindersAccess::granted;
     sync.refreshAccessAndLists();
     EXPECT_TRUE(picker->isVisibleTo(&section));
@@ -210,10 +212,16 @@ TEST_F(RemindersLinkingTest, SettingsSectionFollowsAccessListsAndErrors)
     Q_EMIT picker->activated(0);
     EXPECT_EQ(RemindersSyncTest::settings.remindersDefaultListID(), std::nullopt);
 
-    auto *menu = section.findChild<QToolButton *>();
+    auto *menu = section.findChild<BringInRemindersMenu *>();
     ASSERT_TRUE(menu && menu->isVisibleTo(&section));
+    // The two controls line up, and the menu's arrow has room beside its title.
+    EXPECT_EQ(menu->mapTo(&section, QPoint()).x(), picker->mapTo(&section, QPoint()).x());
+    EXPECT_GE(menu->sizeHint().width(),
+        menu->fontMetrics().horizontalAdvance(menu->text())
+            + menu->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, menu));
     const QList<QAction *> items = menu->menu()->actions();
     ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Tom && Jerry")) << "a title is never a keyboard mnemonic";
     EXPECT_TRUE(items[2]->isSeparator());
     items[1]->trigger();
     items[3]->trigger();

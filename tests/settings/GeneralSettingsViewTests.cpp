@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -33,6 +34,12 @@ TEST_F(GeneralPaneTest, ColourRowFollowsTheRandomColoursSwitch)
     view.show();
     ASSERT_TRUE(m_settings->randomNewNoteColors());
     EXPECT_EQ(find<QLabel>("colorLabel")->text(), QStringLiteral("Color when that is off"));
+    // Where the swatches and the slider start, laid out anew after each change of the label.
+    const auto controlsAt = [this] {
+        QApplication::processEvents();
+        return std::pair {picker()->mapTo(&view, QPoint()).x(), slider()->mapTo(&view, QPoint()).x()};
+    };
+    const auto before = controlsAt();
     EXPECT_FALSE(picker()->isEnabled());
     picker()->swatch(NoteColor::blue)->click();
     EXPECT_EQ(m_settings->defaultColor(), NoteColor::yellow) << "a disabled swatch cannot be pressed";
@@ -40,6 +47,7 @@ TEST_F(GeneralPaneTest, ColourRowFollowsTheRandomColoursSwitch)
     find<QCheckBox>("randomNewNoteColors")->click();
     EXPECT_FALSE(m_settings->randomNewNoteColors());
     EXPECT_EQ(find<QLabel>("colorLabel")->text(), QStringLiteral("Color"));
+    EXPECT_EQ(controlsAt(), before) << "the controls stay put when the label changes";
     EXPECT_TRUE(picker()->isEnabled());
     picker()->swatch(NoteColor::blue)->click();
     EXPECT_EQ(m_settings->defaultColor(), NoteColor::blue);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -133,6 +134,26 @@ TEST_F(HotkeyPaneTest, CaptureSwitchAsksWithThePromptOnlyWhenTurnedOnWithoutTrus
         EXPECT_FALSE(m_settings->captureUsesAccessibility());
         EXPECT_EQ(m_services.trust.prompts, c.prompts) << "turning it off never prompts";
     }
+}
+
+TEST_F(HotkeyPaneTest, CaptureTextsSayWhatToDoOnLinuxWithACommandToCopy)
+{
+    m_settings->setCaptureUsesAccessibility(true);
+    view.show();
+    QStringList texts;
+    for (const QLabel *label : view.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&view))
+            texts.append(label->text());
+    }
+    texts.append(view.findChild<QCheckBox *>(QStringLiteral("captureUsesAccessibility"))->text());
+    for (const QString &text : std::as_const(texts)) {
+        for (const char *foreign : {"Accessibility", "D-Bus method", "permission"})
+            EXPECT_FALSE(text.contains(QLatin1String(foreign))) << text.toStdString();
+    }
+    const auto *command = view.findChild<QLabel *>(QStringLiteral("newNoteCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(command->text().startsWith(QLatin1String("gdbus call --session --dest com.lumivane.app ")));
+    EXPECT_TRUE(command->textInteractionFlags() & Qt::TextSelectableByMouse) << "to be copied";
 }
 
 TEST_F(HotkeyPaneTest, TrustGrantedElsewhereShowsWhenTheApplicationBecomesActive)

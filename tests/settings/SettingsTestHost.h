@@ -39,6 +39,7 @@ protected:
     PrivacyCheckModel &privacyCheck() const override { return *m_privacyCheck; }
     void applySharingType() override { }
     std::optional<QString> toggleNotesShortcutText() const override { return std::nullopt; }
+    void observeToggleNotesShortcut(QObject *, std::function<void()>) override { }
 
     TemporaryEnvironment environment;
     std::unique_ptr<AppSettings> m_settings = std::make_unique<AppSettings>(environment.defaults());

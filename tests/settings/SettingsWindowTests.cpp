@@ -12,12 +12,16 @@
 #include "support/TestFiles.h"
 #include "windows/SymbolImage.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +143,22 @@ TEST(AcknowledgementsView, ShowsTheBundledNoticesAsSelectablePlainText)
     EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST(AcknowledgementsView, CaptionSizedMonospaceKeepsTheFilesOwnLines)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("THIRD_PARTY_NOTICES.md"));
+    writeFile(path, QByteArray("words ").repeated(40) + "\nshort\n");
+    AcknowledgementsView view(path);
+    view.resize(560, 420);
+    view.show();
+    const QFontInfo shown(view.textView()->font());
+    EXPECT_TRUE(shown.fixedPitch());
+    EXPECT_NEAR(shown.pointSizeF(), view.font().pointSizeF() * AcknowledgementsView::captionScale, 0.5);
+    const QTextDocument *document = view.textView()->document();
+    ASSERT_EQ(document->blockCount(), 3);
+    EXPECT_EQ(document->firstBlock().layout()->lineCount(), 1) << "a long line is not wrapped again";
 }
 
 TEST(AcknowledgementsView, FallsBackToOneLineAndRereadsWhenShown)

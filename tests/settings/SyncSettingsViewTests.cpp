@@ -65,8 +65,8 @@ TEST_F(SyncPane, RowAndParagraphSayWhySyncCannotRun)
         {"unavailable", true, false, "The cloud is not available in this build", "exclamationmark.icloud",
             "This copy of Lumivane was built without the cloud, so notes stay on this computer."},
         {"signed out", false, true, "Not signed in to the cloud", "person.icloud",
-            "Sign in to the cloud in Settings to sync. Until then your notes stay on this computer and "
-            "keep working."},
+            "Enter your server address, user name and password under Account, then choose Test Connection "
+            "to sync. Until then your notes stay on this computer and keep working."},
     };
     for (const RowCase &row : cases) {
         open(row.signedIn, [&](CloudSync::Services &services) { services.hasCloudSync = row.hasCloudSync; });
@@ -76,6 +76,39 @@ TEST_F(SyncPane, RowAndParagraphSayWhySyncCannotRun)
         EXPECT_FALSE(canSyncNow()) << row.name;
         EXPECT_EQ(find<QCheckBox>("syncSwitch")->isEnabled(), row.hasCloudSync) << row.name;
     }
+}
+
+// Without an account, what sync needs comes first; the signed-out symbol is a person in the
+// secondary colour, whatever the icon theme has.
+TEST_F(SyncPane, SignedOutShowsTheAccountFirstAndAPersonInTheSecondaryColour)
+{
+    const auto accountFirst = [this] {
+        return find<QLineEdit>("serverAddress")->mapTo(view.get(), QPoint()).y()
+            < find<QCheckBox>("syncSwitch")->mapTo(view.get(), QPoint()).y();
+    };
+    open(true);
+    EXPECT_FALSE(accountFirst()) << "an account is set up: the switch comes first";
+    open(false);
+    ASSERT_EQ(computer->sync->status().kind, SyncStatus::Kind::signedOut);
+    EXPECT_TRUE(accountFirst());
+
+    const QImage icon = find<QLabel>("statusIcon")->pixmap().toImage();
+    const QColor secondary = view->palette().color(QPalette::PlaceholderText);
+    int drawn = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor pixel = icon.pixelColor(x, y);
+            // Edges blend; the body of the symbol shows its colour.
+            if (pixel.alpha() < secondary.alpha() * 3 / 4)
+                continue;
+            ++drawn;
+            for (const auto &[drawnChannel, wanted] :
+                {std::pair {pixel.red(), secondary.red()}, std::pair {pixel.green(), secondary.green()},
+                    std::pair {pixel.blue(), secondary.blue()}})
+                ASSERT_NEAR(drawnChannel, wanted, 4) << x << "," << y << " " << pixel.name().toStdString();
+        }
+    }
+    EXPECT_GT(drawn, icon.width()) << "a symbol is drawn";
 }
 
 // "Sync Now" runs once however often it is pressed, shows its progress, and a failure lands

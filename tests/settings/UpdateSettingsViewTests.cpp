@@ -51,10 +51,26 @@ TEST(UpdateSettingsView, WithoutUpdatesShowsOnlyTheVersionAndWhy)
     EXPECT_FALSE(pane.shows("automatic"));
     EXPECT_FALSE(pane.shows("checkForUpdates"));
     EXPECT_FALSE(pane.shows("waitingNotice"));
-    EXPECT_TRUE(pane.find<QLabel>("privacyCaption")->text().contains(QLatin1String("updates.example.org")));
+    EXPECT_FALSE(pane.shows("privacyCaption")) << "no word of checks that never happen";
 
     Pane packaged(true, false);
     EXPECT_TRUE(packaged.find<QLabel>("notConfigured")->text().contains(QLatin1String("package manager")));
+    EXPECT_FALSE(packaged.shows("privacyCaption"));
+}
+
+TEST(UpdateSettingsView, CaptionNamesTheFeedsServerOrNone)
+{
+    Pane pane;
+    pane.view->show();
+    EXPECT_TRUE(pane.shows("privacyCaption"));
+    EXPECT_TRUE(pane.find<QLabel>("privacyCaption")
+                    ->text()
+                    .startsWith(QLatin1String(
+                        "Update checks fetch a small file from updates.example.org that lists")));
+    const QString withoutHost = UpdateSettingsView::privacyCaptionText(QString());
+    EXPECT_TRUE(withoutHost.startsWith(QLatin1String("Update checks fetch a small file that lists")))
+        << withoutHost.toStdString();
+    EXPECT_FALSE(withoutHost.contains(QLatin1String("  "))) << withoutHost.toStdString();
 }
 
 TEST(UpdateSettingsView, ChoicesAlwaysShowWhatTheComponentHolds)

@@ -1,6 +1,7 @@
 #include "BuildInfo.h"
 #include "shell/AppVersion.h"
 #include "shell/Diagnostics.h"
+#include "support/FilePermissionsBindRoot.h"
 #include "support/TemporaryEnvironment.h"
 #include "support/TestFiles.h"
 
@@ -196,11 +197,13 @@ TEST_F(DiagnosticsTest, CutWritesANewOwnerOnlyFileInPlaceOfTheOld)
 
 TEST_F(DiagnosticsTest, UnwritableLogKeepsItsEarlierLines)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     startWith("earlier diagnostics\n");
     ASSERT_TRUE(QFile::setPermissions(logPath(), QFile::ReadOwner));
-    diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
+    {
+        const FilePermissionsBindRoot asEveryone;
+        ASSERT_FALSE(QFile(logPath()).open(QIODevice::Append)) << "the log cannot be written";
+        diagnostics.record(QStringLiteral("app"), QStringLiteral("new"));
+    }
     EXPECT_EQ(readFile(logPath()), "earlier diagnostics\n");
 }
 

@@ -110,7 +110,10 @@ TEST_F(LaunchGuardTest, SafeModeQuestionOffersToKeepSyncingPausedFirst)
     const Alert &alert = alerts.presented[0];
     EXPECT_EQ(alert.style, Alert::Style::warning);
     EXPECT_EQ(alert.messageText, u"Lumivane closed unexpectedly the last few times");
-    EXPECT_TRUE(alert.informativeText.startsWith(u"Your notes are safe and all here."));
+    EXPECT_EQ(alert.informativeText,
+        u"Your notes are safe and all here. To keep them available, syncing with the cloud, your task "
+        u"lists and Gnote is paused for now. You can turn it back on, or leave it paused until you next "
+        u"open Lumivane.");
     EXPECT_EQ(alert.buttons,
         QStringList({QStringLiteral("Keep Syncing Paused"), QStringLiteral("Turn Syncing On")}));
 }

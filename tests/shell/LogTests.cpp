@@ -44,6 +44,7 @@ TEST(Log, MessagesCarryTheirCategoryLevelAndValue)
         {[] { Log::sendingToAppleNotesFailed(); }, QtWarningMsg, "com.lumivane.app.applenotes",
             "Sending to Gnote failed"},
     };
+    QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.*.info=true"));
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     for (const Case &c : cases) {
         captured.clear();
@@ -54,6 +55,27 @@ TEST(Log, MessagesCarryTheirCategoryLevelAndValue)
         EXPECT_EQ(captured[0].text, QString::fromUtf8(c.text));
     }
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+// A user starting the application from a terminal sees its errors, not its progress.
+TEST(Log, InfoLinesAreOffUnlessAskedForAndErrorsAreOn)
+{
+    QLoggingCategory::setFilterRules(QString());
+    for (const QLoggingCategory *category :
+        {&Log::store(), &Log::windows(), &Log::sync(), &Log::reminders(), &Log::applenotes(), &Log::app()}) {
+        EXPECT_FALSE(category->isInfoEnabled()) << category->categoryName();
+        EXPECT_FALSE(category->isDebugEnabled()) << category->categoryName();
+        EXPECT_TRUE(category->isWarningEnabled()) << category->categoryName();
+        EXPECT_TRUE(category->isCriticalEnabled()) << category->categoryName();
+    }
+    captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    Log::launchFinished(0.5);
+    Log::savingNotesFailed(QStringLiteral("disk full"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(captured.size(), 1);
+    EXPECT_EQ(captured[0].type, QtWarningMsg);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "support/ServerProcess.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 // A WebDAV server of our own on 127.0.0.1 for one test: lighttpd with mod_webdav serving a
@@ -17,10 +15,9 @@ public:
     static constexpr const char *password = "correct horse";
 
     LighttpdServer() { start(); }
-    ~LighttpdServer() { stop(); }
 
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/dav/").arg(m_port)); }
+    bool isRunning() const { return m_server.isRunning(); }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/dav/").arg(m_server.port())); }
     // The folder the server serves as /dav/.
     QString folder() const { return m_root.filePath(QStringLiteral("www/dav")); }
     QString log() const
@@ -29,13 +26,16 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // The server reads its users file at every request, so this takes effect at once.
+    void setPassword(const QString &newPassword)
+    {
+        write(QStringLiteral("users"), QStringLiteral("%1:%2\n").arg(QLatin1String(user), newPassword));
+    }
+
     void start()
     {
         QDir().mkpath(folder());
-        if (m_port == 0)
-            m_port = freePort();
-        write(QStringLiteral("users"),
-            QStringLiteral("%1:%2\n").arg(QLatin1String(user), QLatin1String(password)));
+        setPassword(QLatin1String(password));
         const QString root = m_root.path();
         write(QStringLiteral("lighttpd.conf"),
             QStringLiteral("server.document-root = \"%1/www\"\n"
@@ -56,39 +56,14 @@ public:
                            "auth.require = (\"/\" => (\"method\" => \"basic\", \"realm\" => \"Lumivane\", "
                            "\"require\" => \"valid-user\"))\n")
                 .arg(root)
-                .arg(m_port));
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("/usr/sbin/lighttpd"),
+                .arg(m_server.port()));
+        m_server.start(QStringLiteral("/usr/sbin/lighttpd"),
             {QStringLiteral("-D"), QStringLiteral("-f"), m_root.filePath(QStringLiteral("lighttpd.conf"))});
-        if (!m_process.waitForStarted(60000))
-            return;
-        // Ready once it accepts connections.
-        for (int attempt = 0; attempt < 6000 && isRunning(); ++attempt) {
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-            if (probe.waitForConnected(1000))
-                return;
-            QThread::msleep(10);
-        }
     }
 
-    void stop()
-    {
-        if (!isRunning())
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(60000))
-            m_process.kill();
-        m_process.waitForFinished(60000);
-    }
+    void stop() { m_server.stop(); }
 
 private:
-    static quint16 freePort()
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        return server.serverPort();
-    }
     void write(const QString &name, const QString &text)
     {
         QFile file(m_root.filePath(name));
@@ -97,6 +72,5 @@ private:
     }
 
     QTemporaryDir m_root;
-    quint16 m_port = 0;
-    QProcess m_process;
+    ServerProcess m_server;
 };

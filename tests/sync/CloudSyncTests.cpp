@@ -179,9 +179,44 @@ TEST(CloudSync, FailedSyncNeverShowsAsSynced)
 
     server->failEverything.reset();
     a.run(&CloudSyncEngine::fetchChanges);
-    EXPECT_EQ(a.sync->status().kind, Kind::synced);
+    EXPECT_EQ(a.sync->status().kind, Kind::syncing) << "the note is not up yet";
     a.syncNow();
     EXPECT_EQ(server->zones.value(NoteRecord::zoneName).size(), 1);
+    EXPECT_EQ(a.sync->status().kind, Kind::synced);
+}
+
+// A change the server refuses stays pending and goes up by itself, with nobody pressing
+// anything, once the server takes it; until then the status names the problem, never synced.
+TEST(CloudSync, RefusedChangesAreTriedAgainByThemselves)
+{
+    using namespace std::chrono_literals;
+    auto server = std::make_shared<Server>();
+    Computer a(server);
+    auto services = a.services();
+    services.timing.sendDelay = 1ms;
+    services.timing.firstRetryDelay = 1ms;
+    a.startSync(services);
+    a.syncNow();
+    QStringList shown;
+    QObject::connect(a.sync.get(), &CloudSync::statusChanged, a.sync.get(),
+        [&] { shown.append(a.sync->status().label()); });
+
+    server->failSaves = CloudError {CloudErrorCode::serverRejectedRequest, nullptr};
+    const auto note = a.addNote(QStringLiteral("Refused at first"));
+    const SyncStatus refused = SyncStatus::failed(QStringLiteral("The server rejected the request."));
+    ASSERT_TRUE(waitUntil([&] { return a.sync->status() == refused; }));
+    const int requests = server->requests;
+    ASSERT_TRUE(waitUntil([&] {
+        return server->requests > requests && a.sync->activity() == 0 && a.sync->status() == refused;
+    })) << "tried again and refused again";
+
+    server->failSaves.reset();
+    ASSERT_TRUE(waitUntil([&] { return a.sync->status().kind == Kind::synced; }));
+    EXPECT_TRUE(
+        server->zones.value(NoteRecord::zoneName).contains(NoteRecord::recordID(note->id()).recordName));
+    EXPECT_FALSE(a.store->needsUpload(*note));
+    for (const QString &label : shown.mid(0, shown.size() - 1))
+        EXPECT_FALSE(label.startsWith(QLatin1String("Synced"))) << qPrintable(shown.join(QLatin1Char('\n')));
 }
 
 // More notes than one batch holds: a failure that may clear up stops the send after the batch

@@ -19,6 +19,7 @@ public:
         QMap<QString, QMap<QString, Stored>> zones;
         int nextTag = 1;
         int requests = 0;
+        int zoneTagRequests = 0;
         std::optional<CloudError> failEverything;
         std::optional<CloudError> failSaves;
         CloudResult<CloudAccountStatus> accountAnswer = CloudAccountStatus::available;
@@ -59,19 +60,32 @@ public:
         });
     }
 
-    void listZone(
-        const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done) override
+    void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override
     {
         answer([this, zoneName, done] {
             if (m_server->failEverything)
                 return done(*m_server->failEverything);
             if (!m_server->zones.contains(zoneName))
                 return done(CloudError {CloudErrorCode::zoneNotFound, nullptr});
-            QList<CloudRecordTag> tags;
+            CloudZoneListing listing;
             const auto &zone = m_server->zones[zoneName];
             for (auto stored = zone.constBegin(); stored != zone.constEnd(); ++stored)
-                tags.append(CloudRecordTag {stored.key(), *stored->record.changeTag()});
-            done(tags);
+                listing.records.append(CloudRecordTag {stored.key(), *stored->record.changeTag()});
+            listing.zoneTag = zoneTag(zoneName);
+            done(listing);
+        });
+    }
+
+    void fetchZoneTag(
+        const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done) override
+    {
+        answer([this, zoneName, done] {
+            ++m_server->zoneTagRequests;
+            if (m_server->failEverything)
+                return done(*m_server->failEverything);
+            if (!m_server->zones.contains(zoneName))
+                return done(CloudError {CloudErrorCode::zoneNotFound, nullptr});
+            done(zoneTag(zoneName));
         });
     }
 
@@ -127,6 +141,16 @@ public:
     }
 
 private:
+    // Every name and tag of the zone: it changes with any record added, replaced or removed.
+    QString zoneTag(const QString &zoneName) const
+    {
+        QString tag;
+        const auto &zone = m_server->zones[zoneName];
+        for (auto stored = zone.constBegin(); stored != zone.constEnd(); ++stored)
+            tag += stored.key() + *stored->record.changeTag();
+        return tag;
+    }
+
     CloudResult<CloudRecord> stored(const CloudRecordID &id) const
     {
         if (m_server->unreadable.contains(id.recordName))

@@ -30,6 +30,7 @@ inline NoteDocument documentWithText(const QString &text)
 // One computer: its own data folder, settings, store and sync, on a shared server.
 class Computer {
 public:
+    using MakeDatabase = std::function<std::unique_ptr<CloudDatabase>(const CloudAccount &)>;
     static inline const CloudAccount account {
         QStringLiteral("http://127.0.0.1:1/dav"), QStringLiteral("alice"), QStringLiteral("secret")};
 
@@ -38,25 +39,28 @@ public:
         , settings(environment.defaults())
         , store(NoteStore::open(std::nullopt))
     {
-        secrets = std::make_shared<FakeSecretStore>();
-        reachability = std::make_shared<FakeReachability>();
-        if (signedIn) {
-            environment.defaults().setString(QStringLiteral("cloudServerAddress"), account.serverAddress);
-            environment.defaults().setString(QStringLiteral("cloudUserName"), account.userName);
-            secrets->secrets.insert(account.identifier(), account.password);
-        }
+        if (signedIn)
+            signIn(account);
+    }
+    // A computer signed in to another server, a real one.
+    Computer(const CloudAccount &account, MakeDatabase makeDatabase)
+        : makeDatabase(std::move(makeDatabase))
+        , settings(environment.defaults())
+        , store(NoteStore::open(std::nullopt))
+    {
+        signIn(account);
     }
 
     CloudSync::Services services()
     {
         CloudSync::Services services;
-        services.makeDatabase = [server = server](const CloudAccount &account) {
+        services.makeDatabase = makeDatabase ? makeDatabase : [server = server](const CloudAccount &account) {
             return std::make_unique<InMemoryCloudDatabase>(server, account.identifier());
         };
         services.secrets = secrets;
         services.reachability = reachability;
         // Nothing happens by the clock in these tests: each sync is asked for.
-        services.timing.fetchInterval = std::chrono::hours(1);
+        services.timing.changeCheckInterval = std::chrono::hours(1);
         services.timing.sendDelay = std::chrono::hours(1);
         services.timing.firstRetryDelay = std::chrono::hours(1);
         return services;
@@ -105,9 +109,18 @@ public:
 
     TemporaryEnvironment environment;
     std::shared_ptr<InMemoryCloudDatabase::Server> server;
+    MakeDatabase makeDatabase;
     AppSettings settings;
     std::unique_ptr<NoteStore> store;
-    std::shared_ptr<FakeSecretStore> secrets;
-    std::shared_ptr<FakeReachability> reachability;
+    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
+    std::shared_ptr<FakeReachability> reachability = std::make_shared<FakeReachability>();
     std::unique_ptr<CloudSync> sync;
+
+private:
+    void signIn(const CloudAccount &signedIn)
+    {
+        environment.defaults().setString(QStringLiteral("cloudServerAddress"), signedIn.serverAddress);
+        environment.defaults().setString(QStringLiteral("cloudUserName"), signedIn.userName);
+        secrets->secrets.insert(signedIn.identifier(), signedIn.password);
+    }
 };

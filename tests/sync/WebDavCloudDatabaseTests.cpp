@@ -1,7 +1,9 @@
 #include "FixedResponseServer.h"
 #include "SyncTestSupport.h"
+#include "foundation/UuidText.h"
 #include "platform/cloud/CloudRecordCodec.h"
 #include "platform/cloud/WebDavCloudDatabase.h"
+#include "support/EndlessHttpServer.h"
 #include "support/LighttpdServer.h"
 #include "sync/NoteRecord.h"
 
@@ -53,10 +55,17 @@ protected:
     {
         return await<CloudResult<CloudRecord>>([&](auto done) { database.saveRecord(record, done); });
     }
-    CloudResult<QList<CloudRecordTag>> list(WebDavCloudDatabase &database)
+    CloudResult<CloudZoneListing> list(WebDavCloudDatabase &database)
     {
-        return await<CloudResult<QList<CloudRecordTag>>>(
+        return await<CloudResult<CloudZoneListing>>(
             [&](auto done) { database.listZone(NoteRecord::zoneName, done); });
+    }
+    std::optional<QString> zoneTag(WebDavCloudDatabase &database)
+    {
+        const auto tag = await<CloudResult<std::optional<QString>>>(
+            [&](auto done) { database.fetchZoneTag(NoteRecord::zoneName, done); });
+        EXPECT_FALSE(codeOf(tag));
+        return std::holds_alternative<CloudError>(tag) ? std::nullopt : std::get<std::optional<QString>>(tag);
     }
     CloudResult<CloudRecord> fetch(WebDavCloudDatabase &database, const CloudRecordID &id)
     {
@@ -68,7 +77,7 @@ protected:
 };
 
 // Compare-and-swap against a real server: create, update with the tag, refuse a stale tag
-// with the server's record, list, read back, delete.
+// with the server's record, list, read back, delete; the folder's tag follows every change.
 TEST_F(WebDav, SavesOnlyOverTheVersionItRead)
 {
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.log());
@@ -101,9 +110,16 @@ TEST_F(WebDav, SavesOnlyOverTheVersionItRead)
 
     const auto listing = list(database);
     ASSERT_FALSE(codeOf(listing));
-    ASSERT_EQ(std::get<QList<CloudRecordTag>>(listing).size(), 1);
-    EXPECT_EQ(std::get<QList<CloudRecordTag>>(listing).first().changeTag,
+    ASSERT_EQ(std::get<CloudZoneListing>(listing).records.size(), 1);
+    EXPECT_EQ(std::get<CloudZoneListing>(listing).records.first().changeTag,
         std::get<CloudRecord>(updated).changeTag());
+    // The folder's own tag, the same alone as in the listing, changes with every replacement
+    // and deletion (and creation, below).
+    const std::optional<QString> folderTag = std::get<CloudZoneListing>(listing).zoneTag;
+    ASSERT_TRUE(folderTag);
+    EXPECT_EQ(zoneTag(database), folderTag);
+    ASSERT_FALSE(codeOf(save(database, std::get<CloudRecord>(updated))));
+    EXPECT_NE(zoneTag(database), folderTag);
     const auto fetched = fetch(database, record.recordID());
     ASSERT_FALSE(codeOf(fetched));
     EXPECT_EQ(std::get<CloudRecord>(fetched).fields(), update.fields());
@@ -111,10 +127,15 @@ TEST_F(WebDav, SavesOnlyOverTheVersionItRead)
     EXPECT_EQ(codeOf(await<std::optional<CloudError>>(
                   [&](auto done) { database.deleteRecord(record.recordID(), saved.changeTag(), done); })),
         CloudErrorCode::serverRecordChanged);
+    const std::optional<QString> beforeDeletion = zoneTag(database);
     EXPECT_FALSE(await<std::optional<CloudError>>([&](auto done) {
-        database.deleteRecord(record.recordID(), std::get<CloudRecord>(updated).changeTag(), done);
+        database.deleteRecord(record.recordID(), std::get<CloudRecord>(fetched).changeTag(), done);
     }));
     EXPECT_EQ(codeOf(fetch(database, record.recordID())), CloudErrorCode::unknownItem);
+    EXPECT_NE(zoneTag(database), beforeDeletion);
+    const std::optional<QString> beforeCreation = zoneTag(database);
+    ASSERT_FALSE(codeOf(save(database, noteRecord(QStringLiteral("second")))));
+    EXPECT_NE(zoneTag(database), beforeCreation);
 }
 
 // The faults a user meets: a missing folder, a wrong password, a stopped server, a file of
@@ -147,7 +168,7 @@ TEST_F(WebDav, FaultsBecomeTheirCodes)
     }
     EXPECT_EQ(codeOf(fetch(database, NoteRecord::recordID(garbage))), CloudErrorCode::unreadableRecord);
     EXPECT_EQ(codeOf(fetch(database, NoteRecord::recordID(huge))), CloudErrorCode::unreadableRecord);
-    EXPECT_EQ(std::get<QList<CloudRecordTag>>(list(database)).size(), 2);
+    EXPECT_EQ(std::get<CloudZoneListing>(list(database)).records.size(), 2);
 
     WebDavCloudDatabase insecure(
         CloudAccount {QStringLiteral("http://example.com/dav/"), QStringLiteral("a"), QStringLiteral("b")});
@@ -195,7 +216,7 @@ TEST(WebDavCanned, ChangeTagsMustBeStrong)
     server.responses = {FixedResponseServer::response(207, "Content-Type: application/xml\r\n", listing)};
     const CloudAccount account {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")};
     WebDavCloudDatabase database(account);
-    std::optional<CloudResult<QList<CloudRecordTag>>> listed;
+    std::optional<CloudResult<CloudZoneListing>> listed;
     database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
     ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
     EXPECT_EQ(codeOf(*listed), CloudErrorCode::weakChangeTags);
@@ -208,6 +229,47 @@ TEST(WebDavCanned, ChangeTagsMustBeStrong)
     ASSERT_TRUE(waitUntil([&saved] { return saved.has_value(); }));
     ASSERT_FALSE(codeOf(*saved));
     EXPECT_EQ(std::get<CloudRecord>(*saved).changeTag(), QStringLiteral("\"7\""));
+}
+
+QByteArray listingEntry(const QString &name)
+{
+    return "<D:response><D:href>/dav/Lumivane/Notes/" + name.toUtf8()
+        + ".json</D:href><D:propstat><D:prop><D:getetag>\"1\"</D:getetag></D:prop><D:status>HTTP/1.1 "
+          "200 OK</D:status></D:propstat></D:response>";
+}
+
+// A listing is read only as far as the largest store needs: more notes than that, or a
+// listing that never ends, is refused, and the connection closes at the limit.
+TEST(WebDavCanned, ListingsStopAtTheLargestStore)
+{
+    const QByteArray start = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">";
+    {
+        FixedResponseServer server;
+        QByteArray listing = start;
+        for (int i = 0; i <= WebDavCloudDatabase::maximumListedRecords; ++i)
+            listing += listingEntry(uuidText(QUuid::createUuid()));
+        server.responses = {FixedResponseServer::response(207, {}, listing + "</D:multistatus>")};
+        WebDavCloudDatabase database(
+            CloudAccount {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")});
+        std::optional<CloudResult<CloudZoneListing>> listed;
+        database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
+        ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
+        EXPECT_EQ(codeOf(*listed), CloudErrorCode::listingTooLarge);
+    }
+    {
+        EndlessHttpServer server("207 Multi-Status", listingEntry(QStringLiteral("A")).repeated(100));
+        ASSERT_NE(server.port, 0);
+        WebDavCloudDatabase database(CloudAccount {
+            server.url(QStringLiteral("/dav/")).toString(), QStringLiteral("a"), QStringLiteral("b")});
+        std::optional<CloudResult<CloudZoneListing>> listed;
+        database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
+        ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
+        EXPECT_EQ(codeOf(*listed), CloudErrorCode::listingTooLarge);
+        const qint64 taken = server.takenBeforeHangUp();
+        EXPECT_GT(taken, 0);
+        // What the loopback sockets hold beyond the limit.
+        EXPECT_LT(taken, WebDavCloudDatabase::maximumListingSize + 16 * 1024 * 1024);
+    }
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(NoteListTest, RowsShowTitleEditedDateAndBadges)
     EXPECT_EQ(
         model.index(1).data(NoteListModel::SubtitleRole).toString(), QStringLiteral("Edited 3 hours ago"));
     EXPECT_EQ(model.index(1).data(Qt::AccessibleTextRole).toString(),
-        QStringLiteral("Empty note, Edited 3 hours ago"));
+        QStringLiteral("Yellow, Empty note, Edited 3 hours ago"));
 
     QStyleOptionViewItem option;
     option.font = QApplication::font();

@@ -114,6 +114,38 @@ TEST_F(OnboardingTest, ContinueAndBackWalkThePagesAndReportEachChange)
     EXPECT_EQ(pageChanges.size(), 6) << "finishing is no page change";
 }
 
+// On the page's text background a label draws in the Text role unless told otherwise.
+TEST_F(OnboardingTest, SubtitlesAndExplanationsAreInTheSecondaryColour)
+{
+    makeView();
+    QWidget *firstNote = view().pageWidget(1);
+    const auto *subtitle = find<QLabel>(firstNote, "subtitle");
+    EXPECT_EQ(subtitle->text(), QStringLiteral("It is the real thing, floating on the right."));
+    QStringList secondary;
+    for (const QLabel *label : firstNote->findChildren<QLabel *>()) {
+        if (label->palette().color(label->foregroundRole())
+            == label->palette().color(QPalette::PlaceholderText))
+            secondary.append(label->text());
+    }
+    ASSERT_NE(view().palette().color(QPalette::PlaceholderText), view().palette().color(QPalette::Text));
+    EXPECT_TRUE(secondary.contains(subtitle->text())) << secondary.join(u'|').toStdString();
+    EXPECT_TRUE(secondary.contains(QStringLiteral("They work from any app. Click one to change it.")))
+        << secondary.join(u'|').toStdString();
+}
+
+TEST_F(OnboardingTest, BackShowsWhenItHasTheKeyboard)
+{
+    makeView();
+    view().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    view().advance();
+    QPushButton *button = back(1);
+    const QImage unfocused = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(button->grab().toImage(), unfocused);
+}
+
 TEST_F(OnboardingTest, PrimaryButtonFadesWhenPressedAndMoreWhenDisabled)
 {
     WideButton button(QStringLiteral("Continue"));
@@ -133,10 +165,16 @@ TEST_F(OnboardingTest, CloudSwitchStoresTheSettingAndAsksTheAccountAgain)
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_TRUE(toggle->isEnabled());
     EXPECT_EQ(find<QLabel>(extras, "cloudCaption")->text(),
-        QStringLiteral("Uses only your own cloud. No account with us."));
+        QStringLiteral("Needs a WebDAV server of your own: enter it in Settings > Sync."))
+        << "no account yet: the switch says what it needs";
+    environment.defaults().setString(
+        QStringLiteral("cloudServerAddress"), QStringLiteral("https://dav.example/"));
+    environment.defaults().setString(QStringLiteral("cloudUserName"), QStringLiteral("me"));
     toggle->click();
     EXPECT_FALSE(m_settings->iCloudSyncEnabled());
     EXPECT_EQ(cloudAccountRefreshes, 1);
+    EXPECT_EQ(find<QLabel>(extras, "cloudCaption")->text(),
+        QStringLiteral("Uses only your own cloud. No account with us."));
 
     // A build without cloud sync.
     CloudSync::Services withoutSync = CloudSync::systemServices();
@@ -223,6 +261,19 @@ TEST_F(OnboardingTest, ClosingTheWindowAnyWayCompletesOnboarding)
     EXPECT_FALSE(again.window()->isVisible());
     EXPECT_TRUE(m_settings->onboardingCompleted());
     EXPECT_EQ(completions.count(), 1);
+}
+
+TEST_F(OnboardingTest, QuittingWhileTheWindowIsOpenCompletesNothing)
+{
+    OnboardingWindowController onboarding(*this);
+    onboarding.window()->show();
+    // What quitting from the popover does: the application's Quit event closes every window.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(onboarding.window()->isVisible());
+    EXPECT_FALSE(m_settings->onboardingCompleted());
+    UserDefaults nextLaunch(environment.settingsPath());
+    EXPECT_FALSE(AppSettings(nextLaunch).onboardingCompleted());
 }
 
 TEST_F(OnboardingTest, PagesPastTheFirstSetTheWelcomeNoteBesideTheWindow)

@@ -3,15 +3,18 @@
 #include "tray/NoteListModel.h"
 #include "tray/PopoverBanner.h"
 #include "tray/PopoverView.h"
+#include "tray/PopoverWindow.h"
 #include "tray/RecentlyDeletedView.h"
 #include "tray/ToggleSwitch.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -200,6 +203,43 @@ TEST_F(PopoverViewTest, DeleteKeyTrashesTheSelectedNoteAndTheCountFollows)
     EXPECT_EQ(m_store->notes().size(), 1);
 }
 
+TEST_F(PopoverViewTest, RowsReadAsDrawnToAssistiveTechnologiesAndOfferDeleteNote)
+{
+    auto plain = addNote(QStringLiteral("Groceries"), 3 * 3600, NoteColor::blue);
+    auto marked = addNote(QString(), 60, NoteColor::pink);
+    marked->setClickThrough(true);
+    marked->setPinned(true);
+    m_store->save();
+    PopoverView &view = open();
+    view.model().setClock([] { return Timestamp(start); });
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(part<QListView>(view, "notes"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+
+    QAccessibleInterface *first = list->child(0);
+    QAccessibleInterface *second = list->child(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name),
+        QStringLiteral("Pink, Empty note, Edited 1 minute ago, Click-through, Pinned"));
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Blue, Groceries, Edited 3 hours ago"));
+    EXPECT_EQ(list->indexOfChild(second), 1);
+    EXPECT_EQ(list->child(1), second) << "a row keeps its element";
+
+    QAccessibleActionInterface *actions = second->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(),
+        (QStringList {QAccessibleActionInterface::pressAction(), QStringLiteral("Delete Note")}));
+    actions->doAction(QStringLiteral("Delete Note"));
+    EXPECT_TRUE(plain->isDeleted());
+    EXPECT_TRUE(item->isPopoverShown());
+    EXPECT_FALSE(second->isValid()) << "the row is gone with its note";
+
+    ASSERT_EQ(list->childCount(), 1);
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shownNotes, QList<QUuid> {marked->id()});
+}
+
 TEST_F(PopoverViewTest, ListFollowsTheStoreWhileOpen)
 {
     auto note = addNote(QStringLiteral("Groceries"), 20);
@@ -296,6 +336,8 @@ TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
     EXPECT_EQ(hideAll->accessibleName(), QStringLiteral("Show All Notes"));
     EXPECT_TRUE(item->iconShowsNotesHidden());
     EXPECT_TRUE(item->isPopoverShown());
+    // Hiding the note that had the keyboard must not leave the application without it.
+    EXPECT_EQ(m_windowSystem.keyboardTakenBy, item->popover()->windowHandle());
     hideAll->click();
     EXPECT_FALSE(m_settings->notesHidden());
 
@@ -309,6 +351,32 @@ TEST_F(PopoverViewTest, SwitchesActOnAllNotesAndShowTheirHotkeys)
     clickThrough->click();
     EXPECT_TRUE(m_settings->clickThroughAll());
     EXPECT_EQ(item->currentLabel(), QStringLiteral("Lumivane, click-through on"));
+}
+
+TEST_F(PopoverViewTest, SharingSwitchSaysUnderItAndInItsTipThatX11CannotHideNotes)
+{
+    PopoverView &view = open();
+    auto *caveat = part<QLabel>(view, "sharingCaveat");
+    EXPECT_TRUE(caveat->isVisible());
+    EXPECT_EQ(caveat->text(), QStringLiteral("Not possible on X11: hide all notes before you share."));
+    const QString tip = part<ToggleSwitch>(view, "hideFromScreenSharing")->toolTip();
+    EXPECT_TRUE(Qt::mightBeRichText(tip)) << "rich text wraps; plain text runs on in one line";
+    EXPECT_TRUE(tip.contains(QLatin1String("X11 has no way to keep a window out of screen sharing")))
+        << tip.toStdString();
+}
+
+// Tab reaches the list and the hide/show row; each shows that it has the keyboard.
+TEST_F(PopoverViewTest, KeyboardFocusShowsOnTheListAndTheHideRow)
+{
+    addNote(QStringLiteral("Groceries"));
+    PopoverView &view = open();
+    for (QWidget *part : {static_cast<QWidget *>(this->part<QListView>(view, "notes")),
+             static_cast<QWidget *>(this->part<QPushButton>(view, "hideAll"))}) {
+        const QImage unfocused = part->grab().toImage();
+        part->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(part->hasFocus()) << part->objectName().toStdString();
+        EXPECT_NE(part->grab().toImage(), unfocused) << part->objectName().toStdString();
+    }
 }
 
 TEST_F(PopoverViewTest, OpeningOrCreatingWhileHiddenShowsNotesAndTheNormalIcon)

@@ -134,4 +134,22 @@ TEST_F(RecentlyDeletedTest, DeleteAllAsksFirstAndEscapeGoesBack)
     EXPECT_EQ(text(*page, "nothingHere"), QStringLiteral("Nothing here"));
 }
 
+TEST_F(RecentlyDeletedTest, ConfirmationBoxIsOpaqueOverTheDimmedPage)
+{
+    addTrashedNote(QStringLiteral("One"), start - 10);
+    auto page = makePage();
+    page->setConfirmingEmpty(true);
+    const auto *box = part<QWidget>(*page, "confirmationBox");
+    const QImage shot = page->grab().toImage();
+    // A corner of the box, clear of its frame and its text.
+    const QPoint inside = box->mapTo(page.get(), QPoint(6, 6)) * shot.devicePixelRatio();
+    const QColor window = page->palette().color(QPalette::Window);
+    const QColor drawn = shot.pixelColor(inside);
+    EXPECT_LE(std::abs(drawn.lightness() - window.lightness()), 2)
+        << "the box is drawn in " << drawn.name().toStdString() << ", the page's colour is "
+        << window.name().toStdString();
+    const QColor dimmed = shot.pixelColor(QPoint(4, 4) * shot.devicePixelRatio());
+    EXPECT_GT(drawn.lightness(), dimmed.lightness()) << "the box stands out from the dimmed page";
+}
+
 } // namespace

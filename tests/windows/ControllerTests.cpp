@@ -9,6 +9,7 @@
 #include "windows/NoteHeaderView.h"
 #include "windows/PlacementBook.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -49,16 +51,25 @@ TEST_F(ControllerTest, CollapsesToTheTopStripAndExpandsToTheRememberedHeight)
     controller.setCollapsed(true);
     Note &note = controller.note();
     EXPECT_EQ(note.expandedHeight(), 300);
-    EXPECT_EQ(controller.panel().frame(), QRectF(100, 574, 250, 26));
     EXPECT_TRUE(controller.header().showsTitle());
     EXPECT_FALSE(controller.textView().isVisibleTo(&controller.panel()));
     EXPECT_EQ(
         events(*spy), (QList<StoreEvent> {{note.id(), StoreEvent::Kind::localState, ChangeOrigin::app}}));
     EXPECT_EQ(note.modifiedAt(), Timestamp(1.7e9));
     EXPECT_TRUE(controller.placementDebouncer().isPending());
+    // The frame gets there over a moment, not at once, and ends exactly on the strip.
+    EXPECT_TRUE(controller.isAnimatingFrame());
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 300, 250, 300));
+    EXPECT_EQ(controller.frame(), QRectF(100, 574, 250, 26));
+    settle(controller);
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 574, 250, 26));
+    EXPECT_EQ(controller.panel().maximumHeight(), 26);
 
     controller.setCollapsed(false);
+    EXPECT_TRUE(controller.isAnimatingFrame());
+    settle(controller);
     EXPECT_EQ(controller.panel().frame(), QRectF(100, 300, 250, 300));
+    EXPECT_EQ(controller.panel().minimumHeight(), 90);
     EXPECT_FALSE(controller.header().showsTitle());
     EXPECT_TRUE(controller.textView().isVisibleTo(&controller.panel()));
 
@@ -88,6 +99,7 @@ TEST_F(ControllerTest, ExpandsWithoutARememberedHeightToADefaultNeverBelowTheMin
         const QRectF strip = controller.panel().frame();
         EXPECT_EQ(strip.height(), 26);
         controller.setCollapsed(false);
+        settle(controller);
         EXPECT_EQ(controller.panel().frame().height(), cases[i].height) << cases[i].remembered;
         EXPECT_EQ(maxY(controller.panel().frame()), maxY(strip));
     }
@@ -102,10 +114,103 @@ TEST_F(ControllerTest, LayoutStateLeavesAFrameThatAlreadyFitsAlone)
 
     controller.note().setCollapsed(true);
     controller.applyLayoutState(true);
+    settle(controller);
     const QRectF strip = controller.panel().frame();
     EXPECT_EQ(strip, QRectF(100, 574, 250, 26));
     controller.applyLayoutState(true);
+    EXPECT_FALSE(controller.isAnimatingFrame());
     EXPECT_EQ(controller.panel().frame(), strip);
+}
+
+TEST_F(ControllerTest, FramesJumpWhenNoAnimationIsAskedForOrNoneCouldBeSeen)
+{
+    NoteWindowController &controller = openNote();
+    controller.applyFrame(QRectF(100, 300, 250, 300));
+    controller.note().setCollapsed(true);
+    controller.applyLayoutState(false);
+    EXPECT_FALSE(controller.isAnimatingFrame());
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 574, 250, 26));
+
+    manager.setNotesHidden(true);
+    controller.setCollapsed(false);
+    EXPECT_FALSE(controller.isAnimatingFrame());
+    EXPECT_EQ(controller.panel().frame(), QRectF(100, 370, 250, 230));
+}
+
+TEST_F(ControllerTest, HalfWayTheNoteCountsAsArrivedAndAChangeOfMindTurnsBack)
+{
+    NoteWindowController &controller = openNote();
+    Note &note = controller.note();
+    controller.applyFrame(QRectF(100, 300, 250, 300));
+    controller.setCollapsed(true);
+    settle(controller);
+    const QRectF strip = controller.panel().frame();
+
+    controller.setCollapsed(false);
+    ASSERT_TRUE(controller.isAnimatingFrame());
+    ASSERT_NE(controller.panel().frame(), QRectF(100, 300, 250, 300));
+    // Leaving the note or quitting now remembers the frame it grows to, never one on the way.
+    controller.flushPendingSaves();
+    EXPECT_EQ(PlacementBook::of(note).bySignature.first().frame(), QRectF(100, 300, 250, 300));
+    EXPECT_EQ(note.expandedHeight(), 300);
+    EXPECT_TRUE(manager.visibleNoteFrames(QUuid()).contains(QRectF(100, 300, 250, 300)));
+
+    // Collapsing again on the way keeps the full height for later and heads back to the strip.
+    controller.setCollapsed(true);
+    EXPECT_EQ(note.expandedHeight(), 300);
+    EXPECT_EQ(controller.frame(), strip);
+    settle(controller);
+    EXPECT_EQ(controller.panel().frame(), strip);
+
+    // A frame set at once (a display change, say) ends an animation there.
+    controller.setCollapsed(false);
+    controller.applyFrame(QRectF(400, 300, 250, 300));
+    EXPECT_FALSE(controller.isAnimatingFrame());
+    EXPECT_EQ(controller.panel().frame(), QRectF(400, 300, 250, 300));
+    EXPECT_EQ(controller.panel().minimumHeight(), 90);
+}
+
+TEST_F(ControllerTest, APinnedNoteGoesBackWhenTheWindowManagerMovesItAnyway)
+{
+    NoteWindowController &controller = openNote();
+    NotePanel &panel = controller.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    controller.applyFrame(QRectF(200, 200, 250, 230));
+    controller.togglePinned();
+    EXPECT_FALSE(panel.isMovable());
+    const QRect placed = panel.geometry();
+    // What a window manager reports after moving or resizing the window itself.
+    const auto managerPuts = [&](QRect geometry) {
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            panel.windowHandle(), geometry);
+        QCoreApplication::processEvents();
+    };
+
+    managerPuts(placed.translated(120, 40));
+    EXPECT_EQ(panel.geometry(), placed);
+    EXPECT_EQ(panel.windowHandle()->geometry(), placed);
+    EXPECT_FALSE(controller.placementDebouncer().isPending());
+
+    // A resize that would move its top-left corner leaves the corner where it is.
+    managerPuts(placed.adjusted(-30, 0, 0, 0));
+    const QRect wider = placed.adjusted(0, 0, 30, 0);
+    EXPECT_EQ(panel.geometry(), wider);
+    EXPECT_TRUE(controller.placementDebouncer().isPending()) << "the new size is remembered";
+    controller.placementDebouncer().cancel();
+
+    // A window manager that puts it back there again keeps it there, rather than going round
+    // for ever; nothing is remembered.
+    managerPuts(wider.translated(0, 50));
+    managerPuts(wider.translated(0, 50));
+    EXPECT_EQ(panel.geometry(), wider.translated(0, 50));
+    EXPECT_FALSE(controller.placementDebouncer().isPending());
+
+    // Unpinned, the move is the user's.
+    controller.togglePinned();
+    EXPECT_TRUE(panel.isMovable());
+    managerPuts(wider.translated(60, 60));
+    EXPECT_EQ(panel.geometry(), wider.translated(60, 60));
+    EXPECT_TRUE(controller.placementDebouncer().isPending());
 }
 
 TEST_F(ControllerTest, LaysTheTextOutOnceAtTheWindowsWidth)
@@ -458,6 +563,27 @@ TEST_F(PopoverTest, ABadgeClickOpensTheDueDateEditorBelowTheBadgeAndItsAnswerIsS
     text.redo();
     controller.saveDebouncer().flush();
     EXPECT_EQ(NoteDocument::decode(controller.note().documentData()).blocks[0].dueDate, day(2));
+}
+
+TEST_F(PopoverTest, TheDueDateFieldShowsItsHoursAndMinutesWholeOnceTheTimeIsIncluded)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("- [ ] pay"));
+    controller.showDueDateEditor(
+        controller.textView().currentDocument().blocks[0].id, std::nullopt, QRect(20, 20, 10, 10));
+    auto *editor = open<DueDateEditorViewController>(controller);
+    ASSERT_TRUE(editor);
+    editor->timeCheckbox()->click();
+    QApplication::processEvents();
+
+    QDateTimeEdit *picker = editor->picker();
+    EXPECT_NE(picker->displayedSections() & QDateTimeEdit::MinuteSection, 0);
+    EXPECT_EQ(picker->displayedSections() & QDateTimeEdit::SecondSection, 0);
+    const auto *field = picker->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width())
+        << "cut off: " << field->text().toStdString();
+    const QRect shown(picker->mapTo(controller.popover(), QPoint()), picker->size());
+    EXPECT_TRUE(controller.popover()->rect().contains(shown));
 }
 
 TEST_F(PopoverTest, CancelChangesNothingAndAGoneItemIsLeftAlone)

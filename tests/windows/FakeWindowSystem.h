@@ -14,7 +14,9 @@ public:
     {
         stacked.append(std::pair(&window, &sibling));
     }
+    void setMovable(QWindow &window, bool movable) override { movableRequests.append({&window, movable}); }
     void giveBackFocus() override { ++focusGivenBack; }
+    void takeKeyboard(QWindow &window) override { keyboardTakenBy = &window; }
     std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
 
     void setCompositing(bool on)
@@ -27,6 +29,9 @@ public:
     bool stacks = false;
     QList<QWindow *> floated;
     QList<std::pair<QWindow *, QWindow *>> stacked;
+    // Whether the window manager was asked to let the user move a window, request by request.
+    QList<std::pair<QWindow *, bool>> movableRequests;
     int focusGivenBack = 0;
+    QWindow *keyboardTakenBy = nullptr;
     std::optional<QPoint> actualPosition;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
@@ -129,6 +130,20 @@ TEST_F(HeaderFixture, FadesItsButtonsButNeverThePin)
     // A transparent button still takes clicks.
     QTest::mouseClick(header->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(delegate.calls, QStringList({QStringLiteral("delete")}));
+}
+
+TEST_F(HeaderFixture, ButtonsShowTheirToolTipsAlsoInANoteThatIsNotActive)
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(panel.isActiveWindow());
+    QTest::mouseMove(header->deleteButton());
+    QTest::mouseMove(header->deleteButton(), QPoint(6, 6));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Delete Note"));
+    QToolTip::hideText();
 }
 
 TEST_F(HeaderFixture, MakesItsControlsOnlyWhenTheyAreNeeded)

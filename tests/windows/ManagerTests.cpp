@@ -298,7 +298,7 @@ TEST_F(ManagerTest, ShowingACollapsedClickThroughNoteMakesItUsable)
     EXPECT_FALSE(note->isClickThrough());
     EXPECT_FALSE(note->isCollapsed());
     EXPECT_FALSE(controller.panel().ignoresMouseEvents());
-    EXPECT_EQ(controller.panel().frame().height(), 200);
+    EXPECT_EQ(controller.frame().height(), 200);
     EXPECT_TRUE(
         events(*spy).contains(StoreEvent {note->id(), StoreEvent::Kind::localState, ChangeOrigin::app}));
     EXPECT_EQ(controller.panel().focusWidget(), &controller.textView());
@@ -495,7 +495,7 @@ TEST_F(DisplayChangeTest, NotesOnARemovedDisplayComeBackFullyVisibleCollapsedOne
     const auto unmoved = manager.createNote(QPointF(2100, 800), NoteDocument(), std::nullopt, false);
     const auto collapsed = movedNote(QRectF(1600, 500, 250, 230));
     window(*collapsed).setCollapsed(true);
-    const QRectF strip = window(*collapsed).panel().frame();
+    const QRectF strip = window(*collapsed).frame();
     ASSERT_EQ(strip.height(), 26);
 
     setOffscreenScreens({largeDisplay});

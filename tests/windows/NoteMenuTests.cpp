@@ -102,7 +102,12 @@ TEST_F(NoteMenuTest, MarksTheCurrentColourAndAtMostOneOpacity)
             (QStringList {QStringLiteral("Yellow"), QStringLiteral("Pink"), QStringLiteral("Blue"),
                 QStringLiteral("Green"), QStringLiteral("Purple"), QStringLiteral("Gray")}));
         EXPECT_EQ(checked(colours), c.colour) << c.colorRaw.toStdString();
-        EXPECT_FALSE(colours.actions().first()->icon().isNull());
+        // A checked item's icon stands where its check mark would: the swatch carries the mark.
+        for (const QAction *action : colours.actions()) {
+            const QIcon icon = action->icon();
+            EXPECT_NE(icon.pixmap(QSize(12, 12), QIcon::Normal, QIcon::On).toImage(),
+                icon.pixmap(QSize(12, 12), QIcon::Normal, QIcon::Off).toImage());
+        }
         const QMenu &opacities = *item(*shown, QStringLiteral("Opacity"))->menu();
         EXPECT_EQ(titles(opacities).size(), 7);
         EXPECT_EQ(checked(opacities), c.percent) << c.opacity;
@@ -163,7 +168,7 @@ TEST_F(NoteMenuTest, CollapseAndDeleteFromTheMenu)
     auto shown = menu();
     item(*shown, QStringLiteral("Collapse to Title"))->trigger();
     EXPECT_TRUE(note->isCollapsed());
-    EXPECT_EQ(controller().panel().frame().height(), 26);
+    EXPECT_EQ(controller().frame().height(), 26);
 
     // The menu may outlive its window: it was opened from it.
     auto last = menu();

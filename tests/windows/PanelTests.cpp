@@ -94,6 +94,22 @@ TEST_F(PanelFixture, LetsClicksThroughWithoutANewNativeWindow)
     EXPECT_FALSE(native->flags().testFlag(Qt::WindowTransparentForInput));
 }
 
+TEST_F(PanelFixture, AsksNotToBeMovedAgainWheneverQtRestatesItsWindowFlags)
+{
+    panel.show();
+    QWindow *native = panel.windowHandle();
+    panel.setMovable(false);
+    panel.setMovable(false);
+    panel.setIgnoresMouseEvents(true);
+    panel.setIgnoresMouseEvents(false);
+    panel.setMovable(true);
+    panel.setIgnoresMouseEvents(true);
+    EXPECT_TRUE(panel.isMovable());
+    const QList<std::pair<QWindow *, bool>> expected {
+        {native, false}, {native, false}, {native, false}, {native, true}};
+    EXPECT_EQ(windowSystem.movableRequests, expected);
+}
+
 TEST_F(PanelFixture, KeepsItsFrameInYUpCoordinates)
 {
     EXPECT_EQ(panel.frame(), QRectF(100, 200, 250, 230));
@@ -203,25 +219,30 @@ TEST(NotePanelEdges, ResizeFromABandAlongEveryEdgeAndEasyCorners)
 {
     FakeWindowSystem windowSystem;
     NotePanel panel(QRectF(0, 0, 250, 230), windowSystem);
+    // A panel that may not move keeps its top-left corner: only the right and bottom edges resize.
     const struct {
         QPoint position;
         Qt::Edges edges;
+        Qt::Edges immovable;
     } cases[] = {
-        {QPoint(125, 115), {}},
-        {QPoint(0, 115), Qt::LeftEdge},
-        {QPoint(3, 115), Qt::LeftEdge},
-        {QPoint(4, 115), {}},
-        {QPoint(249, 115), Qt::RightEdge},
-        {QPoint(125, 0), Qt::TopEdge},
-        {QPoint(125, 229), Qt::BottomEdge},
-        {QPoint(0, 0), Qt::LeftEdge | Qt::TopEdge},
-        {QPoint(10, 229), Qt::LeftEdge | Qt::BottomEdge},
-        {QPoint(249, 11), Qt::RightEdge | Qt::TopEdge},
-        {QPoint(249, 12), Qt::RightEdge},
-        {QPoint(300, 115), {}},
+        {QPoint(125, 115), {}, {}},
+        {QPoint(0, 115), Qt::LeftEdge, {}},
+        {QPoint(3, 115), Qt::LeftEdge, {}},
+        {QPoint(4, 115), {}, {}},
+        {QPoint(249, 115), Qt::RightEdge, Qt::RightEdge},
+        {QPoint(125, 0), Qt::TopEdge, {}},
+        {QPoint(125, 229), Qt::BottomEdge, Qt::BottomEdge},
+        {QPoint(0, 0), Qt::LeftEdge | Qt::TopEdge, {}},
+        {QPoint(10, 229), Qt::LeftEdge | Qt::BottomEdge, Qt::BottomEdge},
+        {QPoint(249, 11), Qt::RightEdge | Qt::TopEdge, Qt::RightEdge},
+        {QPoint(249, 12), Qt::RightEdge, Qt::RightEdge},
+        {QPoint(300, 115), {}, {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(panel.resizeEdges(c.position), c.edges) << c.position.x() << "," << c.position.y();
+    panel.setMovable(false);
+    for (const auto &c : cases)
+        EXPECT_EQ(panel.resizeEdges(c.position), c.immovable) << c.position.x() << "," << c.position.y();
 }
 
 QImage render(QWidget &widget)

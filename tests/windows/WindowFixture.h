@@ -104,6 +104,12 @@ protected:
         return *controller;
     }
 
+    // Waits until a collapse or expand has finished showing.
+    static void settle(const NoteWindowController &controller)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isAnimatingFrame(); }, generousWaitMs));
+    }
+
     // The events the store publishes from now on.
     std::unique_ptr<QSignalSpy> watchEvents()
     {

@@ -19,6 +19,13 @@ struct CloudRecordTag {
     QString changeTag;
 };
 
+// A zone's records, and the zone's own tag as the listing found it: it changes whenever a
+// record is added, replaced or removed. None when the server gives no such tag.
+struct CloudZoneListing {
+    QList<CloudRecordTag> records;
+    std::optional<QString> zoneTag;
+};
+
 // The user's database on the server: zones of records, each record saved only when the
 // server still holds the version it was read as. Answers arrive later on the calling
 // thread, never from inside the call; a database that is destroyed answers nothing more.
@@ -34,8 +41,12 @@ public:
     // Creates the zone; an existing zone is a success.
     virtual void saveZone(const QString &zoneName, Done done) = 0;
     // Every record of the zone with its tag; zoneNotFound when the zone does not exist.
-    virtual void listZone(
-        const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done)
+    virtual void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
+        = 0;
+    // The zone's tag alone, as a listing would give it: far cheaper than a listing, so it is
+    // asked often to learn whether anything changed.
+    virtual void fetchZoneTag(
+        const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done)
         = 0;
     // The record with its system fields; unknownItem when it is gone, unreadableRecord when
     // it is not a record.

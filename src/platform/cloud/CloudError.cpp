@@ -50,6 +50,8 @@ QString CloudError::message() const
         return tr("A note on the server could not be read.");
     case CloudErrorCode::passwordUnavailable:
         return tr("The password could not be read from the keyring.");
+    case CloudErrorCode::listingTooLarge:
+        return tr("The notes folder on the server holds more files than Lumivane can sync.");
     }
     return tr("Something went wrong inside the sync.");
 }

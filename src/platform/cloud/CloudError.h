@@ -36,6 +36,8 @@ enum class CloudErrorCode {
     unreadableRecord = 1004,
     // No password was found, or the keyring could not be reached.
     passwordUnavailable = 1005,
+    // The folder lists more files than the largest store holds notes.
+    listingTooLarge = 1006,
 };
 
 struct CloudError {

@@ -12,10 +12,33 @@ using namespace CloudSyncEvents;
 
 namespace {
 
-// Failures worth trying again later: the change stays pending.
+// Failures that may clear up by themselves: the send stops there, to try again later.
 bool isRetryable(const CloudError &error)
 {
     return error.isTransient() || error.code == CloudErrorCode::quotaExceeded;
+}
+
+// A refused save that the delegate settles (by a merge, a new upload or the zone's deletion)
+// leaves the pending changes; any other stays pending and is tried again later.
+bool settlesSave(const CloudError &error)
+{
+    switch (error.code) {
+    case CloudErrorCode::unknownItem:
+    case CloudErrorCode::zoneNotFound:
+    case CloudErrorCode::userDeletedZone:
+        return true;
+    case CloudErrorCode::serverRecordChanged:
+        return error.serverRecord != nullptr;
+    default:
+        return false;
+    }
+}
+
+// A deletion refused because the record is gone, or because it changed elsewhere (the next
+// fetch brings the other version back), is over; any other is tried again later.
+bool settlesDeletion(const CloudError &error)
+{
+    return error.code == CloudErrorCode::unknownItem || error.code == CloudErrorCode::serverRecordChanged;
 }
 
 CloudError cancelled()
@@ -32,12 +55,15 @@ struct CloudSyncEngine::FetchRun {
     QList<CloudRecordTag> toFetch;
     qsizetype nextToFetch = 0;
     QList<RecordDeletion> deletions;
+    std::optional<QString> zoneTag;
     std::optional<CloudError> error;
 };
 
 struct CloudSyncEngine::SendRun {
     QSet<PendingRecordZoneChange> attempted;
     QSet<QString> attemptedZones;
+    // The first refusal of a change that stays pending.
+    std::optional<CloudError> unsent;
 };
 
 template <typename Callback> auto CloudSyncEngine::guarded(Callback callback)
@@ -70,11 +96,15 @@ CloudSyncEngine::CloudSyncEngine(const Configuration &configuration, QObject *pa
     for (const auto &change : std::as_const(m_state.pendingRecordZoneChanges))
         m_versions.insert(change, ++m_nextVersion);
 
-    m_fetchTimer.setSingleShot(true);
+    m_checkTimer.setSingleShot(true);
     m_sendTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
-    connect(&m_fetchTimer, &QTimer::timeout, this, &CloudSyncEngine::syncSoon);
-    connect(&m_sendTimer, &QTimer::timeout, this, [this] { enqueue(Operation::send, {}); });
+    connect(&m_checkTimer, &QTimer::timeout, this, &CloudSyncEngine::checkTimerFired);
+    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
+        // While waiting to try again after a failure, the retry sends too.
+        if (!m_retryTimer.isActive())
+            enqueue(Operation::send, {});
+    });
     connect(&m_retryTimer, &QTimer::timeout, this, &CloudSyncEngine::syncSoon);
     if (configuration.automaticallySync) {
         if (auto *reachability = configuration.reachability) {
@@ -121,6 +151,11 @@ void CloudSyncEngine::begin()
 bool CloudSyncEngine::hasPendingRecordZoneChange(const PendingRecordZoneChange &change) const
 {
     return m_versions.contains(change);
+}
+
+bool CloudSyncEngine::hasPendingChanges() const
+{
+    return !m_state.pendingRecordZoneChanges.isEmpty() || !m_state.pendingDatabaseChanges.isEmpty();
 }
 
 void CloudSyncEngine::addPendingRecordZoneChanges(const QList<PendingRecordZoneChange> &changes)
@@ -210,7 +245,7 @@ void CloudSyncEngine::cancelOperations()
     if (m_cancelled)
         return;
     m_cancelled = true;
-    m_fetchTimer.stop();
+    m_checkTimer.stop();
     m_sendTimer.stop();
     m_retryTimer.stop();
     QList<Done> waiting = m_runningCallbacks;
@@ -236,6 +271,32 @@ void CloudSyncEngine::scheduleSend()
 {
     if (m_configuration.automaticallySync && !m_cancelled && !m_sendTimer.isActive())
         m_sendTimer.start(m_configuration.timing.sendDelay);
+}
+
+void CloudSyncEngine::scheduleCheck()
+{
+    if (m_configuration.automaticallySync && !m_cancelled)
+        m_checkTimer.start(m_configuration.timing.changeCheckInterval);
+}
+
+void CloudSyncEngine::checkTimerFired()
+{
+    // Nothing is asked while offline, while something runs, or while waiting to try again.
+    if (!m_wasOnline || m_running || !m_queue.isEmpty() || m_retryTimer.isActive())
+        return scheduleCheck();
+    if (zoneTagsKnown())
+        enqueue(Operation::check, {});
+    else
+        syncSoon();
+}
+
+void CloudSyncEngine::backOff()
+{
+    // One wait for a round, however many of its operations failed.
+    if (m_retryTimer.isActive())
+        return;
+    m_retryTimer.start(m_retryDelay);
+    m_retryDelay = std::min(m_retryDelay * 2, m_configuration.timing.longestRetryDelay);
 }
 
 void CloudSyncEngine::enqueue(Operation operation, Done done)
@@ -268,10 +329,14 @@ void CloudSyncEngine::runNext()
     const Queued next = m_queue.takeFirst();
     m_running = next.operation;
     m_runningCallbacks = next.callbacks;
-    if (next.operation == Operation::fetch)
-        runFetch();
-    else
-        runSend();
+    switch (next.operation) {
+    case Operation::fetch:
+        return runFetch();
+    case Operation::send:
+        return runSend();
+    case Operation::check:
+        return runCheck();
+    }
 }
 
 void CloudSyncEngine::finishOperation(std::optional<CloudError> error)
@@ -280,18 +345,24 @@ void CloudSyncEngine::finishOperation(std::optional<CloudError> error)
     const QList<Done> callbacks = m_runningCallbacks;
     m_running.reset();
     m_runningCallbacks.clear();
-    if (m_configuration.automaticallySync) {
-        if (error && isRetryable(*error)) {
-            m_retryTimer.start(m_retryDelay);
-            m_retryDelay = std::min(m_retryDelay * 2, m_configuration.timing.fetchInterval);
-        } else if (!error) {
+    if (m_configuration.automaticallySync && finished != Operation::check) {
+        if (error && error->code != CloudErrorCode::operationCancelled) {
+            backOff();
+            // The send of the same round would meet the same fault; the retry sends as well.
+            if (finished == Operation::fetch && isRetryable(*error))
+                m_queue.removeIf([](const Queued &queued) {
+                    return queued.operation == Operation::send && queued.callbacks.isEmpty();
+                });
+        } else if (!error && (finished == Operation::send || !hasPendingChanges())) {
+            // Nothing is left that failed: no retry is owed.
+            m_retryTimer.stop();
             m_retryDelay = m_configuration.timing.firstRetryDelay;
         }
-        if (finished == Operation::fetch)
-            m_fetchTimer.start(m_configuration.timing.fetchInterval);
-        else if (!error && !m_state.pendingRecordZoneChanges.isEmpty())
+        if (!error && finished == Operation::send && !m_state.pendingRecordZoneChanges.isEmpty())
             scheduleSend();
     }
+    if (finished != Operation::send)
+        scheduleCheck();
     for (const auto &done : callbacks) {
         if (done)
             done(error);
@@ -350,7 +421,7 @@ void CloudSyncEngine::fetchZones(const QStringList &zones, qsizetype index)
     const QString zone = zones.at(index);
     if (!deliver(WillFetchRecordZoneChanges {zone}))
         return;
-    m_database->listZone(zone, guarded([this, zones, index, zone](CloudResult<QList<CloudRecordTag>> result) {
+    m_database->listZone(zone, guarded([this, zones, index, zone](CloudResult<CloudZoneListing> result) {
         if (const auto *error = std::get_if<CloudError>(&result)) {
             if (error->code != CloudErrorCode::zoneNotFound) {
                 if (deliver(DidFetchRecordZoneChanges {zone, *error}))
@@ -358,6 +429,7 @@ void CloudSyncEngine::fetchZones(const QStringList &zones, qsizetype index)
                 return;
             }
             // Missing: deleted when it was here before, else simply not made yet.
+            m_zoneTags.remove(zone);
             if (m_state.zones.contains(zone)) {
                 const ZoneDeletion deletion {zone, ZoneDeletion::Reason::deleted};
                 if (!deliver(FetchedDatabaseChanges {{deletion}}, [this, zone] {
@@ -374,13 +446,15 @@ void CloudSyncEngine::fetchZones(const QStringList &zones, qsizetype index)
         run->zones = zones;
         run->zoneIndex = index;
         run->zoneName = zone;
+        const auto &listing = std::get<CloudZoneListing>(result);
+        run->zoneTag = listing.zoneTag;
         if (!m_state.zones.contains(zone)) {
             m_state.zones.insert(zone, {});
             stateChanged();
         }
         const auto &known = m_state.zones[zone];
         QSet<QString> listed;
-        for (const auto &tag : std::get<QList<CloudRecordTag>>(result)) {
+        for (const auto &tag : listing.records) {
             listed.insert(tag.recordName);
             const auto found = known.constFind(tag.recordName);
             if (found == known.constEnd() || found->changeTag != tag.changeTag)
@@ -471,8 +545,15 @@ void CloudSyncEngine::fetchRecords(const std::shared_ptr<FetchRun> &run)
                     endFetch(run->error);
                 return;
             }
-            if (deliver(DidFetchRecordZoneChanges {run->zoneName, std::nullopt}))
-                fetchZones(run->zones, run->zoneIndex + 1);
+            if (!deliver(DidFetchRecordZoneChanges {run->zoneName, std::nullopt}))
+                return;
+            // Everything up to the listing is here now: the tag stands for it.
+            m_writtenZones.remove(run->zoneName);
+            if (run->zoneTag)
+                m_zoneTags.insert(run->zoneName, *run->zoneTag);
+            else
+                m_zoneTags.remove(run->zoneName);
+            fetchZones(run->zones, run->zoneIndex + 1);
         }));
 }
 
@@ -480,6 +561,48 @@ void CloudSyncEngine::endFetch(std::optional<CloudError> error)
 {
     if (deliver(DidFetchChanges {error}))
         finishOperation(error);
+}
+
+// Checking -----------------------------------------------------------------------------
+
+bool CloudSyncEngine::zoneTagsKnown() const
+{
+    if (m_state.zones.isEmpty() || !m_state.pendingDatabaseChanges.isEmpty())
+        return false;
+    for (auto zone = m_state.zones.constBegin(); zone != m_state.zones.constEnd(); ++zone) {
+        if (!m_zoneTags.contains(zone.key()) || m_untrustedZoneTags.contains(zone.key()))
+            return false;
+    }
+    return true;
+}
+
+void CloudSyncEngine::runCheck()
+{
+    const QStringList zones = m_state.zones.keys();
+    auto changed = std::make_shared<bool>(false);
+    runInParallel(
+        zones.size(),
+        [this, zones, changed](qsizetype i, std::function<void()> answered) {
+            const QString zone = zones.at(i);
+            m_database->fetchZoneTag(
+                zone, guarded([this, zone, changed, answered](CloudResult<std::optional<QString>> result) {
+                    // A failed check is followed by a fetch, which reports the failure.
+                    const auto *tag = std::get_if<std::optional<QString>>(&result);
+                    if (!tag || *tag != m_zoneTags.value(zone)) {
+                        *changed = true;
+                    } else if (m_writtenZones.contains(zone)) {
+                        // Our own writes left it as it was: it does not follow every change.
+                        m_untrustedZoneTags.insert(zone);
+                        *changed = true;
+                    }
+                    answered();
+                }));
+        },
+        guarded([this, changed] {
+            finishOperation(std::nullopt);
+            if (*changed)
+                enqueue(Operation::fetch, {});
+        }));
 }
 
 // Sending ------------------------------------------------------------------------------
@@ -548,7 +671,7 @@ void CloudSyncEngine::sendNextBatch(const std::shared_ptr<SendRun> &run)
     if (m_cancelled)
         return;
     if (!batch)
-        return endSend(std::nullopt);
+        return endSend(run->unsent);
     launchBatch(run, batch);
 }
 
@@ -660,26 +783,30 @@ void CloudSyncEngine::launchBatch(const std::shared_ptr<SendRun> &run, const Bat
                     && m_state.zones.contains(record.recordID().zoneName))
                     error.code = CloudErrorCode::userDeletedZone;
             }
-            // A failure that may clear up ends this send; its change stays pending.
+            // A failure that may clear up ends this send; every refused change that is not
+            // settled stays pending.
             std::optional<CloudError> retry;
-            for (const auto &failure : std::as_const(sent->failedRecordSaves)) {
-                if (!retry && isRetryable(failure.second))
-                    retry = failure.second;
-            }
-            for (const auto &failure : std::as_const(sent->failedRecordDeletes)) {
-                if (!retry && isRetryable(failure.second))
-                    retry = failure.second;
-            }
+            const auto note = [&retry, &run](const CloudError &error, bool settled) {
+                if (!retry && isRetryable(error))
+                    retry = error;
+                if (!run->unsent && !settled)
+                    run->unsent = error;
+            };
+            for (const auto &failure : std::as_const(sent->failedRecordSaves))
+                note(failure.second, settlesSave(failure.second));
+            for (const auto &failure : std::as_const(sent->failedRecordDeletes))
+                note(failure.second, settlesDeletion(failure.second));
             const auto commit = [this, sent, settle, settled] {
                 for (const auto &record : std::as_const(sent->savedRecords)) {
                     settle(PendingRecordZoneChange::save(record.recordID()));
+                    m_writtenZones.insert(record.recordID().zoneName);
                     m_state.zones[record.recordID().zoneName].insert(record.recordID().recordName,
                         CloudSyncEngineState::KnownRecord {
                             record.recordType(), record.changeTag().value_or(QString())});
                 }
                 for (const auto &[record, error] : std::as_const(sent->failedRecordSaves)) {
                     const CloudRecordID &id = record.recordID();
-                    if (isRetryable(error))
+                    if (!settlesSave(error))
                         continue;
                     settle(PendingRecordZoneChange::save(id));
                     if (error.code == CloudErrorCode::userDeletedZone)
@@ -693,11 +820,12 @@ void CloudSyncEngine::launchBatch(const std::shared_ptr<SendRun> &run, const Bat
                 }
                 for (const auto &id : std::as_const(sent->deletedRecordIDs)) {
                     settle(PendingRecordZoneChange::remove(id));
+                    m_writtenZones.insert(id.zoneName);
                     if (m_state.zones.contains(id.zoneName))
                         m_state.zones[id.zoneName].remove(id.recordName);
                 }
                 for (const auto &[id, error] : std::as_const(sent->failedRecordDeletes)) {
-                    if (isRetryable(error))
+                    if (!settlesDeletion(error))
                         continue;
                     settle(PendingRecordZoneChange::remove(id));
                     // Gone already, or changed by someone else: either way the next fetch

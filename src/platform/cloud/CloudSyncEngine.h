@@ -20,10 +20,12 @@ class NetworkReachability;
 // is handed to the delegate (StateUpdate) whenever it changes, before anything it describes
 // is sent, so a restart resumes where the engine stopped.
 //
-// Fetches run at start, every few minutes, when the network comes back and when the
-// application becomes active; sends shortly after changes are added, in batches. A failure
-// that may clear up is tried again later, waiting longer each time. One operation runs at a
-// time. Main thread only.
+// Fetches run at start, when the network comes back, when the application becomes active, and
+// whenever the zone's tag, asked for every half minute while nothing else runs, shows that
+// something changed on the server (a server that gives no such tag is listed instead). Sends
+// run shortly after changes are added, in batches. A change the server did not take stays
+// pending; after any failure everything is tried again later, waiting longer each time. One
+// operation runs at a time. Main thread only.
 class CloudSyncEngine final : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +36,13 @@ public:
     static constexpr qsizetype maximumRequestsInFlight = 16;
 
     struct Timing {
-        std::chrono::milliseconds fetchInterval = std::chrono::minutes(5);
+        // A change made elsewhere arrives within about this long; while idle, each check is
+        // one small request.
+        std::chrono::milliseconds changeCheckInterval = std::chrono::seconds(30);
         std::chrono::milliseconds sendDelay = std::chrono::seconds(2);
+        // After a failure; doubled with every failure in a row, up to the longest.
         std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(30);
+        std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(5);
         // Becoming active fetches only when the last fetch is older than this.
         std::chrono::milliseconds activationFetchAge = std::chrono::minutes(1);
     };
@@ -57,6 +63,8 @@ public:
     CloudDatabase &database() const { return *m_database; }
     const CloudSyncEngineState &state() const { return m_state; }
     bool hasPendingRecordZoneChange(const PendingRecordZoneChange &change) const;
+    // Whether anything is still to be sent.
+    bool hasPendingChanges() const;
     // Adding a change that is pending already marks it to be sent again, also while an
     // earlier version of it is on its way.
     void addPendingRecordZoneChanges(const QList<PendingRecordZoneChange> &changes);
@@ -71,7 +79,7 @@ public:
     void cancelOperations();
 
 private:
-    enum class Operation { fetch, send };
+    enum class Operation { fetch, send, check };
     struct Queued {
         Operation operation;
         QList<Done> callbacks;
@@ -87,6 +95,9 @@ private:
     void finishOperation(std::optional<CloudError> error);
     void syncSoon();
     void scheduleSend();
+    void scheduleCheck();
+    void checkTimerFired();
+    void backOff();
     void stateChanged();
     // Hands the event to the delegate, then runs `commit` and reports the state when it
     // changed. False when the engine was stopped meanwhile.
@@ -99,6 +110,10 @@ private:
     void fetchZones(const QStringList &zones, qsizetype index);
     void fetchRecords(const std::shared_ptr<FetchRun> &run);
     void endFetch(std::optional<CloudError> error);
+
+    // Asks the zones' tags and fetches when one differs from what the last listing saw.
+    void runCheck();
+    bool zoneTagsKnown() const;
 
     void runSend();
     void sendDatabaseChanges(const std::shared_ptr<SendRun> &run);
@@ -127,8 +142,14 @@ private:
     bool m_wasOnline = true;
     std::optional<std::chrono::steady_clock::time_point> m_lastFetchStart;
     std::chrono::milliseconds m_retryDelay;
+    // Each zone's tag as its last complete fetch listed it.
+    QHash<QString, QString> m_zoneTags;
+    // Zones this engine wrote to since their last listing: if the tag stays the same anyway,
+    // the server's tag does not follow every change, and only listings can be trusted.
+    QSet<QString> m_writtenZones;
+    QSet<QString> m_untrustedZoneTags;
 
-    QTimer m_fetchTimer;
+    QTimer m_checkTimer;
     QTimer m_sendTimer;
     QTimer m_retryTimer;
 };

@@ -69,8 +69,7 @@ struct DidFetchChanges {
     std::optional<CloudError> error;
 };
 struct WillSendChanges { };
-// `error` is set when changes stayed unsent for a reason that may clear up (the engine tries
-// them again later).
+// `error` is set when changes stayed unsent (the engine tries them again later).
 struct DidSendChanges {
     std::optional<CloudError> error;
 };

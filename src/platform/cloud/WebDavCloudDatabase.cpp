@@ -14,8 +14,9 @@ const QByteArray propfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encodin
                                                   "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
                                                   "<d:resourcetype/></d:prop></d:propfind>");
 const QString recordSuffix = QStringLiteral(".json");
-// A listing of a thousand notes is a few hundred KiB; this only stops a runaway answer.
-constexpr qint64 maximumListingSize = 64 * 1024 * 1024;
+// Unread bytes a reply may hold: a server that sends more waits on the socket until they are
+// read, so an answer past its limit is never taken in.
+constexpr qint64 readBufferSize = 64 * 1024;
 
 QByteArray encodedSegment(const QString &segment)
 {
@@ -63,7 +64,7 @@ WebDavCloudDatabase::WebDavCloudDatabase(
 WebDavCloudDatabase::~WebDavCloudDatabase()
 {
     // Answers that arrive after this point go nowhere.
-    for (QNetworkReply *reply : std::as_const(m_inFlight)) {
+    for (QNetworkReply *reply : m_inFlight.keys()) {
         reply->disconnect(this);
         reply->abort();
         delete reply;
@@ -111,34 +112,57 @@ void WebDavCloudDatabase::send(
         return;
     }
     QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
-    m_inFlight.insert(reply);
-    const qint64 limit = method == "PROPFIND" ? maximumListingSize : CloudRecordCodec::maximumRecordSize;
+    reply->setReadBufferSize(readBufferSize);
+    // A request with a body starts in a later turn of the event loop, and Qt drops a size set
+    // before that: the reply would take in all the server sends. Set again once it is under way.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readBufferSize); }, Qt::QueuedConnection);
+    Reading reading;
+    if (method == "PROPFIND") {
+        reading.limit = maximumListingSize;
+        reading.tooLarge = CloudErrorCode::listingTooLarge;
+    } else {
+        reading.limit = CloudRecordCodec::maximumRecordSize;
+    }
+    m_inFlight.insert(reply, reading);
     // Too large an answer is refused as soon as its size shows, never read into memory.
-    const auto refuseLarge = [reply, limit](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            reply->setProperty("tooLarge", true);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        Reading &reading = m_inFlight[reply];
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > reading.limit) {
+            reading.refused = true;
             reply->abort();
         }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, refuseLarge] {
-        refuseLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, refuseLarge);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { read(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, handler] { finish(reply, handler); });
+}
+
+void WebDavCloudDatabase::read(QNetworkReply *reply)
+{
+    Reading &reading = m_inFlight[reply];
+    if (reading.refused)
+        return;
+    reading.body += reply->readAll();
+    if (reading.body.size() > reading.limit) {
+        reading.refused = true;
+        reading.body.clear();
+        reply->abort();
+    }
 }
 
 void WebDavCloudDatabase::finish(QNetworkReply *reply, const Handler &handler)
 {
-    m_inFlight.remove(reply);
+    read(reply);
+    const Reading reading = m_inFlight.take(reply);
     reply->deleteLater();
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("tooLarge").toBool()) {
-        response.transportError = error(CloudErrorCode::unreadableRecord);
+    if (reading.refused) {
+        response.transportError = error(reading.tooLarge);
     } else if (response.status == 0) {
         response.transportError = transportError(reply->error());
     } else {
-        response.body = reply->readAll();
+        response.body = reading.body;
         if (reply->hasRawHeader("ETag"))
             response.etag = QString::fromLatin1(reply->rawHeader("ETag")).trimmed();
         const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
@@ -191,17 +215,41 @@ void WebDavCloudDatabase::accountStatus(std::function<void(CloudResult<CloudAcco
             this, [done] { done(CloudAccountStatus::noAccount); }, Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest propfind = request(m_baseUrl);
-    propfind.setRawHeader("Depth", "0");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
-        if (const auto failure = errorFor(response, Target::account))
+    propfind(m_baseUrl, "0", Target::account, [done](CloudResult<WebDavMultistatus> listing) {
+        if (const auto *failure = std::get_if<CloudError>(&listing))
             return done(*failure);
-        // A plain web server may answer 200 to anything; only a multistatus is WebDAV.
-        if (response.status != 207 || !WebDavMultistatus::parse(response.body))
-            return done(error(CloudErrorCode::notWebDavFolder));
         done(CloudAccountStatus::available);
     });
+}
+
+void WebDavCloudDatabase::propfind(const QUrl &folder, const QByteArray &depth, Target target,
+    std::function<void(CloudResult<WebDavMultistatus>)> done)
+{
+    QNetworkRequest propfind = request(folder);
+    propfind.setRawHeader("Depth", depth);
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
+    send("PROPFIND", propfind, propfindBody, [target, done](const Response &response) {
+        if (const auto failure = errorFor(response, target))
+            return done(*failure);
+        // A plain web server may answer 200 to anything; only a multistatus is WebDAV.
+        auto listing = response.status == 207 ? WebDavMultistatus::parse(response.body) : std::nullopt;
+        if (!listing)
+            return done(error(CloudErrorCode::notWebDavFolder));
+        done(std::move(*listing));
+    });
+}
+
+std::optional<QString> WebDavCloudDatabase::folderTag(
+    const WebDavMultistatus &listing, const QString &folderPath)
+{
+    for (const auto &resource : listing.resources) {
+        const bool isFolder = resource.isCollection
+            && (resource.path == folderPath || resource.path + QLatin1Char('/') == folderPath);
+        // An empty tag would never change.
+        if (isFolder && resource.etag && !resource.etag->isEmpty())
+            return resource.etag;
+    }
+    return std::nullopt;
 }
 
 void WebDavCloudDatabase::saveZone(const QString &zoneName, Done done)
@@ -226,22 +274,18 @@ void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
 }
 
 void WebDavCloudDatabase::listZone(
-    const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done)
+    const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
 {
     const QUrl folder = zoneUrl(zoneName);
-    QNetworkRequest propfind = request(folder);
-    propfind.setRawHeader("Depth", "1");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [folder, done](const Response &response) {
-        if (const auto failure = errorFor(response, Target::zone))
+    propfind(folder, "1", Target::zone, [folder, done](CloudResult<WebDavMultistatus> result) {
+        if (const auto *failure = std::get_if<CloudError>(&result))
             return done(*failure);
-        const auto listing = WebDavMultistatus::parse(response.body);
-        if (response.status != 207 || !listing)
-            return done(error(CloudErrorCode::notWebDavFolder));
+        const auto &listing = std::get<WebDavMultistatus>(result);
         const QString folderPath = folder.path(QUrl::FullyDecoded);
-        QList<CloudRecordTag> tags;
-        for (const auto &resource : listing->resources) {
-            QString path = resource.path;
+        CloudZoneListing zone;
+        zone.zoneTag = folderTag(listing, folderPath);
+        for (const auto &resource : listing.resources) {
+            const QString &path = resource.path;
             if (resource.isCollection || !path.startsWith(folderPath))
                 continue;
             const QString fileName = path.mid(folderPath.size());
@@ -251,9 +295,22 @@ void WebDavCloudDatabase::listZone(
                 continue;
             if (!resource.etag || isWeak(*resource.etag))
                 return done(error(CloudErrorCode::weakChangeTags));
-            tags.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
+            zone.records.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
         }
-        done(tags);
+        if (zone.records.size() > maximumListedRecords)
+            return done(error(CloudErrorCode::listingTooLarge));
+        done(zone);
+    });
+}
+
+void WebDavCloudDatabase::fetchZoneTag(
+    const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done)
+{
+    const QUrl folder = zoneUrl(zoneName);
+    propfind(folder, "0", Target::zone, [folder, done](CloudResult<WebDavMultistatus> result) {
+        if (const auto *failure = std::get_if<CloudError>(&result))
+            return done(*failure);
+        done(folderTag(std::get<WebDavMultistatus>(result), folder.path(QUrl::FullyDecoded)));
     });
 }
 
@@ -323,13 +380,9 @@ void WebDavCloudDatabase::saveRecord(
 void WebDavCloudDatabase::confirmMissingZone(
     const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done)
 {
-    QNetworkRequest propfind = request(zoneUrl(zoneName));
-    propfind.setRawHeader("Depth", "0");
-    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml"));
-    send("PROPFIND", propfind, propfindBody, [done](const Response &response) {
-        if (response.status == 404)
-            return done(error(CloudErrorCode::zoneNotFound));
-        const auto failure = errorFor(response, Target::zone);
+    propfind(zoneUrl(zoneName), "0", Target::zone, [done](CloudResult<WebDavMultistatus> result) {
+        // The folder is there, so the conflict was about something else.
+        const auto *failure = std::get_if<CloudError>(&result);
         done(failure ? *failure : error(CloudErrorCode::serverRejectedRequest));
     });
 }

@@ -22,8 +22,13 @@ void UnavailableCloudDatabase::saveZone(const QString &, Done done)
     fail(std::move(done));
 }
 
-void UnavailableCloudDatabase::listZone(
-    const QString &, std::function<void(CloudResult<QList<CloudRecordTag>>)> done)
+void UnavailableCloudDatabase::listZone(const QString &, std::function<void(CloudResult<CloudZoneListing>)> done)
+{
+    fail(std::move(done));
+}
+
+void UnavailableCloudDatabase::fetchZoneTag(
+    const QString &, std::function<void(CloudResult<std::optional<QString>>)> done)
 {
     fail(std::move(done));
 }

@@ -14,8 +14,9 @@ public:
     QString accountIdentifier() const override { return m_accountIdentifier; }
     void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) override;
     void saveZone(const QString &zoneName, Done done) override;
-    void listZone(
-        const QString &zoneName, std::function<void(CloudResult<QList<CloudRecordTag>>)> done) override;
+    void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override;
+    void fetchZoneTag(
+        const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done) override;
     void fetchRecord(const CloudRecordID &id, std::function<void(CloudResult<CloudRecord>)> done) override;
     void saveRecord(const CloudRecord &record, std::function<void(CloudResult<CloudRecord>)> done) override;
     void deleteRecord(const CloudRecordID &id, const std::optional<QString> &changeTag, Done done) override;

@@ -5,6 +5,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,7 +17,9 @@ class ServicesProvider final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
-    using Handler = std::function<void(const QString &text)>;
+    // Texts that arrive together (a burst of calls read in one go) are handed over together,
+    // in their order, so that their notes can be made in one go too.
+    using Handler = std::function<void(const QStringList &texts)>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
     // Far beyond any note a person writes, and small enough that the note's window and
@@ -25,6 +28,10 @@ public:
 
     explicit ServicesProvider(Handler handler, QObject *parent = nullptr);
     ~ServicesProvider() override;
+
+    // The shell command that hands `text` over, for users to put in a script or a desktop
+    // shortcut. `text` goes in as it is, between double quotes.
+    static QString commandLine(const QString &text);
 
     // Offers the method on the session bus; false (and logged) without a bus.
     bool registerOnSessionBus();
@@ -37,6 +44,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
 
 private:
+    void handOver();
+
     Handler m_handler;
+    QStringList m_arrived;
     bool m_registered = false;
 };

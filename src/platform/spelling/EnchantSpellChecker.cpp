@@ -1,5 +1,6 @@
 #include "platform/spelling/EnchantSpellChecker.h"
 
+#include <QCoreApplication>
 #include <enchant.h>
 #include <utility>
 
@@ -10,9 +11,11 @@ constexpr qsizetype checkedWordLimit = 50000;
 
 } // namespace
 
-EnchantSpellChecker::EnchantSpellChecker(const QStringList &languageTags, QObject *parent)
+EnchantSpellChecker::EnchantSpellChecker(
+    const QStringList &languageTags, const QStringList &acceptedWords, QObject *parent)
     : SpellChecker(parent)
     , m_languageTags(languageTags)
+    , m_acceptedWords(acceptedWords)
 { }
 
 str_enchant_dict *EnchantSpellChecker::dictionary(Wait wait) const
@@ -38,6 +41,12 @@ void EnchantSpellChecker::open()
         if (m_dictionary) {
             m_language = tag;
             break;
+        }
+    }
+    if (m_dictionary) {
+        for (const QString &word : m_acceptedWords) {
+            const QByteArray utf8 = word.toUtf8();
+            enchant_dict_add_to_session(m_dictionary, utf8.constData(), utf8.size());
         }
     }
     m_isOpen = true;
@@ -75,7 +84,8 @@ EnchantSpellChecker::~EnchantSpellChecker()
 
 SpellChecker &EnchantSpellChecker::shared()
 {
-    static EnchantSpellChecker checker(languageTags(QLocale::system()));
+    static EnchantSpellChecker checker(
+        languageTags(QLocale::system()), {QCoreApplication::applicationName()});
     return checker;
 }
 

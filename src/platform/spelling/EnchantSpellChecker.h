@@ -17,11 +17,14 @@ class EnchantSpellChecker : public SpellChecker {
 public:
     // The first dictionary found for the tags, in order, opened when first needed on a thread of
     // its own: opening one takes tens of milliseconds, which notes on screen should not wait for.
-    // Until it is open no word is misspelt; dictionaryChanged() says when it is.
-    explicit EnchantSpellChecker(const QStringList &languageTags, QObject *parent = nullptr);
+    // Until it is open no word is misspelt; dictionaryChanged() says when it is. The accepted
+    // words are right for this checker only; the user's dictionary never learns them.
+    explicit EnchantSpellChecker(
+        const QStringList &languageTags, const QStringList &acceptedWords = {}, QObject *parent = nullptr);
     ~EnchantSpellChecker() override;
 
-    // The checker of the user's language, shared by every note.
+    // The checker of the user's language, shared by every note. It knows the application's own
+    // name, which its texts use.
     static SpellChecker &shared();
     // The tags to try for a locale: its name, then its language alone. The C locale names no
     // language and counts as English, as Enchant itself takes it.
@@ -47,6 +50,7 @@ private:
     void opened();
 
     QStringList m_languageTags;
+    QStringList m_acceptedWords;
     mutable std::thread m_opening;
     // Written by the opening thread before it sets m_isOpen; read once it is set.
     str_enchant_broker *m_broker = nullptr;

@@ -128,7 +128,7 @@ void AppImageUpdater::beginCheck()
     setState(State::checking);
     m_feedBody.clear();
     m_feedTooLarge = false;
-    m_feedReply = m_network.get(UpdateDownload::request(m_configuration.feedURL, feedTimeout));
+    m_feedReply = UpdateDownload::get(m_network, m_configuration.feedURL, feedTimeout);
     connect(m_feedReply, &QNetworkReply::readyRead, this, &AppImageUpdater::readFeedChunk);
     connect(m_feedReply, &QNetworkReply::finished, this, &AppImageUpdater::feedFinished);
 }

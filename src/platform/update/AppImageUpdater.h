@@ -4,6 +4,7 @@
 #include "platform/update/SoftwareUpdater.h"
 #include "platform/update/UpdateError.h"
 #include "platform/update/UpdateFeed.h"
+#include "platform/update/UpdatePreferences.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -29,9 +30,9 @@ class UpdaterDelegate;
 class AppImageUpdater final : public SoftwareUpdater {
     Q_OBJECT
 public:
-    static constexpr const char *automaticChecksKey = "automaticallyChecksForUpdates";
-    static constexpr const char *automaticDownloadsKey = "automaticallyDownloadsUpdates";
-    static constexpr const char *lastCheckKey = "lastUpdateCheckDate";
+    static constexpr const char *automaticChecksKey = UpdatePreferences::automaticChecksKey;
+    static constexpr const char *automaticDownloadsKey = UpdatePreferences::automaticDownloadsKey;
+    static constexpr const char *lastCheckKey = UpdatePreferences::lastCheckKey;
     static constexpr std::chrono::milliseconds checkInterval = std::chrono::hours(24);
     // The schedule looks at the wall clock at least this often, so a computer that slept
     // through the due time checks soon after it wakes.

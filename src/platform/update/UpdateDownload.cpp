@@ -46,12 +46,14 @@ std::optional<UpdateError> UpdateDownload::verify(
     return std::nullopt;
 }
 
-QNetworkRequest UpdateDownload::request(const QUrl &url, int timeout)
+QNetworkReply *UpdateDownload::get(QNetworkAccessManager &network, const QUrl &url, int timeout)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(timeout);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    return request;
+    QNetworkReply *reply = network.get(request);
+    reply->setReadBufferSize(readBufferSize);
+    return reply;
 }
 
 void UpdateDownload::start()
@@ -64,7 +66,7 @@ void UpdateDownload::start()
             this, [this] { fail(UpdateError::cannotWriteBesideApplication); }, Qt::QueuedConnection);
         return;
     }
-    m_reply = m_network.get(request(m_feed.url, transferTimeout));
+    m_reply = get(m_network, m_feed.url, transferTimeout);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownload::readChunk);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateDownload::replyFinished);
 }

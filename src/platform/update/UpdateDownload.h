@@ -4,7 +4,6 @@
 #include "platform/update/UpdateFeed.h"
 
 #include <QCryptographicHash>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -33,8 +32,11 @@ public:
     static std::optional<UpdateError> verify(
         const QString &path, const UpdateFeed &feed, const QByteArray &publicKey);
 
-    // A request that always goes to the network and gives up after `timeout` ms of stall.
-    static QNetworkRequest request(const QUrl &url, int timeout);
+    // A GET that always goes to the network, gives up after `timeout` ms of stall, and holds
+    // at most readBufferSize bytes that were not read yet: a server that sends more than it
+    // should waits on the socket while the reader decides, instead of filling memory.
+    static QNetworkReply *get(QNetworkAccessManager &network, const QUrl &url, int timeout);
+    static constexpr qint64 readBufferSize = 64 * 1024;
 
     void start();
     // Stops the download and removes the file; no signal follows.

@@ -13,6 +13,8 @@ public:
     void makeFloating(QWindow &) override { }
     bool stacksAsAsked() override { return false; }
     void stackBelow(QWindow &, QWindow &) override { }
+    void setMovable(QWindow &, bool) override { }
     void giveBackFocus() override { }
+    void takeKeyboard(QWindow &) override { }
     std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }
 };

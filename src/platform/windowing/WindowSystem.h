@@ -36,9 +36,17 @@ public:
     // Sends what is waiting for the window system now rather than when the event loop next
     // waits: a request that must not wait for the rest of the launch.
     virtual void flush() { }
+    // Asks the window manager to let the user move the window, or not (its own moves, such as
+    // dragging with a modifier held, included); the window keeps no decorations. Window flags
+    // set through Qt afterwards drop the request: make it again after them.
+    virtual void setMovable(QWindow &window, bool movable) = 0;
     // Gives the keyboard back to the last window of another application that had it, when there
     // is one and it still exists.
     virtual void giveBackFocus() = 0;
+    // Gives the keyboard to a window of this application that the window manager leaves alone
+    // (a popup, which only grabs the keyboard). Hiding the window that had the keyboard then
+    // no longer takes it away from the application.
+    virtual void takeKeyboard(QWindow &window) = 0;
     // Where the window really is on the screen (its top-left corner in Qt's coordinates), asked
     // of the window system; none where it cannot tell. Qt's own idea can be stale right after a
     // window manager has taken the window in.

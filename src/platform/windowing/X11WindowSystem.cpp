@@ -21,6 +21,14 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 // _NET_WM_STATE client messages.
 constexpr quint32 addState = 1;
+// _MOTIF_WM_HINTS: which fields count, and the functions the window manager may offer.
+constexpr quint32 motifFunctionsField = 1;
+constexpr quint32 motifDecorationsField = 2;
+constexpr quint32 motifAllFunctions = 1;
+constexpr quint32 motifResize = 2;
+constexpr quint32 motifMinimize = 8;
+constexpr quint32 motifMaximize = 16;
+constexpr quint32 motifClose = 32;
 // _NET_ACTIVE_WINDOW from a pager: the user asked for it, so the window manager does not
 // second-guess it as focus stealing.
 constexpr quint32 sourcePager = 2;
@@ -59,6 +67,7 @@ struct X11WindowSystem::Atoms {
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
     xcb_atom_t supportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t compositingManager = XCB_ATOM_NONE;
+    xcb_atom_t motifWmHints = XCB_ATOM_NONE;
 
     Atoms(xcb_connection_t *connection, int screenNumber)
     {
@@ -73,6 +82,7 @@ struct X11WindowSystem::Atoms {
             {&activeWindow, "_NET_ACTIVE_WINDOW"},
             {&supportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
             {&compositingManager, cm},
+            {&motifWmHints, "_MOTIF_WM_HINTS"},
         };
         // All requests first, then all replies: one round trip.
         std::vector<xcb_intern_atom_cookie_t> cookies;
@@ -241,6 +251,19 @@ void X11WindowSystem::makeFloating(QWindow &window)
     xcb_flush(m_connection);
 }
 
+void X11WindowSystem::setMovable(QWindow &window, bool movable)
+{
+    // Every function but moving, or all of them (what Qt asks for an undecorated window); the
+    // window manager reads the property whenever it changes.
+    const std::array<quint32, 5> hints = movable
+        ? std::array<quint32, 5> {motifDecorationsField, motifAllFunctions, 0, 0, 0}
+        : std::array<quint32, 5> {motifFunctionsField | motifDecorationsField,
+            motifResize | motifMinimize | motifMaximize | motifClose, 0, 0, 0};
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+        m_atoms->motifWmHints, m_atoms->motifWmHints, 32, static_cast<uint32_t>(hints.size()), hints.data());
+    xcb_flush(m_connection);
+}
+
 void X11WindowSystem::stackBelow(QWindow &window, QWindow &sibling)
 {
     if (!stacksAsAsked())
@@ -270,6 +293,15 @@ void X11WindowSystem::giveBackFocus()
         xcb_set_input_focus(
             m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_lastForeignActive, XCB_CURRENT_TIME);
     }
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::takeKeyboard(QWindow &window)
+{
+    // Asked of the server itself: window managers ignore activation requests for windows they
+    // do not manage.
+    xcb_set_input_focus(
+        m_connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
     xcb_flush(m_connection);
 }
 

@@ -24,7 +24,9 @@ public:
     bool stacksAsAsked() override { return !hasWindowManager(); }
     void stackBelow(QWindow &window, QWindow &sibling) override;
     void flush() override;
+    void setMovable(QWindow &window, bool movable) override;
     void giveBackFocus() override;
+    void takeKeyboard(QWindow &window) override;
     std::optional<QPoint> framePosition(QWindow &window) override;
 
 private:

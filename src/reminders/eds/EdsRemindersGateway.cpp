@@ -5,6 +5,7 @@
 // clang-format off
 #include "reminders/eds/EdsRemindersGateway.h"
 #include "reminders/eds/EdsPointers.h"
+#include "reminders/eds/EdsServerList.h"
 #include "reminders/eds/EdsTask.h"
 // clang-format on
 
@@ -32,6 +33,9 @@ void asyncReady(GObject *source, GAsyncResult *result, gpointer data)
     if (const auto owner = call->owner.lock())
         call->handler(*owner, source, result);
 }
+
+// How long an account may take to list a task list just made on its server.
+constexpr std::chrono::seconds newListWait {60};
 
 QString message(const GErrorPtr &error)
 {
@@ -166,10 +170,23 @@ public:
     void remove(ECalClient *client, const QList<QString> &uids, WriteDone done);
     bool hasAnyTaskList() const;
     void notifyChange() const { m_gateway.notifyExternalChange(); }
+    void answerListsWaiting();
     QObject &context() { return m_context; }
 
 private:
     enum class Connection { idle, connecting, connected, failed };
+    // A list made on an account's server, until the account lists it.
+    struct WaitingList {
+        QByteArray address;
+        QString title;
+        RemindersGateway::Completion<ReminderListInfo> done;
+    };
+
+    void makeLocally(const QString &title, RemindersGateway::Completion<ReminderListInfo> done);
+    void makeOnServer(ESource *home, const QByteArray &accountUID, const QByteArray &address,
+        const QString &title, RemindersGateway::Completion<ReminderListInfo> done);
+    std::optional<WaitingList> takeWaiting(const QByteArray &address);
+    void giveUpWaiting(const QByteArray &address);
     struct ListClient {
         GObjectPtr<ECalClient> client;
         GObjectPtr<ECalClientView> view;
@@ -188,6 +205,7 @@ private:
     std::vector<std::function<void(bool)>> m_waitingForRegistry;
     QHash<QString, std::shared_ptr<ListClient>> m_lists;
     QSet<QString> m_readOnly;
+    std::vector<WaitingList> m_waitingLists;
     QObject m_context;
 };
 
@@ -195,8 +213,10 @@ namespace {
 
 void taskListChanged(ESourceRegistry *, ESource *source, gpointer data)
 {
-    if (e_source_has_extension(source, E_SOURCE_EXTENSION_TASK_LIST))
-        static_cast<Private *>(data)->notifyChange();
+    if (!e_source_has_extension(source, E_SOURCE_EXTENSION_TASK_LIST))
+        return;
+    static_cast<Private *>(data)->answerListsWaiting();
+    static_cast<Private *>(data)->notifyChange();
 }
 
 void tasksChanged(ECalClientView *, gpointer, gpointer data)
@@ -288,25 +308,96 @@ void Private::ensureListNamed(const QString &title, RemindersGateway::Completion
                 return;
             }
         }
-        // New lists are made on this computer, where the service can always hold them.
-        GObjectPtr<ESource> source(e_source_new(nullptr, nullptr, nullptr));
-        e_source_set_parent(source.get(), "local-stub");
-        e_source_set_display_name(source.get(), title.toUtf8().constData());
-        auto *extension = static_cast<ESourceBackend *>(
-            e_source_get_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST));
-        e_source_backend_set_backend_name(extension, "local");
-        const ReminderListInfo list {text(e_source_get_uid(source.get())), title, {}};
-        e_source_registry_commit_source(m_registry.get(), source.get(), m_cancellable.get(), asyncReady,
-            call([list, done](Private &self, GObject *, GAsyncResult *result) {
-                GError *raw = nullptr;
-                e_source_registry_commit_source_finish(self.m_registry.get(), result, &raw);
-                const GErrorPtr error(raw);
-                if (error)
-                    done(RemindersError::saveFailed(message(error)));
-                else
-                    done(list);
-            }));
+        // A new list goes where the user's default list lives: beside it on its account's
+        // server when that is a CalDAV server the account lists, else on this computer.
+        GObjectPtr<ESource> home(e_source_registry_ref_default_task_list(m_registry.get()));
+        const char *parent = home ? e_source_get_parent(home.get()) : nullptr;
+        GObjectPtr<ESource> account(
+            parent ? e_source_registry_ref_source(m_registry.get(), parent) : nullptr);
+        const QByteArray address = home ? EdsServerList::siblingAddress(home.get()) : QByteArray();
+        if (account && e_source_has_extension(account.get(), E_SOURCE_EXTENSION_COLLECTION)
+            && !address.isEmpty())
+            makeOnServer(home.get(), parent, address, title, done);
+        else
+            makeLocally(title, done);
     });
+}
+
+void Private::makeLocally(const QString &title, RemindersGateway::Completion<ReminderListInfo> done)
+{
+    GObjectPtr<ESource> source(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_parent(source.get(), "local-stub");
+    e_source_set_display_name(source.get(), title.toUtf8().constData());
+    auto *extension
+        = static_cast<ESourceBackend *>(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST));
+    e_source_backend_set_backend_name(extension, "local");
+    const ReminderListInfo list {text(e_source_get_uid(source.get())), title, {}};
+    e_source_registry_commit_source(m_registry.get(), source.get(), m_cancellable.get(), asyncReady,
+        call([list, done](Private &self, GObject *, GAsyncResult *result) {
+            GError *raw = nullptr;
+            e_source_registry_commit_source_finish(self.m_registry.get(), result, &raw);
+            const GErrorPtr error(raw);
+            if (error)
+                done(RemindersError::saveFailed(message(error)));
+            else
+                done(list);
+        }));
+}
+
+void Private::makeOnServer(ESource *home, const QByteArray &accountUID, const QByteArray &address,
+    const QString &title, RemindersGateway::Completion<ReminderListInfo> done)
+{
+    EdsServerList::make(m_registry.get(), home, address, title, m_cancellable.get(), asyncReady,
+        call([accountUID, address, title, done](Private &self, GObject *, GAsyncResult *result) {
+            GError *raw = nullptr;
+            EdsServerList::finish(result, &raw);
+            const GErrorPtr error(raw);
+            if (error) {
+                done(RemindersError::saveFailed(message(error)));
+                return;
+            }
+            QByteArray bare = address;
+            bare.chop(1);
+            self.m_waitingLists.push_back({bare, title, done});
+            // The account lists what its server holds when it is refreshed.
+            e_source_registry_refresh_backend(self.m_registry.get(), accountUID.constData(),
+                self.m_cancellable.get(), asyncReady,
+                self.call([](Private &owner, GObject *, GAsyncResult *refreshed) {
+                    e_source_registry_refresh_backend_finish(owner.m_registry.get(), refreshed, nullptr);
+                    owner.answerListsWaiting();
+                }));
+            QTimer::singleShot(newListWait, &self.m_context, [&self, bare] { self.giveUpWaiting(bare); });
+        }));
+}
+
+std::optional<Private::WaitingList> Private::takeWaiting(const QByteArray &address)
+{
+    const auto waiting = std::find_if(m_waitingLists.begin(), m_waitingLists.end(),
+        [&](const WaitingList &list) { return list.address == address; });
+    if (waiting == m_waitingLists.end())
+        return std::nullopt;
+    WaitingList taken = std::move(*waiting);
+    m_waitingLists.erase(waiting);
+    return taken;
+}
+
+void Private::answerListsWaiting()
+{
+    if (m_waitingLists.empty() || !m_registry)
+        return;
+    GList *sources = e_source_registry_list_sources(m_registry.get(), E_SOURCE_EXTENSION_TASK_LIST);
+    for (GList *item = sources; item; item = item->next) {
+        auto *source = static_cast<ESource *>(item->data);
+        if (const auto found = takeWaiting(EdsServerList::addressOf(source)))
+            found->done(ReminderListInfo {text(e_source_get_uid(source)), found->title, {}});
+    }
+    g_list_free_full(sources, g_object_unref);
+}
+
+void Private::giveUpWaiting(const QByteArray &address)
+{
+    if (const auto lost = takeWaiting(address))
+        lost->done(RemindersError::saveFailed(QStringLiteral("The account did not list the new task list")));
 }
 
 void Private::withClient(const QString &listID, ClientReady ready)

@@ -8,7 +8,8 @@
 // desktop's task apps, online accounts and CalDAV servers use. Lists are the registry's
 // enabled task lists; tasks are VTODOs. Nothing is started until the lists are first needed:
 // access is undecided until then, granted once the service answers and denied when it cannot
-// be started. All calls are asynchronous on the main loop; no thread is used.
+// be started. All calls are asynchronous on the main loop; only making a list on a CalDAV
+// server runs on a thread, as the WebDAV calls block.
 class EdsRemindersGateway final : public RemindersGateway {
 public:
     EdsRemindersGateway();

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <cmath>
 #include <limits>
 
 namespace EdsTask {
@@ -34,9 +35,10 @@ QTimeZone zoneNamed(const char *tzid)
     return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }
 
+// The library's own validity check refuses years after 3000, which the format holds.
 std::optional<Timestamp> instant(const ICalTime *time, const char *tzid)
 {
-    if (!time || i_cal_time_is_null_time(time) || !i_cal_time_is_valid_time(time))
+    if (!time || i_cal_time_is_null_time(time))
         return std::nullopt;
     const QDate date = dateOf(time);
     if (!date.isValid())
@@ -92,30 +94,46 @@ void setCompleted(ICalComponent *task, bool completed, Timestamp now)
 }
 
 // A due time to the minute in local time, or a day without a time when it falls on 0:00.
+// Written as text: the library's constructors refuse years after 3000, its parser does not.
+// A date the format cannot hold (outside the years 1 to 9999) is kept in our own property,
+// so the note's date is never lost for want of a place on this side.
 void setDueDate(ICalComponent *task, const std::optional<Timestamp> &due)
 {
     e_cal_util_component_remove_property_by_kind(task, I_CAL_DUE_PROPERTY, TRUE);
+    e_cal_util_component_remove_x_property(task, unheldDueProperty);
     if (!due || !due->isFinite())
         return;
     const QDateTime local = due->toDateTime().toLocalTime();
-    if (!local.isValid())
+    const QDate date = local.date();
+    if (!local.isValid() || date.year() < 1 || date.year() > 9999) {
+        e_cal_util_component_set_x_property(
+            task, unheldDueProperty, QByteArray::number(due->seconds, 'g', 17).constData());
         return;
-    GObjectPtr<ICalTime> time(i_cal_time_new_null_time());
-    i_cal_time_set_date(time.get(), local.date().year(), local.date().month(), local.date().day());
-    if (local.time().hour() == 0 && local.time().minute() == 0) {
-        i_cal_time_set_is_date(time.get(), TRUE);
-    } else {
-        i_cal_time_set_is_date(time.get(), FALSE);
-        i_cal_time_set_time(time.get(), local.time().hour(), local.time().minute(), 0);
     }
-    i_cal_component_set_due(task, time.get());
+    const QByteArray day = QByteArray::number(date.year()).rightJustified(4, '0')
+        + QByteArray::number(date.month()).rightJustified(2, '0')
+        + QByteArray::number(date.day()).rightJustified(2, '0');
+    const QTime clock = local.time();
+    const QByteArray line = clock.hour() == 0 && clock.minute() == 0
+        ? "DUE;VALUE=DATE:" + day
+        : "DUE:" + day + 'T' + QByteArray::number(clock.hour()).rightJustified(2, '0')
+            + QByteArray::number(clock.minute()).rightJustified(2, '0') + "00";
+    if (ICalProperty *property = i_cal_property_new_from_string(line.constData()))
+        i_cal_component_take_property(task, property);
 }
 
 } // namespace
 
 std::optional<Timestamp> dueDate(ICalComponent *task)
 {
-    return timeProperty(task, I_CAL_DUE_PROPERTY, i_cal_property_get_due);
+    if (const auto due = timeProperty(task, I_CAL_DUE_PROPERTY, i_cal_property_get_due))
+        return due;
+    const GCharPtr unheld(e_cal_util_component_dup_x_property(task, unheldDueProperty));
+    if (!unheld)
+        return std::nullopt;
+    bool ok = false;
+    const double seconds = QByteArray(unheld.get()).toDouble(&ok);
+    return ok && std::isfinite(seconds) ? std::optional(Timestamp(seconds)) : std::nullopt;
 }
 
 std::optional<RemoteReminder> remoteReminder(ICalComponent *task)

@@ -15,6 +15,8 @@ namespace EdsTask {
 
 // The property that keeps the order of the tasks this application creates.
 inline constexpr const char *orderProperty = "X-LUMIVANE-ORDER";
+// The due date (seconds since 1970) of a task whose date the DUE property cannot hold.
+inline constexpr const char *unheldDueProperty = "X-LUMIVANE-DUE";
 
 // Nothing for a task without a UID.
 std::optional<RemoteReminder> remoteReminder(ICalComponent *task);

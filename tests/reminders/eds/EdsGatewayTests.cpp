@@ -3,9 +3,11 @@
 #include <libedataserver/libedataserver.h>
 
 // clang-format off
+#include "CalDavServer.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
+#include "reminders/ReminderChecklist.h"
 #include "reminders/RemindersGatewayModule.h"
 #include "reminders/RemindersSync.h"
 #include "reminders/eds/EdsRemindersGateway.h"
@@ -17,6 +19,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,6 +116,14 @@ public:
             m_client, task, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
         g_object_unref(task);
     }
+    // Deletes the whole list, as a task app's "delete list" does.
+    void removeList()
+    {
+        GError *error = nullptr;
+        EXPECT_TRUE(e_source_remove_sync(e_client_get_source(E_CLIENT(m_client)), nullptr, &error))
+            << (error ? error->message : "");
+        g_clear_error(&error);
+    }
     void remove(const QString &uid)
     {
         EXPECT_TRUE(e_cal_client_remove_object_sync(m_client, uid.toUtf8().constData(), nullptr,
@@ -121,6 +134,48 @@ private:
     ESourceRegistry *m_registry = nullptr;
     ECalClient *m_client = nullptr;
 };
+
+// The sync over a gateway of its own, with a store of linked notes.
+class LinkedNotes {
+public:
+    LinkedNotes() { sync.start(); }
+
+    std::shared_ptr<Note> add(const char16_t *text)
+    {
+        return store->create(std::make_shared<Note>(
+            QUuid::createUuid(), NoteDocument::fromPlainText(text), NoteColor::green, 1.0, Timestamp::now()));
+    }
+    // Turns sync on as the note menu does, or for the given list, and waits for its run.
+    void link(const std::shared_ptr<Note> &note, const std::optional<QString> &listID = std::nullopt)
+    {
+        std::optional<RemindersSync::EnableResult> result;
+        sync.enableSync(note, listID, [&](const auto &r) { result = r; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, wait));
+        EXPECT_EQ(result->kind, RemindersSync::EnableResult::Kind::enabled) << result->message.toStdString();
+    }
+    void edit(Note &note, const std::function<void(NoteDocument &)> &change)
+    {
+        NoteDocument document = NoteDocument::decode(note.documentData());
+        change(document);
+        store->updateDocument(document, note, ChangeOrigin::editor, Timestamp::now());
+    }
+
+    TemporaryEnvironment environment;
+    AppSettings settings {environment.defaults()};
+    std::unique_ptr<NoteStore> store = NoteStore::open(std::nullopt);
+    Diagnostics diagnostics;
+    FakeAlertPresenter alerts;
+    RemindersSync sync {*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
+        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)}};
+};
+
+QStringList titlesOf(const QList<RemoteReminder> &tasks)
+{
+    QStringList titles;
+    for (const RemoteReminder &task : tasks)
+        titles.append(task.fields.title);
+    return titles;
+}
 
 class EdsGateway : public ::testing::Test {
 protected:
@@ -194,6 +249,46 @@ TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
     EXPECT_FALSE(gone->value().has_value());
 }
 
+TEST_F(EdsGateway, DueDatesAcrossTheWholeCalendarGoBothWays)
+{
+    const auto local = [](int year, int month, int day, int hour, int minute) {
+        return Timestamp::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute)));
+    };
+    const QList<Timestamp> dates {local(3026, 3, 15, 10, 15), local(9999, 12, 31, 0, 0),
+        local(9999, 12, 31, 23, 59), local(1, 1, 1, 0, 0), local(1969, 12, 31, 23, 30),
+        local(2038, 1, 19, 3, 14),
+        // Beyond what a task's due date holds, yet kept.
+        local(12000, 6, 1, 8, 0)};
+    QList<ReminderPlan::Create> creates;
+    for (const Timestamp &date : dates)
+        creates.append({QUuid::createUuid(), {QStringLiteral("Due"), false, date}});
+    const auto created = await<RemindersGateway::CreatedReminders>(
+        [&](auto done) { gateway.applyChanges(creates, {}, {}, list.id, done); });
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(tasks.size(), dates.size());
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        EXPECT_EQ(tasks[i].id, created[creates[i].blockID].id);
+        EXPECT_EQ(tasks[i].fields.dueDate, dates[i])
+            << dates[i].toDateTime().toString(Qt::ISODate).toStdString();
+    }
+
+    OtherProgram other(list.id);
+    EXPECT_TRUE(other.read(tasks[0].id).contains("DUE:30260315T101500"));
+    other.create("BEGIN:VTODO\r\nUID:last-day\r\nSUMMARY:Last\r\nDUE;VALUE=DATE:99991231\r\nEND:VTODO\r\n");
+    other.create("BEGIN:VTODO\r\nUID:last-minute\r\nSUMMARY:Last\r\nDUE:99991231T235900Z\r\nEND:VTODO\r\n");
+    const QList<RemoteReminder> outside = fetch(gateway, list.id);
+    const auto due = [&](const char *id) {
+        for (const RemoteReminder &task : outside) {
+            if (task.id == QLatin1String(id))
+                return task.fields.dueDate;
+        }
+        return std::optional<Timestamp>();
+    };
+    EXPECT_EQ(due("last-day"), local(9999, 12, 31, 0, 0));
+    EXPECT_EQ(due("last-minute"),
+        Timestamp::fromDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59), QTimeZone::utc())));
+}
+
 TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 {
     fetch(gateway, list.id);
@@ -234,22 +329,9 @@ TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
 
 TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
 {
-    TemporaryEnvironment environment;
-    AppSettings settings(environment.defaults());
-    auto store = NoteStore::open(std::nullopt);
-    Diagnostics diagnostics;
-    FakeAlertPresenter alerts;
-    RemindersSync sync(*store, settings, std::make_unique<EdsRemindersGateway>(), diagnostics, alerts,
-        RemindersSync::Timing {std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
-    sync.start();
-
-    NoteDocument document = NoteDocument::fromPlainText(u"Shopping\n- [ ] Milk\n- [ ] Bread");
-    ASSERT_EQ(document.blocks.size(), 3);
-    auto note = store->create(
-        std::make_shared<Note>(QUuid::createUuid(), document, NoteColor::green, 1.0, Timestamp::now()));
-    bool linked = false;
-    sync.enableSync(note, list.id, [&](const auto &) { linked = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linked; }, wait));
+    LinkedNotes linked;
+    auto note = linked.add(u"Shopping\n- [ ] Milk\n- [ ] Bread");
+    linked.link(note, list.id);
     const QList<RemoteReminder> tasks = fetch(gateway, list.id);
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_EQ(tasks[0].fields.title, QStringLiteral("Milk"));
@@ -267,11 +349,139 @@ TEST_F(EdsGateway, ALinkedNoteFollowsItsList)
     other.remove(tasks[1].id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return block(2).reminderID == QStringLiteral("outside"); }, wait));
 
-    NoteDocument edited = NoteDocument::decode(note->documentData());
-    edited.blocks.removeAt(1);
-    store->updateDocument(edited, *note, ChangeOrigin::editor, Timestamp::now());
+    linked.edit(*note, [](NoteDocument &document) { document.blocks.removeAt(1); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.read(tasks[0].id).isEmpty(); }, wait));
     EXPECT_EQ(fetch(gateway, list.id).size(), 1);
+}
+
+TEST_F(EdsGateway, TurningSyncOffAndOnGoesOnFromWhereItStopped)
+{
+    LinkedNotes linked;
+    auto note = linked.add(u"Trip\n- [ ] Milk\n- [ ] Bread\n- [ ] Tea");
+    linked.link(note, list.id);
+    const QList<RemoteReminder> tasks = fetch(gateway, list.id);
+    ASSERT_EQ(titlesOf(tasks), (QStringList {u"Milk"_qs, u"Bread"_qs, u"Tea"_qs}));
+    linked.sync.disableSync(*note);
+
+    // While sync is off two tasks are deleted there, and one of their items is edited here.
+    OtherProgram other(list.id);
+    other.remove(tasks[0].id);
+    other.remove(tasks[1].id);
+    linked.edit(*note, [](NoteDocument &document) { document.blocks[2].runs[0].text = u"Rolls"_qs; });
+
+    linked.link(note);
+    EXPECT_EQ(note->remindersListID(), list.id);
+    const auto items = [&] { return checklistItems(NoteDocument::decode(note->documentData())); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return items().size() == 2 && items()[0].reminderID != tasks[1].id; }, wait));
+    EXPECT_EQ(items()[0].fields.title, u"Rolls"_qs);
+    EXPECT_EQ(items()[1].reminderID, tasks[2].id);
+    EXPECT_EQ(titlesOf(fetch(gateway, list.id)), (QStringList {u"Tea"_qs, u"Rolls"_qs}));
+
+    // And it keeps syncing.
+    linked.edit(*note, [](NoteDocument &document) { document.blocks[1].isChecked = true; });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return other.read(*items()[0].reminderID).contains("COMPLETED"); }, wait));
+}
+
+TEST_F(EdsGateway, AChecklistKeptWhenItsListWasDeletedGoesToTheNextList)
+{
+    LinkedNotes linked;
+    auto note = linked.add(u"Trip\n- [ ] Milk\n- [x] Bread");
+    linked.link(note, list.id);
+    ASSERT_EQ(fetch(gateway, list.id).size(), 2);
+
+    OtherProgram(list.id).removeList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->remindersSyncEnabled(); }, wait));
+    EXPECT_EQ(linked.sync.lastError(), RemindersError::listMissing().message());
+
+    linked.link(note);
+    ASSERT_TRUE(note->remindersListID());
+    EXPECT_NE(*note->remindersListID(), list.id);
+    const QList<RemoteReminder> moved = fetch(gateway, *note->remindersListID());
+    ASSERT_EQ(titlesOf(moved), (QStringList {u"Milk"_qs, u"Bread"_qs}));
+    EXPECT_TRUE(moved[1].fields.isCompleted);
+    const QList<ChecklistItem> items = checklistItems(NoteDocument::decode(note->documentData()));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].reminderID, moved[0].id);
+    EXPECT_EQ(items[1].reminderID, moved[1].id);
+}
+
+// The user's default task list is on a CalDAV account, set up as the desktop's online
+// accounts do it (a collection the service fills from the server) before the service starts.
+TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
+{
+    if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
+        GTEST_SKIP() << "runs where the task service can be started";
+    CalDavServer server;
+    ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+    const QDir sources(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/evolution/sources"_qs);
+    ASSERT_TRUE(sources.mkpath(u"."_qs));
+    QFile account(sources.filePath(u"account.source"_qs));
+    ASSERT_TRUE(account.open(QIODevice::WriteOnly));
+    account.write(
+        QStringLiteral("[Data Source]\nDisplayName=Server\nEnabled=true\nParent=\n\n"
+                       "[Collection]\nBackendName=webdav\nCalendarEnabled=true\nContactsEnabled=false\n"
+                       "MailEnabled=false\nCalendarUrl=%1\n\n"
+                       "[Authentication]\nHost=127.0.0.1\nMethod=none\nPort=%2\nUser=\n")
+            .arg(server.url().toString())
+            .arg(server.url().port())
+            .toUtf8());
+    account.close();
+
+    EdsRemindersGateway gateway;
+    ASSERT_TRUE(connect(gateway));
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const auto onAccount = [&] {
+        GList *lists = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_TASK_LIST);
+        ESource *found = nullptr;
+        for (GList *item = lists; item && !found; item = item->next) {
+            if (g_strcmp0(e_source_get_parent(E_SOURCE(item->data)), "account") == 0)
+                found = E_SOURCE(g_object_ref(item->data));
+        }
+        g_list_free_full(lists, g_object_unref);
+        return found;
+    };
+    ESource *home = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (home = onAccount()) != nullptr; }, wait))
+        << server.log().toStdString();
+    e_source_registry_set_default_task_list(registry, home);
+    g_object_unref(home);
+
+    const auto list = await<ReminderListInfo>(
+        [&](auto done) { gateway.ensureListNamed(QStringLiteral("Lumivane"), done); });
+    ASSERT_FALSE(list.id.isEmpty()) << server.log().toStdString();
+    EXPECT_EQ(list.title, QStringLiteral("Lumivane"));
+    ESource *made = e_source_registry_ref_source(registry, list.id.toUtf8().constData());
+    ASSERT_TRUE(made);
+    EXPECT_STREQ(e_source_get_parent(made), "account");
+    GUri *address = e_source_webdav_dup_uri(
+        static_cast<ESourceWebdav *>(e_source_get_extension(made, E_SOURCE_EXTENSION_WEBDAV_BACKEND)));
+    const QUrl url(QString::fromUtf8(g_uri_to_string(address)));
+    g_uri_unref(address);
+    g_object_unref(made);
+    g_object_unref(registry);
+
+    // The server holds the list, and a checklist's tasks reach it.
+    QNetworkAccessManager network;
+    const auto ask = [&](const QUrl &at, const QByteArray &method) {
+        QNetworkRequest request(at);
+        request.setRawHeader("Depth", "1");
+        const std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, wait));
+        return reply->readAll();
+    };
+    EXPECT_TRUE(ask(url, "PROPFIND").contains("Lumivane"));
+    const QUuid block = QUuid::createUuid();
+    await<RemindersGateway::CreatedReminders>([&](auto done) {
+        gateway.applyChanges({{block, {QStringLiteral("Milk"), false, {}}}}, {}, {}, list.id, done);
+    });
+    const auto task
+        = QRegularExpression(u"href>([^<]*\\.ics)<"_qs).match(QString::fromUtf8(ask(url, "PROPFIND")));
+    ASSERT_TRUE(task.hasMatch());
+    EXPECT_TRUE(ask(url.resolved(QUrl(task.captured(1))), "GET").contains("SUMMARY:Milk"));
 }
 
 TEST(EdsGatewayModule, TheProgramLoadsTheGatewayThatReachesTheService)
