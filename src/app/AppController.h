@@ -184,6 +184,8 @@ public:
     // A note of `text` without its surrounding white space, below and right of the pointer,
     // leaving the keyboard where it is; a beep when nothing is left.
     void createNoteFromText(const QString &text);
+    // The same for texts handed over together, in one save; one note is as above.
+    void createNotesFromTexts(const QStringList &texts);
     // Hides every window of the application until the user next reaches it (the tray icon, a
     // hotkey that shows notes, a new note): a hiding that lasts this session only, unlike the
     // notes-hidden switch.
@@ -192,6 +194,8 @@ public:
     void beep() const;
 
 private:
+    // Where a note of handed-over text goes: below and right of the pointer.
+    QPointF besidePointer() const;
     // Brings back the windows that hideApplication() took away.
     void applicationDidUnhide();
     void startSyncs();

@@ -132,10 +132,15 @@ void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenIn
         // Asking where the pointer is waits for the X server: once for all the windows.
         if (!m_home && !screens.isEmpty())
             m_home = defaultVisibleFrame(screens);
-        const std::optional<QPointF> origin
-            = m_home ? std::optional(defaultPlace(*m_home, waiting.cascade)) : std::nullopt;
+        const std::optional<QPointF> origin = waiting.origin ? waiting.origin
+            : m_home ? std::optional(defaultPlace(*m_home, waiting.cascade))
+                     : std::nullopt;
         window = &makeWindow(note, screens, origin, waiting.cascade);
     } else if (window->panel().isVisible()) {
+        return;
+    }
+    if (waiting.isNew) {
+        window->show(false);
         return;
     }
     window->showBelow(m_showingBelow ? m_lastShown : nullptr);
@@ -211,12 +216,16 @@ int NoteWindowManager::cascadeOf(const QUuid &noteID) const
     return found == notes.end() ? 0 : int(std::distance(found, notes.end()) - 1) % cascadeLength;
 }
 
+std::optional<QPointF> NoteWindowManager::originAt(std::optional<QPointF> at)
+{
+    // The point is the window's top-left corner; a frame's origin is its bottom-left one.
+    return at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
+}
+
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
-    // The point is the window's top-left corner; a frame's origin is its bottom-left one.
-    const std::optional<QPointF> origin
-        = at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
+    const std::optional<QPointF> origin = originAt(at);
     m_pendingOrigin = origin;
     const QList<ScreenInfo> screens = currentScreens();
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
@@ -231,8 +240,30 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
         window = &makeWindow(note, screens, origin, openCascade());
     // The new note first, in front; hidden notes come back below it.
     window->show(focus);
-    showHiddenNotesBelow(window->panel());
+    showHiddenNotes(&window->panel());
     return note;
+}
+
+void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents)
+{
+    // Hidden notes come back first: the new ones come after them, in front.
+    showHiddenNotes(nullptr);
+    // They come in front of the window that was to stay there, too.
+    m_front.clear();
+    const QList<NoteColor> colors
+        = m_settings.nextNewNoteColors(*QRandomGenerator::system(), contents.size());
+    const Timestamp now = Timestamp::now();
+    QList<std::shared_ptr<Note>> notes;
+    notes.reserve(contents.size());
+    for (qsizetype i = 0; i < contents.size(); ++i) {
+        notes.append(std::make_shared<Note>(
+            QUuid::createUuid(), contents[i], colors[i], m_settings.defaultOpacity(), now));
+    }
+    m_pendingOrigin = originAt(at);
+    m_creatingTogether = true;
+    m_store.create(notes, ChangeOrigin::app);
+    m_creatingTogether = false;
+    m_pendingOrigin.reset();
 }
 
 void NoteWindowManager::showNote(Note &note)
@@ -259,16 +290,16 @@ void NoteWindowManager::showNote(Note &note)
         window->reapplyPlacement(screens);
     // The chosen note first, in front with the keyboard; hidden notes come back below it.
     window->show(true);
-    showHiddenNotesBelow(window->panel());
+    showHiddenNotes(&window->panel());
 }
 
-void NoteWindowManager::showHiddenNotesBelow(NotePanel &front)
+void NoteWindowManager::showHiddenNotes(NotePanel *front)
 {
     if (notesShown())
         return;
     const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
     m_settings.setNotesHidden(false);
-    showAllWindows(&front);
+    showAllWindows(front);
     if (wasApplicationHidden)
         Q_EMIT applicationUnhidden();
 }
@@ -434,6 +465,11 @@ void NoteWindowManager::handle(const StoreEvent &event)
         // While notes are hidden the window waits until they are shown.
         if (!note || note->isDeleted() || window || !notesShown())
             return;
+        if (m_creatingTogether) {
+            m_waiting.push_back({note->id(), openCascade(), m_pendingOrigin, true});
+            m_sliceTimer.start();
+            return;
+        }
         makeWindow(note, currentScreens(), m_pendingOrigin, openCascade()).show(false);
         return;
     case Kind::content:

@@ -90,6 +90,9 @@ public:
     // the keyboard goes to the new note. Hidden notes come back.
     std::shared_ptr<Note> createNote(
         std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus);
+    // Creates notes that arrive together, each as createNote() without focus would, in one save
+    // and one write of the settings; their windows come a slice at a time, the last in front.
+    void createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents);
     // Brings a live note forward with the keyboard in its editor: shown, expanded, reachable, and
     // letting clicks reach it.
     void showNote(Note &note);
@@ -148,6 +151,9 @@ private:
     struct Waiting {
         QUuid noteID;
         int cascade;
+        // A new note's: where it was asked to go, and it comes in front of every other.
+        std::optional<QPointF> origin = std::nullopt;
+        bool isNew = false;
     };
 
     // Where a window goes when nothing is remembered: the top-right corner of the visible frame
@@ -167,8 +173,10 @@ private:
     // first, each in front of the ones before it, as a window manager restacks all its windows
     // for every request.
     void showAllWindows(NotePanel *front);
-    // Hidden notes come back below the window in front.
-    void showHiddenNotesBelow(NotePanel &front);
+    // Hidden notes come back below the window in front (none: in their own order).
+    void showHiddenNotes(NotePanel *front);
+    // The window top-left corner `at` asks for, as a frame origin.
+    static std::optional<QPointF> originAt(std::optional<QPointF> at);
     void showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens);
     void hideAllWindows();
     void watchScreen(QScreen *screen);
@@ -183,6 +191,8 @@ private:
     IntegrationMenuProvider m_integrationMenuProvider;
     // The origin asked for the note being created, while its created event is handled.
     std::optional<QPointF> m_pendingOrigin;
+    // Whether the notes being created arrived together: their windows wait their turn.
+    bool m_creatingTogether = false;
     std::deque<Waiting> m_waiting;
     QTimer m_sliceTimer;
     std::chrono::milliseconds m_sliceBudget = standardSliceBudget;
