@@ -1,12 +1,12 @@
 // The note store against bare SQLite on the same file, and the store's cost as the number of
 // notes grows where the work does not.
 //
-// Goals: opening a store of 1,000 notes takes at most 2x a bare open + SELECT * of the same
-// table, and one edit of a 10 KB note (updateDocument, which saves) at most 1.5x a bare
-// single-row UPDATE transaction with the same pragmas (WAL, synchronous=FULL). Purging 1,000
-// expired notes among 10,000 costs at most 1.5x per note what purging 100 among 1,000 does;
-// one search over 10,000 notes takes under 5 ms; one edit's save at 10,000 notes takes at
-// most 1.3x the same at 10 notes. The goals are checked at the end of the run.
+// Goals: opening a store of 1,000 notes, and one of 10,000 everyday notes, takes at most 2x a bare
+// open + SELECT * of the same table, and one edit of a 10 KB note (updateDocument, which saves) at most 1.5x
+// a bare single-row UPDATE transaction with the same pragmas (WAL, synchronous=FULL). Purging 1,000 expired
+// notes among 10,000 costs at most 1.5x per note what purging 100 among 1,000 does; one search over 10,000
+// notes takes under 5 ms; one edit's save at 10,000 notes takes at most 1.3x the same at 10 notes. The goals
+// are checked at the end of the run.
 
 #include "RatioReporter.h"
 #include "model/NoteDocument.h"
@@ -115,24 +115,17 @@ private:
     QUuid m_largeNoteID;
 };
 
+void openStore(benchmark::State &state, const QString &path);
+
 void BM_OpenStore(benchmark::State &state)
 {
-    const QString path = Fixture::shared().path();
-    for (auto _ : state) {
-        auto store = NoteStore::open(path);
-        benchmark::DoNotOptimize(store->notes().size());
-        // Closing checkpoints the WAL; that belongs to quitting, not to opening.
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-    }
+    openStore(state, Fixture::shared().path());
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Opening a connection and stepping through every column of every row.
-void BM_BareOpenSelectAll(benchmark::State &state)
+void bareOpenSelectAll(benchmark::State &state, const QString &path)
 {
-    const QString path = Fixture::shared().path();
     for (auto _ : state) {
         SqliteDatabase database = SqliteDatabase::open(path, SqliteDatabase::Mode::readWrite);
         sqlite3_stmt *select = nullptr;
@@ -148,7 +141,37 @@ void BM_BareOpenSelectAll(benchmark::State &state)
         benchmark::DoNotOptimize(bytes);
     }
 }
+
+void openStore(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        auto store = NoteStore::open(path);
+        benchmark::DoNotOptimize(store->notes().size());
+        // Closing checkpoints the WAL; that belongs to quitting, not to opening.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BareOpenSelectAll(benchmark::State &state)
+{
+    bareOpenSelectAll(state, Fixture::shared().path());
+}
 BENCHMARK(BM_BareOpenSelectAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a start with notes hidden reads: every note of a large store.
+void BM_OpenEverydayStore(benchmark::State &state)
+{
+    openStore(state, templateStore(int(state.range(0)), 0));
+}
+BENCHMARK(BM_OpenEverydayStore)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareOpenSelectAllEveryday(benchmark::State &state)
+{
+    bareOpenSelectAll(state, templateStore(int(state.range(0)), 0));
+}
+BENCHMARK(BM_BareOpenSelectAllEveryday)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EditLargeNote(benchmark::State &state)
 {
@@ -317,6 +340,8 @@ int main(int argc, char **argv)
         {
             {"open 1,000 notes / bare open and SELECT *", "BM_OpenStore/real_time",
                 "BM_BareOpenSelectAll/real_time", 2.0, {}},
+            {"open 10,000 everyday notes / bare open and SELECT *", "BM_OpenEverydayStore/10000/real_time",
+                "BM_BareOpenSelectAllEveryday/10000/real_time", 2.0, {}},
             {"edit a 10 KB note / bare UPDATE", "BM_EditLargeNote/real_time",
                 "BM_BareUpdateLargeNote/real_time", 1.5, {}},
             {"purge per note: 1,000 of 10,000 / 100 of 1,000", "BM_PurgeExpiredTrash/10000/1000/real_time",

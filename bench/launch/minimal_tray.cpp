@@ -1,12 +1,9 @@
-// The floor of the launch-time benchmark: the least a Qt tray application does before it is
-// usable (the application object and a tray icon), reporting like Lumivane's launch line
-// once its event loop runs, then quitting.
+// The floor of the start-up benchmarks: the least a Qt tray application does before it is
+// usable (the application object and a tray icon). It runs until it is ended.
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <QTimer>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -24,11 +21,5 @@ int main(int argc, char **argv)
     QSystemTrayIcon icon {QIcon(pixmap)};
     icon.setToolTip(QStringLiteral("Minimal"));
     icon.show();
-
-    QTimer::singleShot(0, &application, [&application] {
-        std::fputs("Launch finished\n", stderr);
-        std::fflush(stderr);
-        application.quit();
-    });
     return application.exec();
 }

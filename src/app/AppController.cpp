@@ -43,6 +43,8 @@
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -97,14 +99,14 @@ AppController::AppController(std::unique_ptr<AppSettings> settings, std::unique_
 
 AppController::~AppController() = default;
 
-void AppController::start()
+void AppController::start(std::unique_ptr<QSystemTrayIcon> shownIcon)
 {
     purgeExpiredTrash();
     m_updates->configure();
     m_windowManager->start();
 
     m_statusItem = std::make_unique<StatusItemController>(*this, *m_options.windowSystem);
-    m_statusItem->install();
+    m_statusItem->install(std::move(shownIcon));
     startHotkeysAndServices();
 
     // On the clock that counts sleep: a day spent asleep is a day of the wait, so a purge

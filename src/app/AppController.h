@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -89,7 +90,8 @@ public:
         const QString &dataDirectory, std::unique_ptr<LaunchGuard> launchGuard, Options options);
     ~AppController() override;
 
-    void start();
+    // Starts the services; the tray icon, when the launch has already shown it, is taken over.
+    void start(std::unique_ptr<QSystemTrayIcon> shownIcon = nullptr);
 
     AppSettings &settings() const override { return *m_settings; }
     NoteWindowManager &windowManager() const override { return *m_windowManager; }
@@ -182,6 +184,8 @@ public:
     // A note of `text` without its surrounding white space, below and right of the pointer,
     // leaving the keyboard where it is; a beep when nothing is left.
     void createNoteFromText(const QString &text);
+    // The same for texts handed over together, in one save; one note is as above.
+    void createNotesFromTexts(const QStringList &texts);
     // Hides every window of the application until the user next reaches it (the tray icon, a
     // hotkey that shows notes, a new note): a hiding that lasts this session only, unlike the
     // notes-hidden switch.
@@ -190,6 +194,8 @@ public:
     void beep() const;
 
 private:
+    // Where a note of handed-over text goes: below and right of the pointer.
+    QPointF besidePointer() const;
     // Brings back the windows that hideApplication() took away.
     void applicationDidUnhide();
     void startSyncs();

@@ -76,10 +76,8 @@ void AppController::startHotkeysAndServices()
 
     const QPointer<AppController> self(this);
     m_servicesProvider = std::make_unique<ServicesProvider>([self](const QStringList &texts) {
-        for (const QString &text : texts) {
-            if (self)
-                self->createNoteFromText(text);
-        }
+        if (self)
+            self->createNotesFromTexts(texts);
     });
     m_servicesProvider->registerOnSessionBus();
 }
@@ -124,9 +122,28 @@ void AppController::createNoteFromText(const QString &text)
         beep();
         return;
     }
+    m_windowManager->createNote(besidePointer(), NoteDocument::fromPlainText(trimmed), std::nullopt, false);
+}
+
+void AppController::createNotesFromTexts(const QStringList &texts)
+{
+    if (texts.size() == 1) {
+        createNoteFromText(texts.constFirst());
+        return;
+    }
+    QList<NoteDocument> contents;
+    for (const QString &text : texts) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            contents.append(NoteDocument::fromPlainText(trimmed));
+    }
+    m_windowManager->createNotes(besidePointer(), contents);
+}
+
+QPointF AppController::besidePointer() const
+{
     const QPointF pointer = mouseLocation();
-    m_windowManager->createNote(QPointF(pointer.x() + 16, pointer.y() - 16),
-        NoteDocument::fromPlainText(trimmed), std::nullopt, false);
+    return QPointF(pointer.x() + 16, pointer.y() - 16);
 }
 
 void AppController::hideApplication()

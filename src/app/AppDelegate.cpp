@@ -14,13 +14,14 @@
 #include "platform/session/DisplayPlatform.h"
 #include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
-#include "platform/update/AppImageUpdater.h"
+#include "platform/update/UpdatePreferences.h"
 #include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
 #include "sync/CloudAccountSettings.h"
+#include "tray/StatusItemController.h"
 #include "windows/NoteWindowManager.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,8 +41,8 @@ QStringList preferenceKeys()
     QStringList keys = AppSettings::keys() + HotkeyShortcuts::allNames();
     for (const char *key :
         {LaunchGuard::counterKey, AppMover::doNotAskKey, CloudAccountSettings::serverAddressKey,
-            CloudAccountSettings::userNameKey, AppImageUpdater::automaticChecksKey,
-            AppImageUpdater::automaticDownloadsKey, AppImageUpdater::lastCheckKey})
+            CloudAccountSettings::userNameKey, UpdatePreferences::automaticChecksKey,
+            UpdatePreferences::automaticDownloadsKey, UpdatePreferences::lastCheckKey})
         keys.append(QString::fromLatin1(key));
     return keys;
 }
@@ -148,6 +150,8 @@ void AppDelegate::applicationDidFinishLaunching()
     const QString dataDirectory = QFileInfo(*storePath).path();
     if (!lockDataDirectory(dataDirectory))
         return;
+    // The icon is what the user looks for first: in the tray before the notes are read.
+    std::unique_ptr<QSystemTrayIcon> trayIcon = StatusItemController::showIcon(settings->notesHidden());
     std::unique_ptr<NoteStore> store = NoteStore::open(*storePath, &error);
     if (!store) {
         storeOpenFailed(error.description());
@@ -161,7 +165,7 @@ void AppDelegate::applicationDidFinishLaunching()
     options.usesDefaultLocation = environment.usesDefaultLocation();
     m_controller = std::make_unique<AppController>(
         std::move(settings), std::move(store), dataDirectory, std::move(guard), options);
-    m_controller->start();
+    m_controller->start(std::move(trayIcon));
     // The menu's items reach a window as it first becomes active, which the notes just opened
     // are not: the menu waits until they are open.
     buildMainMenu();

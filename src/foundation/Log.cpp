@@ -36,6 +36,12 @@ void updateFailed(const QString &error)
     qCWarning(app, "Update failed: %s", qUtf8Printable(error));
 }
 
+void onlineModuleNotLoaded(const QString &error)
+{
+    qCWarning(app, "Sync and updates are unavailable: the online module could not be loaded: %s",
+        qUtf8Printable(error));
+}
+
 void hotkeyNotRegistered(const QString &name, const QString &combination, const QString &reason)
 {
     qCWarning(app, "Could not register the hotkey %s (%s): %s", qUtf8Printable(name),

@@ -22,6 +22,7 @@ void startingWithSyncingPaused();
 void couldNotMoveToApplications(const QString &error);
 void installingUpdateWhileIdle();
 void updateFailed(const QString &error);
+void onlineModuleNotLoaded(const QString &error);
 void hotkeyNotRegistered(const QString &name, const QString &combination, const QString &reason);
 void servicesNotOffered(const QString &reason);
 void selectionCaptureFoundNothing();

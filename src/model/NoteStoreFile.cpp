@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
@@ -122,19 +121,33 @@ int copyFile(const QString &from, const QString &to)
     return code;
 }
 
+// "<store>.XXXXXX.new", ".new-journal", ".probe" or ".check", with six ASCII letters or digits.
+// Read by hand: a pattern would load the regular expression engine on every start.
+bool isLeftoverName(QStringView name, QStringView storeName)
+{
+    if (!name.startsWith(storeName) || name.size() < storeName.size() + 9 || name[storeName.size()] != u'.')
+        return false;
+    const QStringView rest = name.mid(storeName.size() + 1);
+    const auto isAsciiAlphanumeric = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    if (rest[6] != u'.' || !std::all_of(rest.begin(), rest.begin() + 6, isAsciiAlphanumeric))
+        return false;
+    const QStringView kind = rest.mid(7);
+    return kind == u"new" || kind == u"new-journal" || kind == u"probe" || kind == u"check";
+}
+
 // What an interrupted creation or check of the store at `path` leaves behind: the new file
 // with its journal, the writability probe, the folder of a private copy.
 void removeLeftovers(const QString &path)
 {
     const QFileInfo store(path);
-    const QRegularExpression ours(QStringLiteral("^%1\\.[A-Za-z0-9]{6}\\.(new(-journal)?|probe|check)$")
-                                      .arg(QRegularExpression::escape(store.fileName())));
     const QDir folder = store.absoluteDir();
     QStringList removed;
-    const QFileInfoList entries = folder.entryInfoList({store.fileName() + QStringLiteral(".*")},
-        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries
+        = folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        if (!ours.match(entry.fileName()).hasMatch())
+        if (!isLeftoverName(entry.fileName(), store.fileName()))
             continue;
         // A link in the place of a leftover goes, never what it points to.
         const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()

@@ -1,33 +1,20 @@
 #include "reminders/RemindersGatewayModule.h"
 
-#include "BuildInfo.h"
 #include "foundation/Log.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include "platform/modules/ProgramModule.h"
 
 QStringList RemindersGatewayModule::folders()
 {
-    const QDir program(QCoreApplication::applicationDirPath());
-    return {program.path(), QDir::cleanPath(program.filePath(QString::fromUtf8(BuildInfo::installedModuleFolder)))};
+    return ProgramModule::folders();
 }
 
 std::unique_ptr<RemindersGateway> RemindersGatewayModule::load(const QStringList &folders)
 {
     using Make = RemindersGateway *(*)();
-    QString error = QStringLiteral("%1 is in none of %2").arg(QString::fromLatin1(fileName), folders.join(u", "));
-    for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(QString::fromLatin1(fileName));
-        if (!QFileInfo::exists(path))
-            continue;
-        // QLibrary leaves the module loaded when it goes: the gateway's code lives there.
-        QLibrary library(path);
-        if (const auto make = reinterpret_cast<Make>(library.resolve(entryPoint)))
-            return std::unique_ptr<RemindersGateway>(make());
-        error = library.errorString();
-    }
+    QString error;
+    if (const auto make
+        = reinterpret_cast<Make>(ProgramModule::resolve(fileName, entryPoint, folders, error)))
+        return std::unique_ptr<RemindersGateway>(make());
     Log::taskServiceModuleNotLoaded(error);
     return nullptr;
 }

@@ -192,16 +192,27 @@ void AppSettings::setCaptureUsesAccessibility(bool value)
 
 NoteColor AppSettings::nextNewNoteColor(QRandomGenerator &random)
 {
+    return nextNewNoteColors(random, 1).constFirst();
+}
+
+QList<NoteColor> AppSettings::nextNewNoteColors(QRandomGenerator &random, qsizetype count)
+{
     if (!m_randomNewNoteColors)
-        return m_defaultColor;
-    const std::optional<NoteColor> last
+        return QList<NoteColor>(count, m_defaultColor);
+    std::optional<NoteColor> last
         = noteColorFromRawValue(m_defaults.string(lastNewNoteColorKey).value_or(QString()));
-    QList<NoteColor> candidates;
-    for (NoteColor color : allNoteColors) {
-        if (color != last)
-            candidates.append(color);
+    QList<NoteColor> chosen;
+    chosen.reserve(count);
+    while (chosen.size() < count) {
+        QList<NoteColor> candidates;
+        for (NoteColor color : allNoteColors) {
+            if (color != last)
+                candidates.append(color);
+        }
+        last = candidates.at(uniformBelow(random, quint32(candidates.size())));
+        chosen.append(*last);
     }
-    const NoteColor chosen = candidates.at(uniformBelow(random, quint32(candidates.size())));
-    m_defaults.setString(lastNewNoteColorKey, rawValue(chosen));
+    if (last)
+        m_defaults.setString(lastNewNoteColorKey, rawValue(*last));
     return chosen;
 }

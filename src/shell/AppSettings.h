@@ -88,6 +88,9 @@ public:
     // colours on a random one that differs from the previous random pick (remembered under
     // "lastNewNoteColor", so also across launches).
     NoteColor nextNewNoteColor(QRandomGenerator &random);
+    // The colours of `count` new notes made together, each picked as above; the settings are
+    // written once.
+    QList<NoteColor> nextNewNoteColors(QRandomGenerator &random, qsizetype count);
 
 Q_SIGNALS:
     void defaultColorChanged();

@@ -3,11 +3,9 @@
 #include "BuildInfo.h"
 #include "foundation/Log.h"
 #include "platform/alerts/MessageBoxAlertPresenter.h"
-#include "platform/idle/IdleTime.h"
+#include "platform/online/OnlineModule.h"
 #include "platform/process/Relauncher.h"
-#include "platform/update/AppImageUpdater.h"
 #include "platform/update/StandardUpdateUserDriver.h"
-#include "platform/update/UpdateSignature.h"
 #include "shell/DefaultsUpdatePreferences.h"
 
 #include <QGuiApplication>
@@ -41,15 +39,22 @@ UpdateController::Options UpdateController::standardOptions(UpdatePreferences &p
 {
     Options options;
     options.signingKey = QString::fromUtf8(BuildInfo::updateSigningKey);
-    options.idleSeconds = &secondsSinceLastInput;
+    // Asked only while an update waits to be installed, once the updater has loaded the module.
+    options.idleSeconds = []() -> std::optional<double> {
+        OnlineServices *online = OnlineModule::services();
+        return online ? online->secondsSinceLastInput() : std::nullopt;
+    };
     options.makeUpdater = [&preferences](UpdaterDelegate &delegate) -> std::unique_ptr<SoftwareUpdater> {
         const QString appImage = qEnvironmentVariable("APPIMAGE");
         if (appImage.isEmpty())
             return nullptr;
-        AppImageUpdater::Configuration configuration;
+        OnlineServices *online = OnlineModule::services();
+        if (!online)
+            return nullptr;
+        AppImageUpdaterConfiguration configuration;
         configuration.feedURL = QUrl(QString::fromUtf8(BuildInfo::updateFeedURL));
-        configuration.publicKey = UpdateSignature::publicKey(QString::fromUtf8(BuildInfo::updateSigningKey))
-                                      .value_or(QByteArray());
+        configuration.publicKey
+            = online->updatePublicKey(QString::fromUtf8(BuildInfo::updateSigningKey)).value_or(QByteArray());
         configuration.appImagePath = appImage;
         configuration.currentVersion = QString::fromUtf8(BuildInfo::shortVersion);
         configuration.currentBuild = QByteArray(BuildInfo::buildNumber).toLongLong();
@@ -59,10 +64,8 @@ UpdateController::Options UpdateController::standardOptions(UpdatePreferences &p
         configuration.relaunch = &Relauncher::relaunchAfterExit;
         configuration.quit
             = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-        auto updater = std::make_unique<AppImageUpdater>(
+        return online->makeAppImageUpdater(
             configuration, preferences, delegate, std::make_unique<StandardUpdateUserDriver>(updateAlerts()));
-        updater->start();
-        return updater;
     };
     return options;
 }

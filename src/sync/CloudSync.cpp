@@ -3,9 +3,10 @@
 #include "BuildInfo.h"
 #include "foundation/Log.h"
 #include "model/NoteStore.h"
-#include "platform/cloud/KeychainSecretStore.h"
-#include "platform/cloud/SystemNetworkReachability.h"
-#include "platform/cloud/WebDavCloudDatabase.h"
+#include "platform/online/LazyNetworkReachability.h"
+#include "platform/online/LazySecretStore.h"
+#include "platform/online/OnlineModule.h"
+#include "platform/online/UnavailableCloudDatabase.h"
 #include "shell/AppSettings.h"
 #include "shell/UserDefaults.h"
 #include "sync/NoteRecord.h"
@@ -15,10 +16,14 @@
 CloudSync::Services CloudSync::systemServices()
 {
     Services services;
-    services.makeDatabase
-        = [](const CloudAccount &account) { return std::make_unique<WebDavCloudDatabase>(account); };
-    services.secrets = std::make_shared<KeychainSecretStore>();
-    services.reachability = std::make_shared<SystemNetworkReachability>();
+    // HTTP, the keyring and the network's state load once an account is used.
+    services.makeDatabase = [](const CloudAccount &account) -> std::unique_ptr<CloudDatabase> {
+        if (OnlineServices *online = OnlineModule::services())
+            return online->makeCloudDatabase(account);
+        return std::make_unique<UnavailableCloudDatabase>(account.identifier());
+    };
+    services.secrets = std::make_shared<LazySecretStore>();
+    services.reachability = std::make_shared<LazyNetworkReachability>();
     return services;
 }
 

@@ -92,7 +92,7 @@ void OnboardingWindowController::placeWelcomeNote()
 {
     const std::shared_ptr<Note> note = m_controller.welcomeNote();
     NoteWindowManager &windows = m_controller.windowManager();
-    NoteWindowController *noteWindow = note ? windows.controller(note->id()) : nullptr;
+    NoteWindowController *noteWindow = note ? windows.openedWindow(note->id()) : nullptr;
     if (!noteWindow)
         return;
     const ScreenCoordinates coordinates = ScreenCoordinates::current();

@@ -67,11 +67,35 @@ QIcon StatusItemController::symbolIcon(const QString &name, bool dimmed)
         new SymbolIconEngine(QStringLiteral(":/icons/%1.svg").arg(name), dimmed ? dimmedOpacity : 1.0));
 }
 
-void StatusItemController::install()
+std::unique_ptr<QSystemTrayIcon> StatusItemController::showIcon(bool notesHidden)
+{
+    auto icon = std::make_unique<QSystemTrayIcon>();
+    // Click-through is known once the notes are read; install() says so then.
+    show(*icon, notesHidden, label(notesHidden, false));
+    icon->show();
+    // The request to the tray goes now, not once the launch is over.
+    WindowSystem::current().flush();
+    return icon;
+}
+
+void StatusItemController::show(QSystemTrayIcon &icon, bool notesHidden, const QString &label)
+{
+    // Hidden notes show the plain sheet, drawn faded; it stays clickable.
+    icon.setIcon(symbolIcon(notesHidden ? QStringLiteral("note") : QStringLiteral("note.text"), notesHidden));
+    // Trays show no accessible description of their own: the tool tip (the title of a
+    // StatusNotifierItem's tip) carries the state for everyone.
+    icon.setToolTip(label);
+}
+
+void StatusItemController::install(std::unique_ptr<QSystemTrayIcon> shown)
 {
     if (m_statusItem)
         return;
-    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    if (shown) {
+        m_label = shown->toolTip();
+        m_showsHidden = m_controller.settings().notesHidden();
+    }
+    m_statusItem = shown ? std::move(shown) : std::make_unique<QSystemTrayIcon>();
     // Every click opens the popover, or closes it; there is no context menu.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
@@ -103,11 +127,7 @@ void StatusItemController::updateIcon()
         return;
     m_label = newLabel;
     m_showsHidden = hidden;
-    // Hidden notes show the plain sheet, drawn faded; it stays clickable.
-    m_statusItem->setIcon(symbolIcon(hidden ? QStringLiteral("note") : QStringLiteral("note.text"), hidden));
-    // Trays show no accessible description of their own: the tool tip (the title of a
-    // StatusNotifierItem's tip) carries the state for everyone.
-    m_statusItem->setToolTip(m_label);
+    show(*m_statusItem, hidden, m_label);
 }
 
 void StatusItemController::applySharingType()

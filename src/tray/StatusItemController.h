@@ -3,11 +3,11 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <memory>
 
 class PopoverView;
 class PopoverWindow;
-class QSystemTrayIcon;
 class TrayHost;
 class WindowSystem;
 
@@ -22,8 +22,12 @@ public:
     StatusItemController(TrayHost &controller, WindowSystem &windowSystem, QObject *parent = nullptr);
     ~StatusItemController() override;
 
-    // Puts the icon into the tray and wires its clicks to togglePopover(). Called once.
-    void install();
+    // The tray icon as the hidden-notes state shows it, put into the tray before anything else
+    // is built: it is what the user looks for first. install() takes it over.
+    static std::unique_ptr<QSystemTrayIcon> showIcon(bool notesHidden);
+    // Puts the icon into the tray, or takes over the one already there, and wires its clicks to
+    // togglePopover(). Called once.
+    void install(std::unique_ptr<QSystemTrayIcon> shown = nullptr);
     // Follows the hidden-notes and click-through states: icon, dimming and label.
     void updateIcon();
     // Gives the popover's window the sharing type of the setting, while it is shown.
@@ -59,6 +63,7 @@ public:
     static QIcon symbolIcon(const QString &name, bool dimmed);
 
 private:
+    static void show(QSystemTrayIcon &icon, bool notesHidden, const QString &label);
     QRect popoverAnchor() const;
     bool keyboardStaysInApplication() const;
 

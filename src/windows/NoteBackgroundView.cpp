@@ -4,13 +4,19 @@
 #include "model/NotePalette.h"
 
 #include <QChildEvent>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <list>
 
 namespace {
 
 // The border or the click-through outline, on top of every sibling and never in the way of
-// the mouse.
+// the mouse. It is drawn once per size and look and copied: every paint of a child below it,
+// a keystroke's included, paints it again.
 class NoteEdge final : public QWidget {
 public:
     explicit NoteEdge(NoteBackgroundView &background)
@@ -23,35 +29,95 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        const Look look {size(), devicePixelRatioF(), m_background.isClickThrough(), ink()};
+        const QImage &image = drawn(look);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        // Only the band along the edges holds anything: the rest need not be blended.
+        const int band = int(std::ceil(NoteBackgroundView::cornerRadius + NoteBackgroundView::outlineInset
+            + NoteBackgroundView::outlineWidth));
+        const QRect all = rect();
+        const QRect strips[] = {QRect(0, 0, all.width(), band),
+            QRect(0, all.height() - band, all.width(), band), QRect(0, band, band, all.height() - 2 * band),
+            QRect(all.width() - band, band, band, all.height() - 2 * band)};
+        for (const QRect &strip : strips) {
+            const QRect part = strip.intersected(event->rect()).intersected(all);
+            if (!part.isEmpty())
+                painter.drawImage(QRectF(part), image, scaled(QRectF(part), look.ratio));
+        }
+    }
+
+private:
+    struct Look {
+        QSize size;
+        qreal ratio;
+        bool clickThrough;
+        QRgb ink;
+        bool operator==(const Look &) const = default;
+    };
+
+    QRgb ink() const
+    {
         const Appearance appearance = appearanceOf(palette());
-        if (m_background.isClickThrough()) {
-            QPen pen(EditorStyle::iconColor().resolved(appearance), NoteBackgroundView::outlineWidth);
+        if (m_background.isClickThrough())
+            return EditorStyle::iconColor().resolved(appearance).rgba();
+        QColor border = isDarkAppearance(appearance) ? QColor(Qt::white) : QColor(Qt::black);
+        border.setAlphaF(NoteBackgroundView::borderAlpha);
+        return border.rgba();
+    }
+
+    static QRectF scaled(const QRectF &rect, qreal ratio)
+    {
+        return QRectF(rect.topLeft() * ratio, rect.size() * ratio);
+    }
+
+    // Notes mostly share a size: the last few looks drawn serve the next windows.
+    static const QImage &drawn(const Look &look)
+    {
+        static std::list<std::pair<Look, QImage>> recent;
+        constexpr size_t kept = 4;
+        const auto found = std::find_if(
+            recent.begin(), recent.end(), [&look](const auto &entry) { return entry.first == look; });
+        if (found != recent.end()) {
+            recent.splice(recent.begin(), recent, found);
+            return recent.front().second;
+        }
+        recent.emplace_front(look, draw(look));
+        if (recent.size() > kept)
+            recent.pop_back();
+        return recent.front().second;
+    }
+
+    static QImage draw(const Look &look)
+    {
+        QImage image(look.size * look.ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(look.ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF bounds(QPointF(0, 0), QSizeF(look.size));
+        if (look.clickThrough) {
+            QPen pen(QColor::fromRgba(look.ink), NoteBackgroundView::outlineWidth);
             // Qt measures dashes in pen widths.
             pen.setDashPattern({NoteBackgroundView::outlineDash / NoteBackgroundView::outlineWidth,
                 NoteBackgroundView::outlineGap / NoteBackgroundView::outlineWidth});
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
             const qreal inset = NoteBackgroundView::outlineInset;
-            painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+            painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset),
                 NoteBackgroundView::outlineCornerRadius, NoteBackgroundView::outlineCornerRadius);
-            return;
+            return image;
         }
-        QColor border = isDarkAppearance(appearance) ? QColor(Qt::white) : QColor(Qt::black);
-        border.setAlphaF(NoteBackgroundView::borderAlpha);
-        painter.setPen(QPen(border, NoteBackgroundView::borderWidth));
-        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(look.ink), NoteBackgroundView::borderWidth));
         // The border lies inside the body, as a layer's border does.
         const qreal half = NoteBackgroundView::borderWidth / 2;
         const qreal radius = NoteBackgroundView::cornerRadius - half;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+        painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), radius, radius);
+        return image;
     }
 
-private:
     const NoteBackgroundView &m_background;
 };
 

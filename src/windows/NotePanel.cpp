@@ -143,6 +143,13 @@ void NotePanel::giveBackFocus()
     m_windowSystem.giveBackFocus();
 }
 
+void NotePanel::showBelow(const NotePanel &above)
+{
+    m_stackBelow = &above;
+    show();
+    m_stackBelow.clear();
+}
+
 void NotePanel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -156,6 +163,8 @@ void NotePanel::showEvent(QShowEvent *event)
 {
     // Sent before the window is mapped, so the window manager sees the states as it maps it.
     m_windowSystem.makeFloating(*windowHandle());
+    if (m_stackBelow)
+        m_windowSystem.stackBelow(*windowHandle(), *m_stackBelow->windowHandle());
     m_positionChecked = false;
     QWidget::showEvent(event);
 }

@@ -35,6 +35,8 @@ public:
     bool ignoresMouseEvents() const;
     void setIgnoresMouseEvents(bool ignores);
 
+    // Shows the panel right below another one, where it otherwise would come in front.
+    void showBelow(const NotePanel &above);
     // Whether the user may move the panel. The window manager is asked not to move an immovable
     // one; one that moves it anyway is the controller's to answer.
     bool isMovable() const { return m_movable; }
@@ -70,4 +72,6 @@ private:
     bool m_movable = true;
     // Whether the position was checked with the window system since the panel was last shown.
     bool m_positionChecked = false;
+    // The panel this one is shown below, while it is being shown.
+    QPointer<const NotePanel> m_stackBelow;
 };

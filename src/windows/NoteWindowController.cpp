@@ -119,7 +119,7 @@ NoteWindowController::NoteWindowController(
     loadAtSize(ScreenCoordinates::current().toQtRect(initial).size());
 
     const QString title = accessibilityTitle();
-    m_panel = std::make_unique<NotePanel>(initial, title);
+    m_panel = std::make_unique<NotePanel>(initial, m_manager.windowSystem(), title);
     m_panel->setContentView(m_background);
     m_panel->installEventFilter(this);
     m_header->setDelegate(this);
@@ -219,10 +219,7 @@ void NoteWindowController::show(bool focus)
 {
     // A window mapped for the first time is already above the others.
     const bool shownBefore = m_panel->testAttribute(Qt::WA_WState_ExplicitShowHide);
-    // A panel has no way back from the window manager's minimise; showing it is that way, and
-    // a minimised window would otherwise be mapped minimised again.
-    if (m_panel->isMinimized())
-        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
+    unminimise();
     m_panel->show();
     if (shownBefore)
         m_panel->raise();
@@ -231,6 +228,23 @@ void NoteWindowController::show(bool focus)
     // Asked of the window manager; the editor has the focus once the panel has the keyboard.
     m_panel->activateWindow();
     textView().setFocus(Qt::OtherFocusReason);
+}
+
+void NoteWindowController::unminimise()
+{
+    // A panel has no way back from the window manager's minimise; showing it is that way, and
+    // a minimised window would otherwise be mapped minimised again.
+    if (m_panel->isMinimized())
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
+}
+
+void NoteWindowController::showBelow(const NotePanel *above)
+{
+    unminimise();
+    if (above && above->isVisible())
+        m_panel->showBelow(*above);
+    else
+        m_panel->show();
 }
 
 QString NoteWindowController::accessibilityTitle() const

@@ -85,6 +85,9 @@ public:
     // Brings the panel to the front without taking the keyboard; with focus, the keyboard goes
     // to its editor.
     void show(bool focus);
+    // Shows the panel without taking the keyboard right below another one on screen or, with
+    // none, where mapping puts it (in front, where a window manager arranges the windows).
+    void showBelow(const NotePanel *above);
     // "Note: <title>", or "Empty note".
     QString accessibilityTitle() const;
 
@@ -167,6 +170,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void unminimise();
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowDidMoveOrResize();

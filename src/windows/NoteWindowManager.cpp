@@ -5,6 +5,7 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/power/SleepMonitor.h"
+#include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
 #include "windows/FrameEdges.h"
 #include "windows/NotePanel.h"
@@ -15,6 +16,7 @@
 #include "windows/WeakAction.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -25,7 +27,13 @@ NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QO
     , m_store(store)
     , m_settings(settings)
     , m_integrationMenuProvider([](const Note &, QObject *) { return QList<QAction *>(); })
-{ }
+{
+    // A timer of its own rather than a posted call: the event loop handles input and the X
+    // server's events between two slices.
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &NoteWindowManager::showNextSlice);
+}
 
 NoteWindowManager::~NoteWindowManager() = default;
 
@@ -46,23 +54,6 @@ void NoteWindowManager::start()
         return;
     m_started = true;
 
-    const QList<ScreenInfo> screens = currentScreens();
-    // Asking where the pointer is waits for the X server: once for all the windows.
-    const std::optional<QRectF> home
-        = screens.isEmpty() ? std::nullopt : std::optional(defaultVisibleFrame(screens));
-    // Oldest modification first, so that the most recently modified note ends up in front.
-    const NoteStore::NoteList notes = m_store.notes();
-    int visited = 0;
-    for (auto note = notes.rbegin(); note != notes.rend(); ++note, ++visited) {
-        const int cascade = visited % cascadeLength;
-        if (!controller((*note)->id()))
-            openWindow(
-                *note, screens, home ? std::optional(defaultPlace(*home, cascade)) : std::nullopt, cascade);
-    }
-    // Every widget shown asked for its area to be painted later. Asked now, before the windows
-    // are first exposed, that joins their first paint; later, it would paint each note again.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-
     const QPointer<NoteWindowManager> self(this);
     m_store.observe(this, [self](const StoreEvent &event) {
         if (self)
@@ -73,6 +64,92 @@ void NoteWindowManager::start()
             self->flushPendingEdits(noteID);
     });
     watchDisplaysAndSleep();
+    if (notesShown())
+        showAllWindows(nullptr);
+}
+
+void NoteWindowManager::showAllWindows(NotePanel *front)
+{
+    m_waiting.clear();
+    m_showingBelow = windowSystem().stacksAsAsked();
+    m_lastShown = front;
+    m_front = front;
+    m_home.reset();
+    // The store lists the most recently edited first; the cascade counts from the oldest.
+    const NoteStore::NoteList &notes = m_store.notes();
+    const int count = int(notes.size());
+    for (int i = 0; i < count; ++i) {
+        const NoteWindowController *window = controller(notes[i]->id());
+        if (window && window->panel().isVisible())
+            continue;
+        const Waiting waiting {notes[i]->id(), (count - 1 - i) % cascadeLength};
+        if (m_showingBelow)
+            m_waiting.push_back(waiting);
+        else
+            m_waiting.push_front(waiting);
+    }
+    if (!m_waiting.empty())
+        m_sliceTimer.start();
+}
+
+void NoteWindowManager::showNextSlice()
+{
+    m_sliceTimer.stop();
+    if (m_waiting.empty() || !notesShown()) {
+        m_waiting.clear();
+        return;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QList<ScreenInfo> screens = currentScreens();
+    do {
+        const Waiting next = m_waiting.front();
+        m_waiting.pop_front();
+        showWaiting(next, screens);
+    } while (!m_waiting.empty() && std::chrono::milliseconds(elapsed.elapsed()) < m_sliceBudget);
+    // Every widget shown asked for its area to be painted later. Asked now, before the windows
+    // are first exposed, that joins their first paint; later, it would paint each note again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (!m_showingBelow && m_front)
+        m_front->raise();
+    if (!m_waiting.empty())
+        m_sliceTimer.start();
+}
+
+void NoteWindowManager::showWaitingWindows()
+{
+    while (!m_waiting.empty())
+        showNextSlice();
+}
+
+void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens)
+{
+    const std::shared_ptr<Note> note = m_store.note(waiting.noteID);
+    if (!note || note->isDeleted())
+        return;
+    NoteWindowController *window = controller(waiting.noteID);
+    if (!window) {
+        // Asking where the pointer is waits for the X server: once for all the windows.
+        if (!m_home && !screens.isEmpty())
+            m_home = defaultVisibleFrame(screens);
+        const std::optional<QPointF> origin = waiting.origin ? waiting.origin
+            : m_home ? std::optional(defaultPlace(*m_home, waiting.cascade))
+                     : std::nullopt;
+        window = &makeWindow(note, screens, origin, waiting.cascade);
+    } else if (window->panel().isVisible()) {
+        return;
+    }
+    if (waiting.isNew) {
+        window->show(false);
+        return;
+    }
+    window->showBelow(m_showingBelow ? m_lastShown : nullptr);
+    m_lastShown = &window->panel();
+}
+
+WindowSystem &NoteWindowManager::windowSystem() const
+{
+    return m_windowSystem ? *m_windowSystem : WindowSystem::current();
 }
 
 void NoteWindowManager::watchDisplaysAndSleep()
@@ -111,7 +188,7 @@ QPointF NoteWindowManager::defaultPlace(const QRectF &vf, int cascade)
         maxY(vf) - newWindowSize.height() - defaultPlaceMargin - k);
 }
 
-NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> &note,
+NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> &note,
     const QList<ScreenInfo> &screens, std::optional<QPointF> origin, int cascade)
 {
     bool useDefaultCorner = false;
@@ -123,22 +200,32 @@ NoteWindowController &NoteWindowManager::openWindow(const std::shared_ptr<Note> 
         = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);
     auto &slot = m_controllers[note->id()];
     slot = std::make_unique<NoteWindowController>(note, *this, frame);
-    if (notesShown())
-        slot->show(false);
     return *slot;
 }
 
 int NoteWindowManager::openCascade() const
 {
-    return int(m_controllers.size() % cascadeLength);
+    return int(std::max<qsizetype>(m_store.notes().size() - 1, 0) % cascadeLength);
+}
+
+int NoteWindowManager::cascadeOf(const QUuid &noteID) const
+{
+    const NoteStore::NoteList &notes = m_store.notes();
+    const auto found = std::find_if(
+        notes.begin(), notes.end(), [&noteID](const auto &note) { return note->id() == noteID; });
+    return found == notes.end() ? 0 : int(std::distance(found, notes.end()) - 1) % cascadeLength;
+}
+
+std::optional<QPointF> NoteWindowManager::originAt(std::optional<QPointF> at)
+{
+    // The point is the window's top-left corner; a frame's origin is its bottom-left one.
+    return at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
 }
 
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
-    // The point is the window's top-left corner; a frame's origin is its bottom-left one.
-    const std::optional<QPointF> origin
-        = at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
+    const std::optional<QPointF> origin = originAt(at);
     m_pendingOrigin = origin;
     const QList<ScreenInfo> screens = currentScreens();
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
@@ -150,19 +237,39 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
 
     NoteWindowController *window = controller(note->id());
     if (!window)
-        window = &openWindow(note, screens, origin, openCascade());
-    if (!notesShown())
-        setNotesHidden(false);
+        window = &makeWindow(note, screens, origin, openCascade());
+    // The new note first, in front; hidden notes come back below it.
     window->show(focus);
+    showHiddenNotes(&window->panel());
     return note;
+}
+
+void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents)
+{
+    // Hidden notes come back first: the new ones come after them, in front.
+    showHiddenNotes(nullptr);
+    // They come in front of the window that was to stay there, too.
+    m_front.clear();
+    const QList<NoteColor> colors
+        = m_settings.nextNewNoteColors(*QRandomGenerator::system(), contents.size());
+    const Timestamp now = Timestamp::now();
+    QList<std::shared_ptr<Note>> notes;
+    notes.reserve(contents.size());
+    for (qsizetype i = 0; i < contents.size(); ++i) {
+        notes.append(std::make_shared<Note>(
+            QUuid::createUuid(), contents[i], colors[i], m_settings.defaultOpacity(), now));
+    }
+    m_pendingOrigin = originAt(at);
+    m_creatingTogether = true;
+    m_store.create(notes, ChangeOrigin::app);
+    m_creatingTogether = false;
+    m_pendingOrigin.reset();
 }
 
 void NoteWindowManager::showNote(Note &note)
 {
     if (note.isDeleted())
         return;
-    if (!notesShown())
-        setNotesHidden(false);
     if (note.isClickThrough()) {
         note.setClickThrough(false);
         m_store.save();
@@ -174,13 +281,27 @@ void NoteWindowManager::showNote(Note &note)
         const std::shared_ptr<Note> record = m_store.note(note.id());
         if (!record)
             return;
-        window = &openWindow(record, screens, std::nullopt, 0);
+        // Where the start would have put it, had notes been shown.
+        window = &makeWindow(record, screens, std::nullopt, cascadeOf(note.id()));
     }
     if (note.isCollapsed())
         window->setCollapsed(false);
     if (!isReachable(window->frame(), screens))
         window->reapplyPlacement(screens);
+    // The chosen note first, in front with the keyboard; hidden notes come back below it.
     window->show(true);
+    showHiddenNotes(&window->panel());
+}
+
+void NoteWindowManager::showHiddenNotes(NotePanel *front)
+{
+    if (notesShown())
+        return;
+    const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
+    m_settings.setNotesHidden(false);
+    showAllWindows(front);
+    if (wasApplicationHidden)
+        Q_EMIT applicationUnhidden();
 }
 
 void NoteWindowManager::deleteNote(Note &note)
@@ -193,12 +314,10 @@ void NoteWindowManager::setNotesHidden(bool hidden)
 {
     const bool wasApplicationHidden = std::exchange(m_applicationHidden, false);
     m_settings.setNotesHidden(hidden);
-    if (hidden) {
+    if (hidden)
         hideAllWindows();
-    } else {
-        for (const auto &[id, window] : m_controllers)
-            window->show(false);
-    }
+    else
+        showAllWindows(nullptr);
     if (wasApplicationHidden)
         Q_EMIT applicationUnhidden();
 }
@@ -222,6 +341,7 @@ bool NoteWindowManager::notesShown() const
 
 void NoteWindowManager::hideAllWindows()
 {
+    m_waiting.clear();
     for (const auto &[id, window] : m_controllers) {
         window->flushPendingSaves();
         window->panel().hide();
@@ -257,8 +377,18 @@ void NoteWindowManager::applySharingType()
 
 void NoteWindowManager::orderFrontRegardless(const QUuid &noteID)
 {
-    if (NoteWindowController *window = controller(noteID))
+    if (NoteWindowController *window = openedWindow(noteID))
         window->show(false);
+}
+
+NoteWindowController *NoteWindowManager::openedWindow(const QUuid &noteID)
+{
+    if (NoteWindowController *window = controller(noteID))
+        return window;
+    const std::shared_ptr<Note> note = m_store.note(noteID);
+    if (!note || note->isDeleted() || !notesShown())
+        return nullptr;
+    return &makeWindow(note, currentScreens(), std::nullopt, cascadeOf(noteID));
 }
 
 void NoteWindowManager::flushPendingSaves()
@@ -305,6 +435,7 @@ void NoteWindowManager::screensDidChange()
     if (screens.isEmpty())
         return;
     Log::displayArrangementChanged(screens.size());
+    m_home.reset();
     for (const auto &[id, window] : m_controllers) {
         window->placementDebouncer().cancel();
         const Note &note = window->note();
@@ -331,9 +462,15 @@ void NoteWindowManager::handle(const StoreEvent &event)
     switch (event.kind) {
     case Kind::created:
     case Kind::restored:
-        if (!note || note->isDeleted() || window)
+        // While notes are hidden the window waits until they are shown.
+        if (!note || note->isDeleted() || window || !notesShown())
             return;
-        openWindow(note, currentScreens(), m_pendingOrigin, openCascade());
+        if (m_creatingTogether) {
+            m_waiting.push_back({note->id(), openCascade(), m_pendingOrigin, true});
+            m_sliceTimer.start();
+            return;
+        }
+        makeWindow(note, currentScreens(), m_pendingOrigin, openCascade()).show(false);
         return;
     case Kind::content:
     case Kind::localState:

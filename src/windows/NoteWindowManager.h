@@ -8,10 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QTimer>
 #include <QUuid>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,17 +23,21 @@
 class AppSettings;
 class Note;
 class NoteStore;
+class NotePanel;
 class NoteWindowController;
 class QAction;
 class QScreen;
 class SleepMonitor;
+class WindowSystem;
 struct NoteDocument;
 
-// Keeps exactly one window open for every live note, in step with the store, with the switches
-// for all notes (hidden, click-through, hidden from screen sharing), with the displays and with
-// sleep and wake. It is the one place where note windows open and close, and the way the rest
-// of the application creates, shows and deletes notes. Frames are in global screen coordinates
-// with y up. Main thread only.
+// Keeps one window for every live note on screen, in step with the store, with the switches for
+// all notes (hidden, click-through, hidden from screen sharing), with the displays and with sleep
+// and wake. It is the one place where note windows open and close, and the way the rest of the
+// application creates, shows and deletes notes. A note's window is made when the note is first
+// shown: none while notes are hidden. Windows come on screen a slice at a time, most recently
+// edited first, each below the ones before it, so that the event loop keeps answering however
+// many notes there are. Frames are in global screen coordinates with y up. Main thread only.
 class NoteWindowManager : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +52,9 @@ public:
     static constexpr qreal cascadeStep = 26;
     static constexpr int cascadeLength = 8;
     static constexpr std::chrono::milliseconds screenChangeDelay {350};
+    // How long one slice of windows coming on screen may keep the event loop at most; painting
+    // them follows.
+    static constexpr std::chrono::milliseconds standardSliceBudget {10};
 
     NoteWindowManager(NoteStore &store, AppSettings &settings, QObject *parent = nullptr);
     ~NoteWindowManager() override;
@@ -57,17 +67,32 @@ public:
 
     // Follows sleep and wake through this monitor instead of logind on the system bus. Before start.
     void setSleepMonitor(std::unique_ptr<SleepMonitor> monitor);
+    // The window system of the note windows; the platform's unless another is set before start.
+    WindowSystem &windowSystem() const;
+    void setWindowSystem(WindowSystem &windowSystem) { m_windowSystem = &windowSystem; }
 
-    // Opens a window for every live note, then follows the store, the displays, sleep and wake.
-    // Called once.
+    // Follows the store, the displays, sleep and wake, and, unless notes are hidden, brings every
+    // live note on screen, a slice at a time from the event loop. Called once.
     void start();
     bool isStarted() const { return m_started; }
+
+    // Whether windows are still waiting to come on screen.
+    bool isShowingWindows() const { return !m_waiting.empty(); }
+    // Brings the next waiting windows on screen, as many as the slice budget allows (one at the
+    // least). The event loop calls it until none is left.
+    void showNextSlice();
+    // Brings every waiting window on screen now.
+    void showWaitingWindows();
+    void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
 
     // Creates, saves and announces a note and shows its window. `at` is the wanted top-left
     // corner of the window; no colour takes the next new-note colour of the settings. With focus
     // the keyboard goes to the new note. Hidden notes come back.
     std::shared_ptr<Note> createNote(
         std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus);
+    // Creates notes that arrive together, each as createNote() without focus would, in one save
+    // and one write of the settings; their windows come a slice at a time, the last in front.
+    void createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents);
     // Brings a live note forward with the keyboard in its editor: shown, expanded, reachable, and
     // letting clicks reach it.
     void showNote(Note &note);
@@ -90,9 +115,12 @@ public:
     bool isAnyClickThrough() const;
     // Marks every window as hidden from screen sharing, or not, after the setting.
     void applySharingType();
-    // Brings a note's window to the front without taking the keyboard; nothing when the note
-    // has no window.
+    // Brings a note's window to the front without taking the keyboard; nothing while notes are
+    // hidden and it has no window.
     void orderFrontRegardless(const QUuid &noteID);
+    // The note's window, made now for a live note that waits for it while notes are shown; none
+    // for a note that is not live, or that has none while notes are hidden.
+    NoteWindowController *openedWindow(const QUuid &noteID);
 
     // Runs every window's pending saves, then saves the store once.
     void flushPendingSaves();
@@ -119,14 +147,37 @@ Q_SIGNALS:
     void applicationUnhidden();
 
 private:
+    // A live note whose window is to come on screen, with its cascade step at the default place.
+    struct Waiting {
+        QUuid noteID;
+        int cascade;
+        // A new note's: where it was asked to go, and it comes in front of every other.
+        std::optional<QPointF> origin = std::nullopt;
+        bool isNew = false;
+    };
+
     // Where a window goes when nothing is remembered: the top-right corner of the visible frame
     // under the pointer, `cascade` steps in.
     static QRectF defaultVisibleFrame(const QList<ScreenInfo> &screens);
     static QPointF defaultPlace(const QRectF &visibleFrame, int cascade);
-    NoteWindowController &openWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
+    // Makes the window without showing it.
+    NoteWindowController &makeWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
         std::optional<QPointF> origin, int cascade);
+    // The cascade step of a window opened beside those of every other live note.
     int openCascade() const;
-    void bringAllForward();
+    // The cascade step the note takes among the live notes, oldest modification first.
+    int cascadeOf(const QUuid &noteID) const;
+    // Every live note without a window on screen waits for one, `front` staying in front. Where
+    // windows stack as asked, the most recently edited comes first and each goes below the ones
+    // before it: the windows that end up covered are never drawn. Elsewhere the oldest comes
+    // first, each in front of the ones before it, as a window manager restacks all its windows
+    // for every request.
+    void showAllWindows(NotePanel *front);
+    // Hidden notes come back below the window in front (none: in their own order).
+    void showHiddenNotes(NotePanel *front);
+    // The window top-left corner `at` asks for, as a frame origin.
+    static std::optional<QPointF> originAt(std::optional<QPointF> at);
+    void showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens);
     void hideAllWindows();
     void watchScreen(QScreen *screen);
     void watchDisplaysAndSleep();
@@ -140,5 +191,19 @@ private:
     IntegrationMenuProvider m_integrationMenuProvider;
     // The origin asked for the note being created, while its created event is handled.
     std::optional<QPointF> m_pendingOrigin;
+    // Whether the notes being created arrived together: their windows wait their turn.
+    bool m_creatingTogether = false;
+    std::deque<Waiting> m_waiting;
+    QTimer m_sliceTimer;
+    std::chrono::milliseconds m_sliceBudget = standardSliceBudget;
+    WindowSystem *m_windowSystem = nullptr;
+    // Whether the waiting windows go below the ones before them.
+    bool m_showingBelow = false;
+    // The window the next waiting one goes below; none: on top of the others.
+    QPointer<NotePanel> m_lastShown;
+    // The window that stays in front of the waiting ones.
+    QPointer<NotePanel> m_front;
+    // The visible frame of the default place while windows come on screen, asked once.
+    std::optional<QRectF> m_home;
     bool m_applicationHidden = false;
 };

@@ -239,6 +239,38 @@ TEST_F(AppActionsTest, TextBecomesATrimmedNoteAndBlankTextABeep)
     EXPECT_EQ(noteTexts().size(), 2);
 }
 
+// A thousand calls at once must not make a thousand saves and windows before the next call.
+TEST_F(AppActionsTest, TextsHandedOverTogetherBecomeNotesInOneGoWhoseWindowsFollow)
+{
+    ServicesProvider &services = *app().servicesProvider();
+    app().windowManager().setNotesHidden(true);
+    int created = 0;
+    int windowsMadeMeanwhile = 0;
+    NoteWindowManager &windows = app().windowManager();
+    app().store().observe(&services, [&](const StoreEvent &event) {
+        if (event.kind != StoreEvent::Kind::created)
+            return;
+        ++created;
+        windowsMadeMeanwhile += windows.controller(event.noteID) ? 1 : 0;
+    });
+    for (const char *text : {" first ", "second", "third\n"})
+        EXPECT_EQ(services.newNoteFromSelection(QString::fromLatin1(text)), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(created, 3);
+    EXPECT_EQ(noteTexts(), (QStringList {"first", "second", "third"}));
+    EXPECT_FALSE(app().settings().notesHidden()) << "new notes bring hidden ones back";
+    EXPECT_EQ(windowsMadeMeanwhile, 0) << "the windows wait their turn";
+
+    windows.showWaitingWindows();
+    EXPECT_EQ(panelsShown().first, 4);
+    QList<QRectF> frames;
+    for (const auto &note : app().store().notes()) {
+        if (note->id() != AppController::welcomeNoteID())
+            frames << panel(note->id()).frame();
+    }
+    EXPECT_EQ(frames.count(frames.first()), 3) << "each below and right of the pointer";
+}
+
 TEST_F(AppActionsTest, EmptyingRecentlyDeletedPurgesNoteByNoteMostRecentFirst)
 {
     QList<QUuid> trashed;
@@ -357,6 +389,7 @@ TEST_F(AppActionsTest, HidingTheApplicationLastsUntilTheUserReachesItAgain)
         EXPECT_EQ(app().statusItem()->currentLabel(), QStringLiteral("Lumivane")) << way.what;
 
         way.reach();
+        app().windowManager().showWaitingWindows();
         EXPECT_EQ(panelsShown().first, panelsShown().second) << way.what;
         EXPECT_TRUE(settings->isVisible()) << way.what;
         EXPECT_FALSE(app().settings().notesHidden()) << way.what;

@@ -320,7 +320,8 @@ TEST_F(AppControllerTest, SharingTypeAndHiddenNotesReachTheNoteWindows)
     ASSERT_FALSE(welcome->panel().isVisible());
     app.showPopover();
     EXPECT_FALSE(app.settings().notesHidden());
-    EXPECT_TRUE(welcome->panel().isVisible());
+    // The event loop brings the windows back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return welcome->panel().isVisible(); }, generousWaitMs));
 }
 
 TEST_F(AppControllerTest, RemindersStayDisabledOutsideTheDefaultDataDirectory)

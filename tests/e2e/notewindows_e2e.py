@@ -18,7 +18,7 @@ import time
 import uuid
 
 from e2e_session import WAIT, WELCOME_ID, check, main, read, run, wait_until
-from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, start_compositor,
+from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, stacking, start_compositor,
                          start_dummy_displays)
 
 WIDTH, HEIGHT, MARGIN = 250, 230, 24
@@ -31,15 +31,19 @@ def onboarded(session):
         f.write("[General]\nonboardingCompleted=true\n")
 
 
+def window_title(session, window):
+    name = run(["xprop", "-id", str(window), "_NET_WM_NAME"], session.env).stdout
+    match = re.search(r'= "(.*)"$', name.strip())
+    # Qt names the application after a title that does not already hold its name.
+    return re.sub(" — Lumivane$", "", match.group(1)) if match else ""
+
+
 def note_windows(session):
     """The application's visible note windows as {window id: title}."""
     ids = run(["xdotool", "search", "--onlyvisible", "--classname", "^lumivane$"], session.env).stdout.split()
     windows = {}
     for window in ids:
-        name = run(["xprop", "-id", window, "_NET_WM_NAME"], session.env).stdout
-        match = re.search(r'= "(.*)"$', name.strip())
-        # Qt names the application after a title that does not already hold its name.
-        title = re.sub(" — Lumivane$", "", match.group(1)) if match else ""
+        title = window_title(session, window)
         if title.startswith("Note: ") or title == "Empty note":
             windows[window] = title
     return windows
@@ -364,6 +368,15 @@ def five_hundred_notes_open_five_hundred_windows(session):
                timeout=8 * WAIT)
     check(process.poll() is None, "the application runs on")
     check(note_window_count(session) == 500, "one window per note")
+    # Windows come a slice at a time: the most recently edited still end up in front.
+    front = []
+    for window in reversed(stacking(session)):
+        title = window_title(session, window)
+        if title.startswith("Note: "):
+            front.append(title)
+        if len(front) == 8:
+            break
+    check(front == ["Note: Note number %d" % n for n in range(498, 490, -1)], "the newest notes in front: %r" % front)
     problems = [line for line in read(log).splitlines() if re.search(r"(?i)error|warning|critical", line)]
     check(not problems, "nothing went wrong: %r" % problems[:5])
     check(session.stop(process) == 0, "and quits cleanly")

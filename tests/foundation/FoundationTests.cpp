@@ -1,4 +1,5 @@
 #include "foundation/JsonWriter.h"
+#include "foundation/LoopbackHost.h"
 #include "foundation/StrictJson.h"
 #include "foundation/TextFolding.h"
 #include "foundation/Timestamp.h"
@@ -142,6 +143,32 @@ TEST(TextFolding, FoldsCaseFullyNotOneCharacterToOne)
             << QString::fromUtf16(c.haystack).toStdString() << " / "
             << QString::fromUtf16(c.needle).toStdString();
     }
+}
+
+TEST(LoopbackHost, OnlyNamesOfThisComputer)
+{
+    const struct {
+        const char16_t *host;
+        bool loopback;
+    } cases[] = {
+        {u"localhost", true},
+        {u"LocalHost", true},
+        {u"127.0.0.1", true},
+        {u"127.255.0.9", true},
+        {u"::1", true},
+        {u"::ffff:127.0.0.1", true},
+        {u"128.0.0.1", false},
+        {u"127.0.0", false},
+        {u"127.0.0.1.example.org", false},
+        {u"127.0.0.256", false},
+        {u"::2", false},
+        {u"::ffff:10.0.0.1", false},
+        {u"localhost.example.org", false},
+        {u"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isLoopbackHost(QStringView(c.host)), c.loopback)
+            << QString::fromUtf16(c.host).toStdString();
 }
 
 TEST(Timestamp, ConvertsBetweenEpochsWithoutLosingDigits)

@@ -40,10 +40,11 @@ def install(build, scratch):
     program = os.path.join(prefix, "bin", "lumivane")
     if not os.access(program, os.X_OK):
         fail("no program at " + program)
-    # Where the program looks for its module: its library folder, beside the program's folder.
-    modules = glob.glob(os.path.join(prefix, "lib*", "**", "lumivane", "liblumivane-tasks.so"), recursive=True)
-    if len(modules) != 1:
-        fail("the task-service module is not installed once in a library folder: %r" % modules)
+    # Where the program looks for its modules: its library folder, beside the program's folder.
+    for module in ("liblumivane-tasks.so", "liblumivane-online.so"):
+        modules = glob.glob(os.path.join(prefix, "lib*", "**", "lumivane", module), recursive=True)
+        if len(modules) != 1:
+            fail("the module %s is not installed once in a library folder: %r" % (module, modules))
     share = os.path.join(prefix, "share")
     entry = os.path.join(share, "applications", "com.lumivane.app.desktop")
     run(["desktop-file-validate", entry])

@@ -204,6 +204,13 @@ TEST_F(AppSettingsTest, NextNewNoteColorNeverRepeatsTheLastOne)
         ASSERT_NE(next, previous) << i;
         previous = next;
     }
+    // The same for notes made together, and the last is remembered.
+    const QList<NoteColor> together = settings->nextNewNoteColors(random, 50);
+    ASSERT_EQ(together.size(), 50);
+    for (qsizetype i = 0; i < together.size(); ++i)
+        ASSERT_NE(together[i], i == 0 ? previous : together[i - 1]) << i;
+    settings = std::make_unique<AppSettings>(environment.reopenDefaults());
+    EXPECT_NE(settings->nextNewNoteColor(random), together.last());
 }
 
 TEST_F(AppSettingsTest, NextNewNoteColorWithoutRandomColorsIsTheDefaultColor)

@@ -1,5 +1,6 @@
 #include "SyncTestSupport.h"
 #include "foundation/UuidText.h"
+#include "platform/online/OnlineModule.h"
 #include "sync/NoteRecord.h"
 #include "sync/SyncStatus.h"
 
@@ -296,6 +297,15 @@ TEST(CloudSync, StatusFollowsSettingAccountAndNetwork)
         QCoreApplication::processEvents();
         EXPECT_EQ(changed.size(), 1);
     }
+}
+
+// A start without an account loads none of the network, keyring and signature libraries.
+TEST(CloudSync, WithoutAnAccountTheOnlineModuleStaysUnloaded)
+{
+    Computer a(std::make_shared<Server>(), false);
+    a.startSync(CloudSync::systemServices());
+    EXPECT_EQ(a.sync->status().label(), QStringLiteral("Not signed in to the cloud"));
+    EXPECT_FALSE(OnlineModule::isLoaded());
 }
 
 // Saving an account keeps the password in the keyring only and moves sync over to it.

@@ -28,7 +28,7 @@ class ControllerTest : public WindowFixture {
 protected:
     NoteWindowController &open(const std::shared_ptr<Note> &note)
     {
-        manager.start();
+        startManager();
         return window(*note);
     }
 
@@ -95,7 +95,7 @@ TEST_F(ControllerTest, ExpandsWithoutARememberedHeightToADefaultNeverBelowTheMin
         notes.last()->setExpandedHeight(c.remembered);
     }
     store->save();
-    manager.start();
+    startManager();
     for (qsizetype i = 0; i < notes.size(); ++i) {
         NoteWindowController &controller = window(*notes[i]);
         const QRectF strip = controller.panel().frame();

@@ -9,6 +9,11 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     bool isCompositing() const override { return compositing; }
     void makeFloating(QWindow &window) override { floated.append(&window); }
+    bool stacksAsAsked() override { return stacks; }
+    void stackBelow(QWindow &window, QWindow &sibling) override
+    {
+        stacked.append(std::pair(&window, &sibling));
+    }
     void setMovable(QWindow &window, bool movable) override { movableRequests.append({&window, movable}); }
     void giveBackFocus() override { ++focusGivenBack; }
     void takeKeyboard(QWindow &window) override { keyboardTakenBy = &window; }
@@ -21,7 +26,9 @@ public:
     }
 
     bool compositing = true;
+    bool stacks = false;
     QList<QWindow *> floated;
+    QList<std::pair<QWindow *, QWindow *>> stacked;
     // Whether the window manager was asked to let the user move a window, request by request.
     QList<std::pair<QWindow *, bool>> movableRequests;
     int focusGivenBack = 0;

@@ -1,3 +1,4 @@
+#include "FakeWindowSystem.h"
 #include "WindowFixture.h"
 #include "editor/NoteTextView.h"
 #include "windows/FrameEdges.h"
@@ -9,16 +10,59 @@ namespace {
 
 using ManagerTest = WindowFixture;
 
-TEST_F(ManagerTest, StartCascadesTheLiveNotesFromTheCornerOldestFirst)
+// The note windows in the order they are shown.
+class ShownOrder : public QObject {
+public:
+    explicit ShownOrder(const NoteWindowManager &manager)
+        : m_manager(manager)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShownOrder() override { qApp->removeEventFilter(this); }
+
+    QList<QUuid> ids;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            for (const auto &[id, window] : m_manager.controllers()) {
+                if (&window->panel() == watched)
+                    ids.append(id);
+            }
+        }
+        return false;
+    }
+
+private:
+    const NoteWindowManager &m_manager;
+};
+
+TEST_F(ManagerTest, StartBringsTheNotesOnScreenASliceAtATimeOldestFirstCascadedFromTheCorner)
 {
     QList<std::shared_ptr<Note>> notes;
     for (int i = 0; i < 9; ++i)
         notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
     const auto trashed = addNote(QStringLiteral("trashed"));
     store->trash(*trashed, ChangeOrigin::app, Timestamp::now());
+    const ShownOrder shown(manager);
+    manager.setSliceBudget(std::chrono::milliseconds(0));
 
     manager.start();
+    // The rest of the start (the tray icon first) comes before any window.
+    EXPECT_TRUE(manager.controllers().empty());
+    EXPECT_TRUE(manager.isShowingWindows());
+    // However short the budget, a slice shows one window.
+    manager.showNextSlice();
+    EXPECT_EQ(manager.controllers().size(), 1u);
+    // The event loop brings the others.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isShowingWindows(); }, generousWaitMs));
 
+    // A window manager puts each window in front of the others: the newest ends up there.
+    QList<QUuid> oldestFirst;
+    for (const auto &note : notes)
+        oldestFirst.append(note->id());
+    EXPECT_EQ(shown.ids, oldestFirst);
     EXPECT_EQ(manager.controllers().size(), 9u);
     EXPECT_FALSE(manager.controller(trashed->id()));
     for (int i = 0; i < 9; ++i) {
@@ -29,11 +73,119 @@ TEST_F(ManagerTest, StartCascadesTheLiveNotesFromTheCornerOldestFirst)
     }
 }
 
+// Without a window manager the notes most likely looked for come first, and the windows that
+// end up covered are never drawn.
+TEST_F(ManagerTest, WhereWindowsStackAsAskedTheNewestComesFirstAndEachGoesBelow)
+{
+    FakeWindowSystem windowSystem;
+    windowSystem.stacks = true;
+    NoteWindowManager stacking(*store, settings);
+    stacking.setSleepMonitor(
+        std::make_unique<SleepMonitor>(QDBusConnection(QStringLiteral("no bus")), nullptr));
+    stacking.setWindowSystem(windowSystem);
+    QList<std::shared_ptr<Note>> notes;
+    for (int i = 0; i < 3; ++i)
+        notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
+    const ShownOrder shown(stacking);
+    stacking.start();
+    stacking.showWaitingWindows();
+
+    EXPECT_EQ(shown.ids, (QList<QUuid> {notes[2]->id(), notes[1]->id(), notes[0]->id()}));
+    const auto panel = [&stacking](const std::shared_ptr<Note> &note) -> NotePanel & {
+        return stacking.controller(note->id())->panel();
+    };
+    using Stacking = std::pair<QWindow *, QWindow *>;
+    EXPECT_EQ(windowSystem.stacked,
+        (QList<Stacking> {{panel(notes[1]).windowHandle(), panel(notes[2]).windowHandle()},
+            {panel(notes[0]).windowHandle(), panel(notes[1]).windowHandle()}}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(panel(notes[i]).frame().topLeft(), QPointF(1166 - i * 26, 646 - i * 26)) << i;
+}
+
+TEST_F(ManagerTest, NotesTrashedOrMadeWhileWindowsComeOnScreenEndUpRight)
+{
+    QList<std::shared_ptr<Note>> notes;
+    for (int i = 0; i < 4; ++i)
+        notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
+    manager.setSliceBudget(std::chrono::milliseconds(0));
+    manager.start();
+    manager.showNextSlice();
+
+    store->trash(*notes[0], ChangeOrigin::cloud, Timestamp::now());
+    const auto made = manager.createNote(std::nullopt, NoteDocument(), std::nullopt, false);
+    EXPECT_TRUE(window(*made).panel().isVisible());
+    // Asked for by name (the onboarding places the welcome note), a waiting window comes at once.
+    NoteWindowController *asked = manager.openedWindow(notes[1]->id());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked, manager.controller(notes[1]->id()));
+    manager.showWaitingWindows();
+
+    EXPECT_FALSE(manager.controller(notes[0]->id()));
+    EXPECT_EQ(manager.controllers().size(), size_t(store->notes().size()));
+    for (const auto &note : store->notes())
+        EXPECT_TRUE(window(*note).panel().isVisible()) << note->plainText().toStdString();
+}
+
+TEST_F(ManagerTest, HiddenNotesGetNoWindowUntilTheyAreShown)
+{
+    settings.setNotesHidden(true);
+    const auto older = addNote(QStringLiteral("older"), 1.7e9);
+    const auto newer = addNote(QStringLiteral("newer"), 1.7e9 + 1);
+    manager.start();
+    EXPECT_TRUE(manager.controllers().empty());
+    EXPECT_FALSE(manager.isShowingWindows());
+    // A note that arrives from elsewhere meanwhile waits as well.
+    auto arrived = std::make_shared<Note>(QUuid::createUuid(),
+        NoteDocument::fromPlainText(QStringLiteral("from the cloud")), NoteColor::blue, 1.0,
+        Timestamp::now());
+    store->create(arrived, ChangeOrigin::cloud);
+    EXPECT_FALSE(manager.controller(arrived->id()));
+    EXPECT_FALSE(manager.openedWindow(older->id()));
+    manager.orderFrontRegardless(older->id());
+    EXPECT_TRUE(manager.controllers().empty());
+
+    manager.setNotesHidden(false);
+    EXPECT_TRUE(manager.isShowingWindows());
+    manager.showWaitingWindows();
+    for (const auto &note : {older, newer, arrived})
+        EXPECT_TRUE(window(*note).panel().isVisible()) << note->plainText().toStdString();
+
+    // Hidden again, the windows stay, off screen.
+    manager.setNotesHidden(true);
+    EXPECT_EQ(manager.controllers().size(), 3u);
+    for (const auto &[id, controller] : manager.controllers())
+        EXPECT_FALSE(controller->panel().isVisible());
+}
+
+TEST_F(ManagerTest, ShowingAHiddenNoteShowsItFirstWithTheKeyboardAndTheOthersAfter)
+{
+    settings.setNotesHidden(true);
+    QList<std::shared_ptr<Note>> notes;
+    for (int i = 0; i < 4; ++i)
+        notes.append(addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i));
+    manager.start();
+
+    manager.showNote(*notes[1]);
+    EXPECT_FALSE(settings.notesHidden());
+    NoteWindowController &chosen = window(*notes[1]);
+    EXPECT_TRUE(chosen.panel().isVisible());
+    EXPECT_EQ(chosen.panel().focusWidget(), &chosen.textView());
+    // Where the start would have put it: one cascade step in.
+    EXPECT_EQ(chosen.panel().frame(), QRectF(1166 - 26, 646 - 26, 250, 230));
+    EXPECT_EQ(manager.controllers().size(), 1u);
+    EXPECT_TRUE(manager.isShowingWindows());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isShowingWindows(); }, generousWaitMs));
+    for (const auto &note : notes)
+        EXPECT_TRUE(window(*note).panel().isVisible()) << note->plainText().toStdString();
+    EXPECT_EQ(chosen.panel().focusWidget(), &chosen.textView());
+}
+
 TEST_F(ManagerTest, StartLeavesNoRepaintForLater)
 {
     addNote(QStringLiteral("first"));
     addNote(QStringLiteral("second"));
-    manager.start();
+    startManager();
 
     // A repaint asked for later would paint every note a second time once its window is exposed.
     struct UpdateLaterCounter : QObject {
@@ -60,7 +212,7 @@ TEST_F(ManagerTest, ANoteWithAPlacementOpensWhereItWasAndCollapsedAsAStrip)
     note->setCollapsed(true);
     store->save();
 
-    manager.start();
+    startManager();
 
     NoteWindowController &controller = window(*note);
     EXPECT_EQ(controller.panel().frame(), QRectF(300, 434, 320, 26));
@@ -70,7 +222,7 @@ TEST_F(ManagerTest, ANoteWithAPlacementOpensWhereItWasAndCollapsedAsAStrip)
 
 TEST_F(ManagerTest, CreatedNotesOpenAtTheAskedCornerKeptOnScreen)
 {
-    manager.start();
+    startManager();
     struct Case {
         QPointF at;
         QRectF frame;
@@ -95,26 +247,28 @@ TEST_F(ManagerTest, CreatedNotesOpenAtTheAskedCornerKeptOnScreen)
 TEST_F(ManagerTest, CreatingOrShowingANoteBringsHiddenNotesBack)
 {
     const auto existing = addNote(QStringLiteral("existing"));
-    manager.start();
+    startManager();
     manager.setNotesHidden(true);
     EXPECT_TRUE(settings.notesHidden());
     EXPECT_FALSE(window(*existing).panel().isVisible());
 
     const auto created = manager.createNote(std::nullopt, NoteDocument(), std::nullopt, true);
     EXPECT_FALSE(settings.notesHidden());
-    EXPECT_TRUE(window(*existing).panel().isVisible());
     EXPECT_TRUE(window(*created).panel().isVisible());
+    manager.showWaitingWindows();
+    EXPECT_TRUE(window(*existing).panel().isVisible());
 
     manager.setNotesHidden(true);
     manager.showNote(*existing);
     EXPECT_FALSE(settings.notesHidden());
+    manager.showWaitingWindows();
     EXPECT_TRUE(window(*created).panel().isVisible());
 }
 
 TEST_F(ManagerTest, HidingSavesWhatIsPendingFirst)
 {
     const auto note = addNote(QStringLiteral("before"));
-    manager.start();
+    startManager();
     NoteWindowController &controller = window(*note);
     controller.textView().setPlainText(QStringLiteral("typed"));
     ASSERT_TRUE(controller.saveDebouncer().isPending());
@@ -131,7 +285,7 @@ TEST_F(ManagerTest, ShowingACollapsedClickThroughNoteMakesItUsable)
     note->setExpandedHeight(200);
     store->save();
     const auto trashed = addNote(QStringLiteral("trashed"));
-    manager.start();
+    startManager();
     store->trash(*trashed, ChangeOrigin::app, Timestamp::now());
 
     const auto spy = watchEvents();
@@ -153,7 +307,7 @@ TEST_F(ManagerTest, ShowingACollapsedClickThroughNoteMakesItUsable)
 TEST_F(ManagerTest, ShowingANoteOffEveryScreenBringsItBack)
 {
     const auto note = addNote(QStringLiteral("lost"));
-    manager.start();
+    startManager();
     NoteWindowController &controller = window(*note);
     controller.applyFrame(QRectF(5000, 5000, 250, 230));
     manager.showNote(*note);
@@ -165,7 +319,7 @@ TEST_F(ManagerTest, DeletingSavesTheTextThenTrashesOrPurgesAndClosesTheWindow)
 {
     const auto kept = addNote(QStringLiteral("kept"));
     const auto blank = addNote(QStringLiteral("   "));
-    manager.start();
+    startManager();
     NoteWindowController &controller = window(*kept);
     controller.textView().setPlainText(QStringLiteral("last words"));
 
@@ -186,7 +340,7 @@ TEST_F(ManagerTest, DeletingSavesTheTextThenTrashesOrPurgesAndClosesTheWindow)
 TEST_F(ManagerTest, ContentEventsReloadOutsideChangesOnlyAndAlwaysReapplyColour)
 {
     const auto note = addNote(QStringLiteral("original"));
-    manager.start();
+    startManager();
     NoteWindowController &controller = window(*note);
     NoteTextView &editor = controller.textView();
 
@@ -210,7 +364,7 @@ TEST_F(ManagerTest, ClickThroughForAllAndItsWayBack)
     const auto other = addNote(QStringLiteral("other"));
     own->setClickThrough(true);
     store->save();
-    manager.start();
+    startManager();
     EXPECT_TRUE(manager.isAnyClickThrough());
     EXPECT_TRUE(window(*own).panel().ignoresMouseEvents());
     EXPECT_FALSE(window(*other).panel().ignoresMouseEvents());
@@ -232,7 +386,7 @@ TEST_F(ManagerTest, ClickThroughForAllAndItsWayBack)
 TEST_F(ManagerTest, SharingTypeFollowsTheSetting)
 {
     const auto note = addNote(QStringLiteral("secret"));
-    manager.start();
+    startManager();
     EXPECT_EQ(WindowSharingGuard::sharingType(window(*note).panel()), SharingType::none);
     settings.setHideFromScreenSharing(false);
     manager.applySharingType();
@@ -242,7 +396,7 @@ TEST_F(ManagerTest, SharingTypeFollowsTheSetting)
 TEST_F(ManagerTest, OutsideChangesAndQuitRunPendingSaves)
 {
     const auto note = addNote(QStringLiteral("start"));
-    manager.start();
+    startManager();
     NoteWindowController &controller = window(*note);
     controller.textView().setPlainText(QStringLiteral("typed before sync"));
     controller.panel().move(controller.panel().pos() + QPoint(0, 0));
@@ -261,7 +415,7 @@ TEST_F(ManagerTest, VisibleNoteFramesLeaveOutTheDraggedNoteAndHiddenOnes)
     const auto a = addNote(QStringLiteral("a"), 1.7e9);
     const auto b = addNote(QStringLiteral("b"), 1.7e9 + 1);
     const auto c = addNote(QStringLiteral("c"), 1.7e9 + 2);
-    manager.start();
+    startManager();
     window(*c).panel().hide();
     EXPECT_EQ(manager.visibleNoteFrames(a->id()), QList<QRectF> {window(*b).panel().frame()});
 }
@@ -312,7 +466,7 @@ TEST_F(DisplayChangeTest, ChangesCloseTogetherReplaceTheWindowsOnceAndNeverMoved
     QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.windows.info=true"));
     const auto unmoved = addNote(QStringLiteral("never moved"), 1.7e9);
     const auto second = addNote(QStringLiteral("never moved either"), 1.7e9 + 1);
-    manager.start();
+    startManager();
     const QRectF first = window(*unmoved).panel().frame();
     const QRectF next = window(*second).panel().frame();
     ASSERT_NE(first, next);
@@ -336,7 +490,7 @@ TEST_F(DisplayChangeTest, NotesOnARemovedDisplayComeBackFullyVisibleCollapsedOne
 {
     setOffscreenScreens({largeDisplay, QRect(1440, 0, 1024, 768)});
     QLoggingCategory::setFilterRules(QStringLiteral("com.lumivane.app.windows.info=true"));
-    manager.start();
+    startManager();
     const auto moved = movedNote(QRectF(2000, 300, 300, 200));
     const auto unmoved = manager.createNote(QPointF(2100, 800), NoteDocument(), std::nullopt, false);
     const auto collapsed = movedNote(QRectF(1600, 500, 250, 230));
@@ -373,7 +527,7 @@ TEST_F(DisplayChangeTest, SleepSavesAtOnceAndWakePlacesTheWindowsAgain)
     SleepMonitor &sleep = *monitor;
     manager.setSleepMonitor(std::move(monitor));
     const auto note = addNote(QStringLiteral("awake"));
-    manager.start();
+    startManager();
     window(*note).textView().setPlainText(QStringLiteral("typed before sleeping"));
 
     Q_EMIT sleep.willSleep();

@@ -17,7 +17,7 @@ protected:
             return items;
         });
         note = addNote(QStringLiteral("Menu note"));
-        manager.start();
+        startManager();
     }
 
     NoteWindowController &controller() { return window(*note); }

@@ -59,6 +59,19 @@ TEST_F(PanelFixture, IsAFramelessToolWindowAboveOthersThatOpensWithoutTakingTheK
     EXPECT_EQ(windowSystem.floated.first(), panel.windowHandle());
 }
 
+TEST_F(PanelFixture, ShownBelowAnotherPanelItIsStackedUnderItAsItShows)
+{
+    NotePanel front(QRectF(120, 180, 250, 230), windowSystem);
+    front.show();
+    panel.showBelow(front);
+    using Stacking = std::pair<QWindow *, QWindow *>;
+    EXPECT_EQ(windowSystem.stacked, QList<Stacking> {Stacking(panel.windowHandle(), front.windowHandle())});
+    // Shown again as usual, it comes in front.
+    panel.hide();
+    panel.show();
+    EXPECT_EQ(windowSystem.stacked.size(), 1);
+}
+
 TEST_F(PanelFixture, BelievesTheWindowSystemAboutWhereItIsOnceShown)
 {
     // The window manager has put it elsewhere than Qt believes.

@@ -89,6 +89,14 @@ protected:
         return note;
     }
 
+    // Starts the manager and brings every window on screen at once, as the event loop would a
+    // slice at a time.
+    void startManager()
+    {
+        manager.start();
+        manager.showWaitingWindows();
+    }
+
     NoteWindowController &window(const Note &note)
     {
         NoteWindowController *controller = manager.controller(note.id());

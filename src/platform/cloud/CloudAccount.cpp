@@ -1,6 +1,6 @@
 #include "platform/cloud/CloudAccount.h"
 
-#include <QHostAddress>
+#include "foundation/LoopbackHost.h"
 
 QString CloudAccount::identifier() const
 {
@@ -27,8 +27,5 @@ bool CloudAccount::isSecureAddress(const QUrl &url)
         return true;
     if (url.scheme() != QLatin1String("http"))
         return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    return isLoopbackHost(url.host());
 }

@@ -1,24 +1,30 @@
 #include "platform/cloud/SystemNetworkReachability.h"
 
 #include <QNetworkInformation>
-#include <QTimer>
+#include <utility>
 
 SystemNetworkReachability::SystemNetworkReachability(QObject *parent)
     : NetworkReachability(parent)
+{ }
+
+void SystemNetworkReachability::loadBackend()
 {
-    // Loading the system's backend takes a plugin and a bus connection: not while the
-    // application starts. Until it is there, the state is unknown and assumed online.
-    QTimer::singleShot(0, this, [this] {
-        if (!QNetworkInformation::loadDefaultBackend())
-            return;
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-            [this] { Q_EMIT reachabilityChanged(isOnline()); });
-        Q_EMIT reachabilityChanged(isOnline());
-    });
+    if (!QNetworkInformation::loadDefaultBackend())
+        return;
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+        [this] { Q_EMIT reachabilityChanged(isOnline()); });
+    Q_EMIT reachabilityChanged(isOnline());
 }
 
 bool SystemNetworkReachability::isOnline() const
 {
+    // The system's backend takes plugins, their libraries and a bus connection: loaded once
+    // something syncs, and not from inside the question. Until it is there, the state is
+    // unknown and assumed online.
+    if (!std::exchange(m_backendAsked, true)) {
+        auto *self = const_cast<SystemNetworkReachability *>(this);
+        QMetaObject::invokeMethod(self, &SystemNetworkReachability::loadBackend, Qt::QueuedConnection);
+    }
     const auto *information = QNetworkInformation::instance();
     if (!information)
         return true;

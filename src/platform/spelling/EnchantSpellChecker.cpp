@@ -18,14 +18,25 @@ EnchantSpellChecker::EnchantSpellChecker(
     , m_acceptedWords(acceptedWords)
 { }
 
-str_enchant_dict *EnchantSpellChecker::dictionary() const
+str_enchant_dict *EnchantSpellChecker::dictionary(Wait wait) const
 {
-    if (std::exchange(m_isOpened, true))
-        return m_dictionary;
+    if (!m_isOpen && !m_opening.joinable()) {
+        // The thread only writes the checker's dictionary fields, which nothing reads before
+        // it is done.
+        auto *self = const_cast<EnchantSpellChecker *>(this);
+        m_opening = std::thread([self] { self->open(); });
+    }
+    if (wait == Wait::yes || m_isOpen)
+        finishOpening();
+    return m_isOpen ? m_dictionary : nullptr;
+}
+
+void EnchantSpellChecker::open()
+{
     m_broker = enchant_broker_init();
-    if (!m_broker)
-        return nullptr;
     for (const QString &tag : m_languageTags) {
+        if (!m_broker)
+            break;
         m_dictionary = enchant_broker_request_dict(m_broker, tag.toUtf8().constData());
         if (m_dictionary) {
             m_language = tag;
@@ -38,17 +49,33 @@ str_enchant_dict *EnchantSpellChecker::dictionary() const
             enchant_dict_add_to_session(m_dictionary, utf8.constData(), utf8.size());
         }
     }
-    return m_dictionary;
+    m_isOpen = true;
+    QMetaObject::invokeMethod(this, &EnchantSpellChecker::opened, Qt::QueuedConnection);
+}
+
+void EnchantSpellChecker::finishOpening() const
+{
+    if (m_opening.joinable())
+        m_opening.join();
+}
+
+void EnchantSpellChecker::opened()
+{
+    finishOpening();
+    // Words checked while it opened were left unmarked.
+    if (m_dictionary && !std::exchange(m_announced, true))
+        Q_EMIT dictionaryChanged();
 }
 
 QString EnchantSpellChecker::language() const
 {
-    dictionary();
+    dictionary(Wait::yes);
     return m_language;
 }
 
 EnchantSpellChecker::~EnchantSpellChecker()
 {
+    finishOpening();
     if (m_dictionary)
         enchant_broker_free_dict(m_broker, m_dictionary);
     if (m_broker)
@@ -73,7 +100,7 @@ QStringList EnchantSpellChecker::languageTags(const QLocale &locale)
 
 bool EnchantSpellChecker::isMisspelled(const QString &word)
 {
-    if (!dictionary() || word.isEmpty())
+    if (!dictionary(Wait::no) || word.isEmpty())
         return false;
     const auto known = m_checked.constFind(word);
     if (known != m_checked.constEnd())
@@ -90,7 +117,7 @@ bool EnchantSpellChecker::isMisspelled(const QString &word)
 QStringList EnchantSpellChecker::suggestions(const QString &word)
 {
     QStringList result;
-    if (!dictionary() || word.isEmpty())
+    if (!dictionary(Wait::yes) || word.isEmpty())
         return result;
     const QByteArray utf8 = word.toUtf8();
     size_t count = 0;
@@ -104,7 +131,7 @@ QStringList EnchantSpellChecker::suggestions(const QString &word)
 
 void EnchantSpellChecker::addToDictionary(const QString &word)
 {
-    if (!dictionary() || word.isEmpty())
+    if (!dictionary(Wait::yes) || word.isEmpty())
         return;
     const QByteArray utf8 = word.toUtf8();
     enchant_dict_add(m_dictionary, utf8.constData(), utf8.size());

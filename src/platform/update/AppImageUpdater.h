@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/update/AppImageUpdaterConfiguration.h"
 #include "platform/update/SoftwareUpdater.h"
 #include "platform/update/UpdateError.h"
 #include "platform/update/UpdateFeed.h"
+#include "platform/update/UpdatePreferences.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -28,9 +30,9 @@ class UpdaterDelegate;
 class AppImageUpdater final : public SoftwareUpdater {
     Q_OBJECT
 public:
-    static constexpr const char *automaticChecksKey = "automaticallyChecksForUpdates";
-    static constexpr const char *automaticDownloadsKey = "automaticallyDownloadsUpdates";
-    static constexpr const char *lastCheckKey = "lastUpdateCheckDate";
+    static constexpr const char *automaticChecksKey = UpdatePreferences::automaticChecksKey;
+    static constexpr const char *automaticDownloadsKey = UpdatePreferences::automaticDownloadsKey;
+    static constexpr const char *lastCheckKey = UpdatePreferences::lastCheckKey;
     static constexpr std::chrono::milliseconds checkInterval = std::chrono::hours(24);
     // The schedule looks at the wall clock at least this often, so a computer that slept
     // through the due time checks soon after it wakes.
@@ -39,21 +41,7 @@ public:
 
     enum class State { idle, checking, waiting, downloading, readyToInstall };
 
-    struct Configuration {
-        QUrl feedURL;
-        // The raw Ed25519 key; anything but 32 bytes refuses every feed.
-        QByteArray publicKey;
-        QString appImagePath;
-        QString currentVersion;
-        qint64 currentBuild = 0;
-        // The C library version, compared with a feed's minimum system.
-        QString systemVersion;
-        std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
-        // Whether the user is looking at the application right now.
-        std::function<bool()> hasImmediateFocus = [] { return false; };
-        std::function<bool(const QString &program)> relaunch;
-        std::function<void()> quit;
-    };
+    using Configuration = AppImageUpdaterConfiguration;
 
     AppImageUpdater(Configuration configuration, UpdatePreferences &preferences, UpdaterDelegate &delegate,
         std::unique_ptr<UpdateUserDriver> driver, QObject *parent = nullptr);

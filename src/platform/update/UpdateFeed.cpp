@@ -1,9 +1,9 @@
 #include "platform/update/UpdateFeed.h"
 
+#include "foundation/LoopbackHost.h"
 #include "foundation/StrictJson.h"
 #include "platform/update/UpdateSignature.h"
 
-#include <QHostAddress>
 #include <QVersionNumber>
 
 namespace {
@@ -73,9 +73,7 @@ bool UpdateFeed::isAllowedAddress(const QUrl &url)
         return true;
     if (scheme != QLatin1String("http"))
         return false;
-    const QString host = url.host();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || QHostAddress(host).isLoopback();
+    return isLoopbackHost(url.host());
 }
 
 bool UpdateFeed::runsOn(const QString &systemVersion) const

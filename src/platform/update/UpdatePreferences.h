@@ -6,6 +6,10 @@
 // Where the update component keeps its choices and its last check date: the user defaults.
 class UpdatePreferences {
 public:
+    static constexpr const char *automaticChecksKey = "automaticallyChecksForUpdates";
+    static constexpr const char *automaticDownloadsKey = "automaticallyDownloadsUpdates";
+    static constexpr const char *lastCheckKey = "lastUpdateCheckDate";
+
     virtual ~UpdatePreferences() = default;
 
     virtual std::optional<bool> flag(const QString &key) const = 0;

@@ -11,6 +11,8 @@ public:
 
     bool isCompositing() const override { return true; }
     void makeFloating(QWindow &) override { }
+    bool stacksAsAsked() override { return false; }
+    void stackBelow(QWindow &, QWindow &) override { }
     void setMovable(QWindow &, bool) override { }
     void giveBackFocus() override { }
     void takeKeyboard(QWindow &) override { }

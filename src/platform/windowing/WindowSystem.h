@@ -26,6 +26,16 @@ public:
     // and window lists. Call before each time it is shown: window managers forget these states
     // when a window is hidden.
     virtual void makeFloating(QWindow &window) = 0;
+    // Whether windows are stacked as the application asks, no window manager arranging them:
+    // stacking a window below another then costs next to nothing, and a window that ends up
+    // covered is never drawn. A window manager restacks all its windows for every request.
+    virtual bool stacksAsAsked() = 0;
+    // Puts the window right below its sibling, a window of this application, where windows
+    // stack as asked; call as it is about to be shown.
+    virtual void stackBelow(QWindow &window, QWindow &sibling) = 0;
+    // Sends what is waiting for the window system now rather than when the event loop next
+    // waits: a request that must not wait for the rest of the launch.
+    virtual void flush() { }
     // Asks the window manager to let the user move the window, or not (its own moves, such as
     // dragging with a modifier held, included); the window keeps no decorations. Window flags
     // set through Qt afterwards drop the request: make it again after them.

@@ -160,6 +160,8 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (property->window == m_root && property->atom == m_atoms->activeWindow)
             noteActiveWindow();
+        else if (property->window == m_root && property->atom == m_atoms->supportingWmCheck)
+            m_windowManager.reset();
     } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const bool compositing = readCompositing();
         if (compositing != m_compositing) {
@@ -202,7 +204,16 @@ bool X11WindowSystem::exists(quint32 window) const
     return bool(attributes);
 }
 
-bool X11WindowSystem::hasWindowManager() const
+bool X11WindowSystem::hasWindowManager()
+{
+    // Asked once and again only when the window manager changes: windows are stacked hundreds at
+    // a time.
+    if (!m_windowManager)
+        m_windowManager = readWindowManager();
+    return *m_windowManager;
+}
+
+bool X11WindowSystem::readWindowManager() const
 {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(m_connection,
         xcb_get_property(m_connection, 0, m_root, m_atoms->supportingWmCheck, XCB_ATOM_WINDOW, 0, 1),
@@ -253,13 +264,29 @@ void X11WindowSystem::setMovable(QWindow &window, bool movable)
     xcb_flush(m_connection);
 }
 
+void X11WindowSystem::stackBelow(QWindow &window, QWindow &sibling)
+{
+    if (!stacksAsAsked())
+        return;
+    // Goes with the map request that follows, so the window never shows in front.
+    const std::array<quint32, 2> values {static_cast<xcb_window_t>(sibling.winId()), XCB_STACK_MODE_BELOW};
+    xcb_configure_window(m_connection, static_cast<xcb_window_t>(window.winId()),
+        XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+}
+
+void X11WindowSystem::flush()
+{
+    xcb_flush(m_connection);
+}
+
 void X11WindowSystem::giveBackFocus()
 {
     if (m_lastForeignActive == 0 || !exists(m_lastForeignActive)) {
         m_lastForeignActive = 0;
         return;
     }
-    if (hasWindowManager()) {
+    m_windowManager = readWindowManager();
+    if (*m_windowManager) {
         sendToWindowManager(m_connection, m_root, m_lastForeignActive, m_atoms->activeWindow,
             {sourcePager, XCB_CURRENT_TIME, 0, 0, 0});
     } else {

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <memory>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -20,6 +21,9 @@ public:
 
     bool isCompositing() const override { return m_compositing; }
     void makeFloating(QWindow &window) override;
+    bool stacksAsAsked() override { return !hasWindowManager(); }
+    void stackBelow(QWindow &window, QWindow &sibling) override;
+    void flush() override;
     void setMovable(QWindow &window, bool movable) override;
     void giveBackFocus() override;
     void takeKeyboard(QWindow &window) override;
@@ -34,13 +38,16 @@ private:
     void noteActiveWindow();
     bool isOwnWindow(quint32 window) const;
     bool exists(quint32 window) const;
-    bool hasWindowManager() const;
+    bool hasWindowManager();
+    bool readWindowManager() const;
 
     xcb_connection_t *m_connection;
     quint32 m_root = 0;
     std::unique_ptr<Atoms> m_atoms;
     quint8 m_xfixesFirstEvent = 0;
     bool m_compositing = false;
+    // Whether a window manager runs, once asked.
+    std::optional<bool> m_windowManager;
     // The last active window that belongs to another application; 0 when none is known.
     quint32 m_lastForeignActive = 0;
 };
