@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Whether the application keeps answering while it handles large input: a D-Bus question every
 100 ms (bench_dbus_probe) while it starts with a large note, while five characters are typed into
-that note, while large clipboards are pasted, and whether SIGTERM ends it during a paste. Run by
+that note, while large clipboards are pasted, while 1,000 texts for new notes arrive at once and
+while it starts with a 50 MB settings file, and whether SIGTERM ends it during a paste. Run by
 bench/bench_responsiveness.sh; each case starts the application afresh in a home of its own.
 
-Usage: responsiveness.py <lumivane> <bench_dbus_probe> <bench_clipboard_owner> [case filter]
+Usage: responsiveness.py <lumivane> <bench_dbus_probe> <bench_clipboard_owner> <bench_dbus_burst> [case filter]
 """
 
 import json
@@ -177,10 +178,42 @@ def paste(args, root, flavour, size, label, keys, sigterm=False):
     owner.wait()
 
 
+def burst_of_notes(args, root, count):
+    app = prepared(args, root, "burst-%d" % count)
+    app.start()
+    Probe(args["probe"], app.env, 2).result()
+    probe = Probe(args["probe"], app.env, 20)
+    time.sleep(0.5)
+    burst = run([args["burst"], str(count)], app.env, timeout=600).stdout.split()
+    figures = dict(zip(burst[::2], burst[1::2]))
+    result = probe.result()
+    app.stop()
+    db = sqlite3.connect(app.store)
+    made = db.execute("SELECT COUNT(*) FROM Note WHERE deletedAt IS NULL").fetchone()[0] - 1
+    db.close()
+    report("%d new notes handed over at once" % count, result,
+           ", %d notes made, every call answered after %s ms" % (made, figures.get("all_answered_ms", "?")))
+
+
+def large_settings(args, root, size):
+    app = prepared(args, root, "settings-%d" % size)
+    settings = os.path.join(app.env["XDG_CONFIG_HOME"], "Lumivane", "Lumivane.conf")
+    with open(settings, "a") as f:
+        line = 0
+        while f.tell() < size:
+            f.write("unknownKey%d=%s\n" % (line, WORDS))
+            line += 1
+    app.start()
+    result = Probe(args["probe"], app.env, 15).result()
+    app.stop()
+    report("start with a settings file of %d MB" % (size // 1_000_000), result,
+           ", file of %d bytes afterwards" % os.path.getsize(settings))
+
+
 def main():
     args = {"lumivane": os.path.abspath(sys.argv[1]), "probe": os.path.abspath(sys.argv[2]),
-            "owner": os.path.abspath(sys.argv[3])}
-    only = sys.argv[4] if len(sys.argv) > 4 else ""
+            "owner": os.path.abspath(sys.argv[3]), "burst": os.path.abspath(sys.argv[4])}
+    only = sys.argv[5] if len(sys.argv) > 5 else ""
     root = tempfile.mkdtemp(prefix="lumivane-bench-responsiveness-")
     window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
@@ -203,6 +236,8 @@ def main():
     for flavour, keys in (("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")):
         cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys: paste(
             args, root, f, 50_000_000, "paste 50 MB of %s" % f, k, sigterm=True)))
+    cases.append(("burst of 1000 notes", lambda: burst_of_notes(args, root, 1000)))
+    cases.append(("settings file of 50 MB", lambda: large_settings(args, root, 50_000_000)))
     try:
         print("D-Bus answers while the application works (goal: within %d ms)" % GOAL_MS, flush=True)
         for name, case in cases:
