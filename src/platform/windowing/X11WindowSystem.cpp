@@ -307,6 +307,9 @@ void X11WindowSystem::takeKeyboard(QWindow &window)
 
 std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
 {
+    // Without a window manager a window sits where it asked to: no need to wait for the server.
+    if (!hasWindowManager())
+        return std::nullopt;
     const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,
         xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0),
         nullptr));
