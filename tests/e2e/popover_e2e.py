@@ -13,7 +13,7 @@ import sys
 from collections import Counter
 
 from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
-from notewindows_e2e import wait_for_note_window
+from notewindows_e2e import steady_capture, wait_for_note_window
 from windows_e2e import active_window, geometry, start_foreign_window
 
 POPOVER_SIZE = (330, 470)
@@ -93,17 +93,6 @@ class Image:
             else:
                 bands.append((y, y))
         return bands
-
-
-def capture(session, window):
-    """The window's own pixels, 8 bits per channel."""
-    return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
-                          capture_output=True).stdout
-
-
-def steady_capture(session, window):
-    first = capture(session, window)
-    return first if first and capture(session, window) == first else None
 
 
 def wait_for_image(session, window, wanted, what):

@@ -141,7 +141,7 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     ASSERT_TRUE(view->isBuilding());
     load({paragraph("short")});
     EXPECT_FALSE(view->isBuilding());
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(lines(), QStringList {"short"});
 }
 
