@@ -137,6 +137,8 @@ void AppController::createNotesFromTexts(const QStringList &texts)
         if (!trimmed.isEmpty())
             contents.append(NoteDocument::fromPlainText(trimmed));
     }
+    if (contents.isEmpty())
+        return;
     m_windowManager->createNotes(besidePointer(), contents);
 }
 

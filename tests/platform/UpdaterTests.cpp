@@ -339,7 +339,7 @@ TEST_F(UpdaterServerTest, GoodUpdateDownloadsInTheBackgroundAndReplacesTheFileAt
 {
     const QByteArray newBuild = QByteArray("new build 6 ").repeated(5000);
     serveUpdate(newBuild, 6);
-    preferences.setFlag(QString::fromLatin1(AppImageUpdater::automaticDownloadsKey), true);
+    preferences.setFlag(QString::fromLatin1(UpdatePreferences::automaticDownloadsKey), true);
 
     auto updater = makeUpdater();
     updater->checkInBackground();
@@ -363,7 +363,7 @@ TEST_F(UpdaterServerTest, InstallNowReplacesRelaunchesAndQuits)
 {
     const QByteArray newBuild = "new build 9";
     serveUpdate(newBuild, 9, url(QStringLiteral("new.AppImage")));
-    preferences.setFlag(QString::fromLatin1(AppImageUpdater::automaticDownloadsKey), true);
+    preferences.setFlag(QString::fromLatin1(UpdatePreferences::automaticDownloadsKey), true);
 
     auto updater = makeUpdater();
     updater->checkInBackground();

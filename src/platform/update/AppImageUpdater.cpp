@@ -49,30 +49,31 @@ AppImageUpdater::~AppImageUpdater()
 
 bool AppImageUpdater::automaticallyChecksForUpdates() const
 {
-    return m_preferences.flag(key(automaticChecksKey)).value_or(true);
+    return m_preferences.flag(key(UpdatePreferences::automaticChecksKey)).value_or(true);
 }
 
 void AppImageUpdater::setAutomaticallyChecksForUpdates(bool value)
 {
-    m_preferences.setFlag(key(automaticChecksKey), value);
+    m_preferences.setFlag(key(UpdatePreferences::automaticChecksKey), value);
     reschedule();
     Q_EMIT settingsChanged();
 }
 
 bool AppImageUpdater::automaticallyDownloadsUpdates() const
 {
-    return automaticallyChecksForUpdates() && m_preferences.flag(key(automaticDownloadsKey)).value_or(false);
+    return automaticallyChecksForUpdates()
+        && m_preferences.flag(key(UpdatePreferences::automaticDownloadsKey)).value_or(false);
 }
 
 void AppImageUpdater::setAutomaticallyDownloadsUpdates(bool value)
 {
-    m_preferences.setFlag(key(automaticDownloadsKey), value);
+    m_preferences.setFlag(key(UpdatePreferences::automaticDownloadsKey), value);
     Q_EMIT settingsChanged();
 }
 
 std::optional<QDateTime> AppImageUpdater::lastUpdateCheckDate() const
 {
-    const auto seconds = m_preferences.number(key(lastCheckKey));
+    const auto seconds = m_preferences.number(key(UpdatePreferences::lastCheckKey));
     if (!seconds)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*seconds * 1000.0), QTimeZone::utc());
@@ -346,8 +347,8 @@ void AppImageUpdater::setState(State state)
 
 void AppImageUpdater::recordCheck()
 {
-    m_preferences.setNumber(
-        key(lastCheckKey), static_cast<double>(m_configuration.now().toMSecsSinceEpoch()) / 1000.0);
+    m_preferences.setNumber(key(UpdatePreferences::lastCheckKey),
+        static_cast<double>(m_configuration.now().toMSecsSinceEpoch()) / 1000.0);
     reschedule();
     Q_EMIT settingsChanged();
 }

@@ -30,9 +30,6 @@ class UpdaterDelegate;
 class AppImageUpdater final : public SoftwareUpdater {
     Q_OBJECT
 public:
-    static constexpr const char *automaticChecksKey = UpdatePreferences::automaticChecksKey;
-    static constexpr const char *automaticDownloadsKey = UpdatePreferences::automaticDownloadsKey;
-    static constexpr const char *lastCheckKey = UpdatePreferences::lastCheckKey;
     static constexpr std::chrono::milliseconds checkInterval = std::chrono::hours(24);
     // The schedule looks at the wall clock at least this often, so a computer that slept
     // through the due time checks soon after it wakes.
