@@ -44,6 +44,12 @@ def run(args, env, **kwargs):
     return subprocess.run(args, env=env, capture_output=True, text=True, **kwargs)
 
 
+def run_sql(store, statement, env, *options):
+    """The sqlite3 shell on the store; it waits out a write the application has under way (as
+    while it makes a new store) instead of failing at once on the lock."""
+    return run(["sqlite3", "-cmd", ".timeout %d" % (WAIT * 1000)] + list(options) + [store, statement], env)
+
+
 class Session:
     """A fresh home folder, a tray, and the application processes started in it."""
 
@@ -120,8 +126,8 @@ class Session:
             raise Failure("the application did not end after " + after)
 
     def notes(self, columns="id"):
-        result = run(["sqlite3", "-readonly", "-separator", "|", self.store,
-                      "SELECT %s FROM Note ORDER BY id" % columns], self.env)
+        result = run_sql(self.store, "SELECT %s FROM Note ORDER BY id" % columns, self.env,
+                         "-readonly", "-separator", "|")
         check(result.returncode == 0, "sqlite3 failed: " + result.stderr)
         return [line for line in result.stdout.splitlines() if line]
 

@@ -17,7 +17,7 @@ import sys
 import time
 import uuid
 
-from e2e_session import WAIT, WELCOME_ID, check, main, read, run, wait_until
+from e2e_session import WAIT, WELCOME_ID, check, main, read, run, run_sql, wait_until
 from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, stacking, start_compositor,
                          start_dummy_displays)
 
@@ -112,7 +112,7 @@ def first_launch(session):
 
 
 def integrity(session):
-    return run(["sqlite3", session.store, "PRAGMA integrity_check"], session.env).stdout.strip()
+    return run_sql(session.store, "PRAGMA integrity_check", session.env).stdout.strip()
 
 
 # Cases -------------------------------------------------------------------------------------

@@ -20,7 +20,7 @@ import subprocess
 import sys
 import threading
 
-from e2e_session import WELCOME_ID, Session, check, main, read, run, wait_until
+from e2e_session import WELCOME_ID, Session, check, main, read, run, run_sql, wait_until
 
 USER = "alice"
 PASSWORD = "pass phrase 42"
@@ -189,12 +189,12 @@ def sign_in(session, address, password=PASSWORD):
 
 
 def sql(session, statement):
-    result = run(["sqlite3", session.store, statement], session.env)
+    result = run_sql(session.store, statement, session.env)
     check(result.returncode == 0, "sqlite3 failed: " + result.stderr)
 
 
 def count(session, where="1"):
-    result = run(["sqlite3", "-readonly", session.store, "SELECT count(*) FROM Note WHERE " + where], session.env)
+    result = run_sql(session.store, "SELECT count(*) FROM Note WHERE " + where, session.env, "-readonly")
     check(result.returncode == 0, "sqlite3 failed: " + result.stderr)
     return int(result.stdout.strip())
 
