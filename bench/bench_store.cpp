@@ -2,11 +2,11 @@
 // notes grows where the work does not.
 //
 // Goals: opening a store of 1,000 notes, and one of 10,000 everyday notes, takes at most 2x a bare
-// open + SELECT * of the same table, and one edit of a 10 KB note (updateDocument, which saves) at most 1.5x
-// a bare single-row UPDATE transaction with the same pragmas (WAL, synchronous=FULL). Purging 1,000 expired
-// notes among 10,000 costs at most 1.5x per note what purging 100 among 1,000 does; one search over 10,000
-// notes takes under 5 ms; one edit's save at 10,000 notes takes at most 1.3x the same at 10 notes. The goals
-// are checked at the end of the run.
+// open + SELECT * of the same table, and one edit of a 10 KB or a 10 MB note (updateDocument, which saves) at
+// most 1.5x a bare single-row UPDATE transaction with the same pragmas (WAL, synchronous=FULL). Purging 1,000
+// expired notes among 10,000 costs at most 1.5x per note what purging 100 among 1,000 does; one search over
+// 10,000 notes takes under 5 ms; one edit's save at 10,000 notes takes at most 1.3x the same at 10 notes. The
+// goals are checked at the end of the run.
 
 #include "RatioReporter.h"
 #include "model/NoteDocument.h"
@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int noteCount = 1000;
+constexpr int largeNoteBytes = 10000;
+constexpr int hugeNoteBytes = 10000000;
 constexpr double thirtyDays = 2592000.0;
 constexpr Timestamp baseTime {1700000000.0};
 
@@ -115,6 +117,24 @@ private:
     QUuid m_largeNoteID;
 };
 
+// The note an edit changes (store path and id): the 10 KB one among the fixture's 1,000 notes,
+// or a 10 MB note alone in a store of its own.
+std::pair<QString, QUuid> editedNote(int bytes)
+{
+    if (bytes == largeNoteBytes)
+        return {Fixture::shared().path(), Fixture::shared().largeNoteID()};
+    static const std::pair<QString, QUuid> huge = [] {
+        const QString path = scratch().filePath(QStringLiteral("huge.store"));
+        auto note = std::make_shared<Note>(
+            QUuid::createUuid(), documentOfSize(hugeNoteBytes, 0), NoteColor::blue, 1.0, baseTime);
+        auto store = NoteStore::open(path);
+        store->insert(note);
+        store->save();
+        return std::pair {path, note->id()};
+    }();
+    return huge;
+}
+
 void openStore(benchmark::State &state, const QString &path);
 
 void BM_OpenStore(benchmark::State &state)
@@ -175,16 +195,22 @@ BENCHMARK(BM_BareOpenSelectAllEveryday)->Arg(10000)->Unit(benchmark::kMillisecon
 
 void BM_EditLargeNote(benchmark::State &state)
 {
-    auto store = NoteStore::open(Fixture::shared().path());
-    const auto note = store->note(Fixture::shared().largeNoteID());
-    const NoteDocument versions[] = {documentOfSize(10000, 1), documentOfSize(10000, 2)};
+    const int bytes = int(state.range(0));
+    const auto [path, id] = editedNote(bytes);
+    auto store = NoteStore::open(path);
+    const auto note = store->note(id);
+    const NoteDocument versions[] = {documentOfSize(bytes, 1), documentOfSize(bytes, 2)};
     int i = 0;
     for (auto _ : state) {
         ++i;
         store->updateDocument(versions[i % 2], *note, ChangeOrigin::editor, Timestamp(1800000000.0 + i));
     }
 }
-BENCHMARK(BM_EditLargeNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EditLargeNote)
+    ->Arg(largeNoteBytes)
+    ->Arg(hugeNoteBytes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // The store's own share of an edit: the same change with the document already encoded.
 void BM_SaveLargeNoteEdit(benchmark::State &state)
@@ -206,28 +232,41 @@ void BM_SaveLargeNoteEdit(benchmark::State &state)
 }
 BENCHMARK(BM_SaveLargeNoteEdit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// What encoding the 10 KB document costs within an edit.
+// What encoding the document and taking its plain text cost within an edit.
 void BM_EncodeLargeDocument(benchmark::State &state)
 {
-    const NoteDocument document = documentOfSize(10000, 1);
+    const NoteDocument document = documentOfSize(int(state.range(0)), 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(document.encodedData());
 }
-BENCHMARK(BM_EncodeLargeDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeLargeDocument)->Arg(largeNoteBytes)->Arg(hugeNoteBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainTextOfLargeDocument(benchmark::State &state)
+{
+    const NoteDocument document = documentOfSize(int(state.range(0)), 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.plainText());
+}
+BENCHMARK(BM_PlainTextOfLargeDocument)
+    ->Arg(largeNoteBytes)
+    ->Arg(hugeNoteBytes)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same row change as one bare transaction, with the store's pragmas.
 void BM_BareUpdateLargeNote(benchmark::State &state)
 {
-    SqliteDatabase database = SqliteDatabase::open(Fixture::shared().path(), SqliteDatabase::Mode::readWrite);
+    const int bytes = int(state.range(0));
+    const auto [path, id] = editedNote(bytes);
+    SqliteDatabase database = SqliteDatabase::open(path, SqliteDatabase::Mode::readWrite);
     database.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     SqliteStatement update = database.prepare(
         "UPDATE Note SET documentData = ?1, plainText = ?2, modifiedAt = ?3 WHERE rowid = ?4");
     const QByteArray data[]
-        = {documentOfSize(10000, 1).encodedData(), documentOfSize(10000, 2).encodedData()};
-    const QString text[] = {documentOfSize(10000, 1).plainText(), documentOfSize(10000, 2).plainText()};
+        = {documentOfSize(bytes, 1).encodedData(), documentOfSize(bytes, 2).encodedData()};
+    const QString text[] = {documentOfSize(bytes, 1).plainText(), documentOfSize(bytes, 2).plainText()};
     // By row, as the store addresses its records.
     SqliteStatement find = database.prepare("SELECT rowid FROM Note WHERE id = ?1");
-    find.bind(1, Fixture::shared().largeNoteID().toString(QUuid::WithoutBraces).toUpper());
+    find.bind(1, id.toString(QUuid::WithoutBraces).toUpper());
     find.step();
     const qint64 rowID = find.integer(0);
     find = {};
@@ -244,7 +283,11 @@ void BM_BareUpdateLargeNote(benchmark::State &state)
         database.execute("COMMIT");
     }
 }
-BENCHMARK(BM_BareUpdateLargeNote)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareUpdateLargeNote)
+    ->Arg(largeNoteBytes)
+    ->Arg(hugeNoteBytes)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Purging the expired trash at launch: arguments are the notes in the store and how many of
 // them expired. "per_note" is the time of one purged note, with its own save and event.
@@ -342,8 +385,10 @@ int main(int argc, char **argv)
                 "BM_BareOpenSelectAll/real_time", 2.0, {}},
             {"open 10,000 everyday notes / bare open and SELECT *", "BM_OpenEverydayStore/10000/real_time",
                 "BM_BareOpenSelectAllEveryday/10000/real_time", 2.0, {}},
-            {"edit a 10 KB note / bare UPDATE", "BM_EditLargeNote/real_time",
-                "BM_BareUpdateLargeNote/real_time", 1.5, {}},
+            {"edit a 10 KB note / bare UPDATE", "BM_EditLargeNote/10000/real_time",
+                "BM_BareUpdateLargeNote/10000/real_time", 1.5, {}},
+            {"edit a 10 MB note / bare UPDATE", "BM_EditLargeNote/10000000/real_time",
+                "BM_BareUpdateLargeNote/10000000/real_time", 1.5, {}},
             {"purge per note: 1,000 of 10,000 / 100 of 1,000", "BM_PurgeExpiredTrash/10000/1000/real_time",
                 "BM_PurgeExpiredTrash/1000/100/real_time", 1.5, "per_note"},
             {"one search over 10,000 notes", "BM_Search/10000/real_time", {}, 5.0, {}},

@@ -5,6 +5,7 @@
 #include "model/LumivaneSchemaV1.h"
 #include "model/NoteStoreFile.h"
 #include "model/NoteTable.h"
+#include "model/WalCheckpointer.h"
 
 #include <QDir>
 #include <QSet>
@@ -86,6 +87,7 @@ NoteStore::NoteStore(SqliteDatabase database)
     , m_insert(m_database.prepare(NoteTable::insertSql().constData()))
     , m_update(m_database.prepare(NoteTable::updateSql().constData()))
     , m_delete(m_database.prepare(NoteTable::deleteSql().constData()))
+    , m_checkpointer(WalCheckpointer::start(m_database.handle()))
 { }
 
 NoteStore::~NoteStore()

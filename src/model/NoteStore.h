@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class WalCheckpointer;
 struct NoteDocument;
 struct NoteSnapshot;
 
@@ -145,6 +146,8 @@ private:
     SqliteStatement m_insert;
     SqliteStatement m_update;
     SqliteStatement m_delete;
+    // Declared after the connection: it goes first.
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 
     // Every record that is part of the store now.
     QHash<const Note *, std::shared_ptr<Note>> m_records;
