@@ -1,14 +1,24 @@
 #include "foundation/JsonWriter.h"
 
 #include <QChar>
+#include <array>
 #include <charconv>
 #include <cmath>
 
 namespace {
 
+// By ASCII code: whether a byte is written escaped.
+constexpr std::array<bool, 128> escapedBytes = [] {
+    std::array<bool, 128> escaped {};
+    for (int c = 0; c < 0x20; ++c)
+        escaped[c] = true;
+    escaped['"'] = escaped['\\'] = escaped['/'] = true;
+    return escaped;
+}();
+
 bool needsEscape(unsigned char c)
 {
-    return c < 0x20 || c == '"' || c == '\\' || c == '/';
+    return c < 0x80 && escapedBytes[c];
 }
 
 // Writes the escape of one ASCII byte that needs one; returns the end of what it wrote.
@@ -53,13 +63,16 @@ char *writeEscape(char *p, unsigned char c)
 }
 
 constexpr size_t maxEscapeLength = 6;
+// Long strings are written a slice at a time, so the room made for the worst case of escapes
+// stays small instead of six times the string.
+constexpr qsizetype sliceUnits = 4096;
 
-// Grows `out` by the worst case of `units` escaped code units plus quotes and returns where
-// writing starts; finishWriting() cuts it back to what was written.
-char *startWriting(std::string &out, size_t units)
+// Grows `out` by the worst case of `units` escaped code units and returns where writing
+// starts; finishWriting() cuts it back to what was written.
+char *startWriting(std::string &out, qsizetype units)
 {
     const size_t start = out.size();
-    out.resize(start + units * maxEscapeLength + 2);
+    out.resize(start + static_cast<size_t>(units) * maxEscapeLength);
     return out.data() + start;
 }
 
@@ -68,58 +81,68 @@ void finishWriting(std::string &out, const char *end)
     out.resize(static_cast<size_t>(end - out.data()));
 }
 
+char *writeUtf8Byte(char *p, char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    if (needsEscape(c))
+        return writeEscape(p, c);
+    *p++ = byte;
+    return p;
+}
+
 } // namespace
 
 void JsonWriter::string(QByteArrayView utf8)
 {
     separate();
-    char *p = startWriting(m_out, static_cast<size_t>(utf8.size()));
-    *p++ = '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (needsEscape(c))
-            p = writeEscape(p, c);
-        else
-            *p++ = byte;
+    m_out.push_back('"');
+    for (qsizetype start = 0; start < utf8.size(); start += sliceUnits) {
+        const QByteArrayView slice = utf8.sliced(start, std::min(sliceUnits, utf8.size() - start));
+        char *p = startWriting(m_out, slice.size());
+        for (const char byte : slice)
+            p = writeUtf8Byte(p, byte);
+        finishWriting(m_out, p);
     }
-    *p++ = '"';
-    finishWriting(m_out, p);
+    m_out.push_back('"');
 }
 
 void JsonWriter::string(QStringView text)
 {
     // Encodes UTF-8 and escapes in one pass straight into the output.
     separate();
-    char *p = startWriting(m_out, static_cast<size_t>(text.size()));
-    *p++ = '"';
+    m_out.push_back('"');
     const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
-        if (c < 0x80) {
-            if (needsEscape(static_cast<unsigned char>(c)))
-                p = writeEscape(p, static_cast<unsigned char>(c));
-            else
+    for (qsizetype i = 0; i < size;) {
+        // A slice may end one past its length to keep a surrogate pair whole.
+        const qsizetype sliceEnd = std::min(size, i + sliceUnits);
+        char *p = startWriting(m_out, sliceEnd - i + 1);
+        for (; i < sliceEnd; ++i) {
+            const char16_t c = chars[i];
+            if (c < 0x80 && !escapedBytes[c]) {
                 *p++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (c >> 6));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
-            const char32_t code = QChar::surrogateToUcs4(c, chars[++i]);
-            *p++ = static_cast<char>(0xF0 | (code >> 18));
-            *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (code & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            *p++ = '?'; // a lone surrogate has no UTF-8 form
-        } else {
-            *p++ = static_cast<char>(0xE0 | (c >> 12));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x80) {
+                p = writeEscape(p, static_cast<unsigned char>(c));
+            } else if (c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(chars[i + 1])) {
+                const char32_t code = QChar::surrogateToUcs4(c, chars[++i]);
+                *p++ = static_cast<char>(0xF0 | (code >> 18));
+                *p++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                *p++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else if (QChar::isSurrogate(c)) {
+                *p++ = '?'; // a lone surrogate has no UTF-8 form
+            } else {
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
         }
+        finishWriting(m_out, p);
     }
-    *p++ = '"';
-    finishWriting(m_out, p);
+    m_out.push_back('"');
 }
 
 void JsonWriter::separate()

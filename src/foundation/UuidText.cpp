@@ -3,20 +3,31 @@
 #include <QtEndian>
 #include <array>
 
-QByteArray uuidUtf8(const QUuid &uuid)
+std::array<char, 36> uuidChars(const QUuid &uuid)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = uuid.toRfc4122();
-    QByteArray text(36, '-');
+    // The bytes in their written order, as toRfc4122() gives them, without its allocation.
+    const unsigned char bytes[16] = {uchar(uuid.data1 >> 24), uchar(uuid.data1 >> 16), uchar(uuid.data1 >> 8),
+        uchar(uuid.data1), uchar(uuid.data2 >> 8), uchar(uuid.data2), uchar(uuid.data3 >> 8),
+        uchar(uuid.data3), uuid.data4[0], uuid.data4[1], uuid.data4[2], uuid.data4[3], uuid.data4[4],
+        uuid.data4[5], uuid.data4[6], uuid.data4[7]};
+    std::array<char, 36> text;
+    text.fill('-');
     char *p = text.data();
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             ++p; // keep the hyphen
-        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const unsigned char byte = bytes[i];
         *p++ = hex[byte >> 4];
         *p++ = hex[byte & 0xF];
     }
     return text;
+}
+
+QByteArray uuidUtf8(const QUuid &uuid)
+{
+    const std::array<char, 36> text = uuidChars(uuid);
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 QString uuidText(const QUuid &uuid)

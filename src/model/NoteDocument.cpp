@@ -37,7 +37,13 @@ QString Block::plainText() const
 
 QString NoteDocument::plainText() const
 {
+    qsizetype length = blocks.isEmpty() ? 0 : blocks.size() - 1;
+    for (const Block &block : blocks) {
+        for (const TextRun &run : block.runs)
+            length += run.text.size();
+    }
     QString text;
+    text.reserve(length);
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (i > 0)
             text += u'\n';

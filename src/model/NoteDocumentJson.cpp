@@ -79,7 +79,8 @@ void writeReminderID(JsonWriter &writer, const Block &block)
 void writeID(JsonWriter &writer, const Block &block)
 {
     writer.key("id");
-    writer.string(uuidUtf8(block.id));
+    const std::array<char, 36> id = uuidChars(block.id);
+    writer.string(QByteArrayView(id.data(), qsizetype(id.size())));
 }
 
 // Reads the stored form: a key that is missing or null keeps its default, unknown keys are
@@ -223,7 +224,15 @@ std::optional<QList<Block>> Block::listFromJson(QByteArrayView json)
 
 QByteArray NoteDocument::encodedData() const
 {
-    JsonWriter writer(64 + blocks.size() * 96);
+    // Room for the text and each block's id and keys, so a long note is written without
+    // moving what is written already.
+    qsizetype room = 64;
+    for (const Block &block : blocks) {
+        room += 96;
+        for (const TextRun &run : block.runs)
+            room += run.text.size() + 16;
+    }
+    JsonWriter writer(room);
     writer.beginObject();
     writer.key("b");
     writer.beginArray();

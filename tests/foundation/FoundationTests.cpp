@@ -22,11 +22,17 @@ TEST(JsonWriter, EscapesStringsAsTheStoredFormatDoes)
         {QStringLiteral("café ✓ /"), "\"caf\xc3\xa9 \xe2\x9c\x93 \\/\""},
         {QString::fromUtf8("😀"), "\"\xf0\x9f\x98\x80\""},
         {QString(), R"("")"},
+        // Long texts are written in slices: a pair across a slice's end, escapes across many.
+        {QString(4095, u'a') + QString::fromUtf8("😀"), '"' + QByteArray(4095, 'a') + "\xf0\x9f\x98\x80\""},
+        {QString(5000, u'"'), '"' + QByteArray("\\\"").repeated(5000) + '"'},
     };
     for (const Case &c : cases) {
         JsonWriter writer;
         writer.string(c.text);
-        EXPECT_EQ(writer.bytes(), c.json) << c.text.toStdString();
+        EXPECT_EQ(writer.bytes(), c.json) << c.text.left(20).toStdString();
+        JsonWriter utf8Writer;
+        utf8Writer.string(QByteArrayView(c.text.toUtf8()));
+        EXPECT_EQ(utf8Writer.bytes(), c.json) << c.text.left(20).toStdString();
     }
 }
 
