@@ -3,7 +3,8 @@
 against a minimal Qt tray program; the longest time Lumivane's event loop does not answer
 while its note windows open; the memory of both with no notes. Run by bench/bench_tray_docked.sh.
 
-Usage: tray_docked.py <lumivane> <minimal tray program> <bench_map_wait> <bench_event_loop_probe> <runs>
+Usage: tray_docked.py <lumivane> <minimal tray program> <bench_map_wait> <bench_event_loop_probe> <runs> [memory]
+With "memory", only the memory figure, over <runs> interleaved runs of each.
 """
 
 import os
@@ -22,38 +23,54 @@ MEMORY_SETTLE_MS = "3000"
 def main():
     lumivane, minimal, watch, probe = (os.path.abspath(p) for p in sys.argv[1:5])
     runs = int(sys.argv[5])
+    memory_only = sys.argv[6:] == ["memory"]
     root = tempfile.mkdtemp(prefix="lumivane-bench-tray-")
     base = make_home(root, "display")
     desktop = Desktop(watch, base, tray=True)
     try:
         homes = {}
-        for count in COUNTS:
+        for count in (0,) if memory_only else COUNTS:
             homes[count] = make_home(root, "notes-%d" % count)
             seed_store(watch, lumivane, homes[count], count)
-
-        docked = lambda program, env: run_watch(watch, program, env, ["--docked"])["docked"]
-        docked([minimal], base)
-        docked([lumivane], homes[200])
-        floor, app = [], {count: [] for count in COUNTS}
-        for _ in range(runs):
-            for count in COUNTS:
-                floor.append(docked([minimal], base))
-                app[count].append(docked([lumivane], homes[count]))
-
-        blocks = {}
-        for count in COUNTS[1:]:
-            blocks[count] = [run_probed(watch, probe, [lumivane], homes[count],
-                                        ["--docked", "--count", str(count), "--settle", "1000"])
-                             for _ in range(PING_RUNS)]
-
+        if not memory_only:
+            floor, app, blocks = time_docking(watch, probe, minimal, lumivane, base, homes, runs)
         memory = {"minimal": [], "lumivane": []}
-        for _ in range(3):
+        for _ in range(runs if memory_only else 3):
             memory["minimal"].append(run_watch(watch, [minimal], base, ["--docked", "--settle", MEMORY_SETTLE_MS]))
             memory["lumivane"].append(run_watch(watch, [lumivane], homes[0], ["--docked", "--settle", MEMORY_SETTLE_MS]))
     finally:
         desktop.stop()
         shutil.rmtree(root, ignore_errors=True)
 
+    if not memory_only:
+        print_docking(floor, app, blocks, runs)
+    rss = {name: [r["rss_kib"] for r in results] for name, results in memory.items()}
+    print("memory with no notes, settled (RSS, KiB; median of %d, range)" % len(rss["lumivane"]))
+    middle = {name: statistics.median(values) for name, values in rss.items()}
+    print("  minimal tray program %d (%d-%d), lumivane %d (%d-%d): %.2fx (goal: at most 1.2x)"
+          % (middle["minimal"], min(rss["minimal"]), max(rss["minimal"]), middle["lumivane"],
+             min(rss["lumivane"]), max(rss["lumivane"]), middle["lumivane"] / middle["minimal"]))
+
+
+def time_docking(watch, probe, minimal, lumivane, base, homes, runs):
+    """Times from exec until docked, interleaved, and the event loop's longest block."""
+    docked = lambda program, env: run_watch(watch, program, env, ["--docked"])["docked"]
+    docked([minimal], base)
+    docked([lumivane], homes[200])
+    floor, app = [], {count: [] for count in COUNTS}
+    for _ in range(runs):
+        for count in COUNTS:
+            floor.append(docked([minimal], base))
+            app[count].append(docked([lumivane], homes[count]))
+    blocks = {}
+    for count in COUNTS[1:]:
+        blocks[count] = [run_probed(watch, probe, [lumivane], homes[count],
+                                    ["--docked", "--count", str(count), "--settle", "1000"])
+                         for _ in range(PING_RUNS)]
+    return floor, app, blocks
+
+
+def print_docking(floor, app, blocks, runs):
     print("exec until the tray icon is docked (%d runs each, interleaved)" % runs)
     print(median_line("  minimal Qt tray program:", floor))
     per_count = len(COUNTS)
@@ -71,10 +88,6 @@ def main():
               " (goal: at most 50 ms)" % (count, statistics.median(longest), min(longest), max(longest),
                                           int(statistics.median(r["answers"] for r in results)),
                                           statistics.median(mapped) * 1e3))
-    print("memory with no notes, settled (RSS, KiB; median of 3)")
-    rss = {name: statistics.median(r["rss_kib"] for r in results) for name, results in memory.items()}
-    print("  minimal tray program %d, lumivane %d: %.2fx (goal: at most 1.2x)"
-          % (rss["minimal"], rss["lumivane"], rss["lumivane"] / rss["minimal"]))
 
 
 if __name__ == "__main__":

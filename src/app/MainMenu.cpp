@@ -38,8 +38,20 @@ QWidget *windowCommandTarget()
 MainMenu::MainMenu(Targets targets, QObject *parent)
     : QObject(parent)
     , m_targets(std::move(targets))
-    , m_menuBar(std::make_unique<QMenuBar>())
 {
+    qApp->installEventFilter(this);
+}
+
+MainMenu::~MainMenu()
+{
+    qApp->removeEventFilter(this);
+}
+
+void MainMenu::build()
+{
+    if (m_menuBar)
+        return;
+    m_menuBar = std::make_unique<QMenuBar>();
     buildApplicationMenu();
     buildFileMenu();
     buildEditMenu();
@@ -48,12 +60,24 @@ MainMenu::MainMenu(Targets targets, QObject *parent)
     m_items = commandItems();
     updateCommands();
     connect(qApp, &QApplication::focusChanged, this, &MainMenu::updateCommands);
-    qApp->installEventFilter(this);
 }
 
-MainMenu::~MainMenu()
+QMenuBar *MainMenu::menuBar()
 {
-    qApp->removeEventFilter(this);
+    build();
+    return m_menuBar.get();
+}
+
+QMenu *MainMenu::windowMenu()
+{
+    build();
+    return m_windowMenu;
+}
+
+const QList<QAction *> &MainMenu::actions()
+{
+    build();
+    return m_items;
 }
 
 QMenu *MainMenu::addMenu(const QString &title)
@@ -234,11 +258,16 @@ bool MainMenu::eventFilter(QObject *watched, QEvent *event)
     // as most notes at start, never needs the items.
     if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        const bool hasItems = widget->actions().contains(m_items.first());
-        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get() && !hasItems)
-            widget->addActions(m_items);
+        if (takesMenuShortcuts(*widget) && widget != m_menuBar.get()) {
+            // The menus are made for the first window that needs their keys: a launch that
+            // opens no window for the user never loads them or what they draw with.
+            build();
+            if (!widget->actions().contains(m_items.first()))
+                widget->addActions(m_items);
+        }
         // A window without a focused widget changes no focus.
-        updateCommands();
+        if (m_menuBar)
+            updateCommands();
     }
     return QObject::eventFilter(watched, event);
 }

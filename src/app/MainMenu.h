@@ -33,10 +33,11 @@ public:
     explicit MainMenu(Targets targets, QObject *parent = nullptr);
     ~MainMenu() override;
 
-    QMenuBar *menuBar() const { return m_menuBar.get(); }
-    QMenu *windowMenu() const { return m_windowMenu; }
+    // The menus are made when first asked for, or when a window first needs their keys.
+    QMenuBar *menuBar();
+    QMenu *windowMenu();
     // Every item with a command, in menu order.
-    const QList<QAction *> &actions() const { return m_items; }
+    const QList<QAction *> &actions();
 
     // A window the user opened and can come back to: listed in the Window menu and hidden
     // by Hide Lumivane. Notes, popups, the tray icon and untitled windows are not.
@@ -50,6 +51,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void build();
     QMenu *addMenu(const QString &title);
     QAction *addItem(
         QMenu *menu, const QString &title, std::function<void()> action, const QKeySequence &shortcut);

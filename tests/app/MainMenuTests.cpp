@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +123,20 @@ TEST_F(MainMenuTest, MenusStandInOrderAndTheirShortcutsWorkInTheApplicationsWind
 
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window.isVisible()) << "Close Window closes the active window";
+}
+
+TEST_F(MainMenuTest, MenusAreMadeOnlyOnceAWindowNeedsTheirKeys)
+{
+    const auto menuBars = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::count_if(widgets.cbegin(), widgets.cend(),
+            [](const QWidget *widget) { return qobject_cast<const QMenuBar *>(widget) != nullptr; });
+    };
+    EXPECT_EQ(menuBars(), 0);
+    QWidget window;
+    activate(window);
+    EXPECT_EQ(menuBars(), 1);
+    EXPECT_TRUE(window.actions().contains(item(QStringLiteral("Settings…"))));
 }
 
 TEST_F(MainMenuTest, EditingCommandsReachTheFocusedWidget)
