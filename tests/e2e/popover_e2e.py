@@ -14,7 +14,7 @@ from collections import Counter
 
 from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
 from notewindows_e2e import steady_capture, wait_for_note_window
-from windows_e2e import active_window, geometry, start_foreign_window
+from windows_e2e import active_window, geometry, geometry_while_there, start_foreign_window
 
 POPOVER_SIZE = (330, 470)
 
@@ -40,8 +40,9 @@ def icon_window(session):
 
 
 def popovers(session):
+    # A popover that closes can go between the listing and the question about its size.
     return [window for window, title, _ in session.visible_windows() if title == "Lumivane"
-            and geometry(session, window)[2:] == POPOVER_SIZE]
+            and (geometry_while_there(session, window) or ())[2:] == POPOVER_SIZE]
 
 
 def click(session, window, button):

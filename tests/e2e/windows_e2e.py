@@ -63,10 +63,17 @@ class Probe:
 
 def geometry(session, window):
     """(x, y, width, height) of a window on the root, in X's coordinates (y down)."""
+    values = geometry_while_there(session, window)
+    check(values is not None, "window %s is gone" % window)
+    return values
+
+
+def geometry_while_there(session, window):
+    """geometry(), or None for a window gone by the time xwininfo asks about it."""
     info = run(["xwininfo", "-id", window], session.env).stdout
-    values = [int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
-              for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-    return tuple(values)
+    found = [re.search(pattern + r":\s+(-?\d+)", info)
+             for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(int(match.group(1)) for match in found) if all(found) else None
 
 
 def is_viewable(session, window):
