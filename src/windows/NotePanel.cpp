@@ -5,6 +5,7 @@
 #include "windows/ScreenCoordinates.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 #include <cmath>
 
@@ -258,9 +259,10 @@ void NotePanel::syncPosition()
 {
     // A window manager that takes the window in may leave Qt believing it sits at the corner of
     // its frame; the frame, the placements and the drags read the position from Qt.
-    const std::optional<QPoint> actual = m_windowSystem.framePosition(*windowHandle());
-    if (actual && *actual != pos())
-        move(*actual);
+    m_windowSystem.askFramePosition(*windowHandle(), [panel = QPointer<NotePanel>(this)](QPoint actual) {
+        if (panel && actual != panel->pos())
+            panel->move(actual);
+    });
 }
 
 void NotePanel::showResizeCursor(Qt::Edges edges, QPoint position)

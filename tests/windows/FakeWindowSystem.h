@@ -17,7 +17,11 @@ public:
     void setMovable(QWindow &window, bool movable) override { movableRequests.append({&window, movable}); }
     void giveBackFocus() override { ++focusGivenBack; }
     void takeKeyboard(QWindow &window) override { keyboardTakenBy = &window; }
-    std::optional<QPoint> framePosition(QWindow &) override { return actualPosition; }
+    void askFramePosition(QWindow &, std::function<void(QPoint)> answer) override
+    {
+        if (actualPosition)
+            answer(*actualPosition);
+    }
 
     void setCompositing(bool on)
     {

@@ -16,5 +16,5 @@ public:
     void setMovable(QWindow &, bool) override { }
     void giveBackFocus() override { }
     void takeKeyboard(QWindow &) override { }
-    std::optional<QPoint> framePosition(QWindow &) override { return std::nullopt; }
+    void askFramePosition(QWindow &, std::function<void(QPoint)>) override { }
 };

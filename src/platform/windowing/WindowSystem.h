@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -47,10 +48,12 @@ public:
     // (a popup, which only grabs the keyboard). Hiding the window that had the keyboard then
     // no longer takes it away from the application.
     virtual void takeKeyboard(QWindow &window) = 0;
-    // Where the window really is on the screen (its top-left corner in Qt's coordinates), asked
-    // of the window system; none where it cannot tell. Qt's own idea can be stale right after a
-    // window manager has taken the window in.
-    virtual std::optional<QPoint> framePosition(QWindow &window) = 0;
+    // Asks where the window really is on the screen (its top-left corner in Qt's coordinates).
+    // `answer` comes later, on this thread, once the window system has said; it never comes
+    // where the window system cannot tell or the window has gone. Qt's own idea can be stale
+    // right after a window manager has taken the window in. Nothing waits for the answer, which
+    // matters while a window manager is busy taking in hundreds of windows.
+    virtual void askFramePosition(QWindow &window, std::function<void(QPoint)> answer) = 0;
 
 Q_SIGNALS:
     void compositingChanged(bool compositing);

@@ -5,10 +5,12 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -17,6 +19,8 @@ struct FreeReply {
     void operator()(void *reply) const { std::free(reply); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+constexpr std::chrono::milliseconds positionReplyPoll {2};
 
 constexpr quint32 allDesktops = 0xFFFFFFFF;
 // _NET_WM_STATE client messages.
@@ -119,6 +123,9 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, int screenNumber,
     for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
     m_root = screens.data->root;
+    // Replies come within a round trip; looked for often, but only while some are awaited.
+    m_positionReplies.setInterval(positionReplyPoll);
+    connect(&m_positionReplies, &QTimer::timeout, this, &X11WindowSystem::collectFramePositions);
 
     // Follow the active window; Qt already listens to other root properties, so add to its mask.
     const Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -148,6 +155,8 @@ X11WindowSystem::~X11WindowSystem()
 {
     if (qApp)
         qApp->removeNativeEventFilter(this);
+    for (const PositionAsked &asked : m_positionsAsked)
+        xcb_discard_reply(m_connection, asked.sequence);
 }
 
 bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -305,15 +314,34 @@ void X11WindowSystem::takeKeyboard(QWindow &window)
     xcb_flush(m_connection);
 }
 
-std::optional<QPoint> X11WindowSystem::framePosition(QWindow &window)
+void X11WindowSystem::askFramePosition(QWindow &window, std::function<void(QPoint)> answer)
 {
-    // Without a window manager a window sits where it asked to: no need to wait for the server.
+    // Without a window manager a window sits where it asked to: nothing to ask.
     if (!hasWindowManager())
-        return std::nullopt;
-    const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(m_connection,
-        xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0),
-        nullptr));
-    if (!reply)
-        return std::nullopt;
-    return QPoint(reply->dst_x, reply->dst_y);
+        return;
+    const xcb_translate_coordinates_cookie_t cookie
+        = xcb_translate_coordinates(m_connection, static_cast<xcb_window_t>(window.winId()), m_root, 0, 0);
+    xcb_flush(m_connection);
+    m_positionsAsked.push_back({cookie.sequence, &window, std::move(answer)});
+    if (!m_positionReplies.isActive())
+        m_positionReplies.start();
+}
+
+void X11WindowSystem::collectFramePositions()
+{
+    while (!m_positionsAsked.empty()) {
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (!xcb_poll_for_reply(m_connection, m_positionsAsked.front().sequence, &reply, &error))
+            break;
+        const PositionAsked asked = std::move(m_positionsAsked.front());
+        m_positionsAsked.pop_front();
+        std::free(error);
+        const Reply<xcb_translate_coordinates_reply_t> position(
+            static_cast<xcb_translate_coordinates_reply_t *>(reply));
+        if (position && asked.window)
+            asked.answer(QPoint(position->dst_x, position->dst_y));
+    }
+    if (m_positionsAsked.empty())
+        m_positionReplies.stop();
 }

@@ -3,6 +3,10 @@
 #include "platform/windowing/WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,7 +31,7 @@ public:
     void setMovable(QWindow &window, bool movable) override;
     void giveBackFocus() override;
     void takeKeyboard(QWindow &window) override;
-    std::optional<QPoint> framePosition(QWindow &window) override;
+    void askFramePosition(QWindow &window, std::function<void(QPoint)> answer) override;
 
 private:
     struct Atoms;
@@ -40,6 +44,7 @@ private:
     bool exists(quint32 window) const;
     bool hasWindowManager();
     bool readWindowManager() const;
+    void collectFramePositions();
 
     xcb_connection_t *m_connection;
     quint32 m_root = 0;
@@ -50,4 +55,13 @@ private:
     std::optional<bool> m_windowManager;
     // The last active window that belongs to another application; 0 when none is known.
     quint32 m_lastForeignActive = 0;
+    // Frame positions asked for and not yet answered, in the order asked (the order the
+    // replies come in); looked for on a short timer while there are any.
+    struct PositionAsked {
+        unsigned int sequence;
+        QPointer<QWindow> window;
+        std::function<void(QPoint)> answer;
+    };
+    std::deque<PositionAsked> m_positionsAsked;
+    QTimer m_positionReplies;
 };

@@ -1,0 +1,63 @@
+#include "platform/windowing/X11WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int patience = 60000;
+
+// Claims the display for a window manager as one does: the root's _NET_SUPPORTING_WM_CHECK
+// names a window that exists (here one of the test's own).
+void claimForAWindowManager(xcb_connection_t *connection, xcb_window_t check)
+{
+    const QByteArray name("_NET_SUPPORTING_WM_CHECK");
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr),
+        &std::free);
+    ASSERT_TRUE(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+TEST(X11WindowSystemTest, AFramePositionIsAnsweredLaterWithoutWaitingAndNeverForAWindowGone)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    QWindow check;
+    check.create();
+    claimForAWindowManager(x11->connection(), xcb_window_t(check.winId()));
+    const std::unique_ptr<X11WindowSystem> system(X11WindowSystem::create(nullptr));
+    ASSERT_NE(system, nullptr);
+    QWindow window;
+    window.setGeometry(120, 80, 200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::optional<QPoint> answer;
+    system->askFramePosition(window, [&](QPoint position) { answer = position; });
+    EXPECT_FALSE(answer) << "the ask waits for nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, patience));
+    EXPECT_EQ(*answer, QPoint(120, 80));
+
+    // Replies come in the order asked: once the later one is in, the earlier one was handled.
+    auto gone = std::make_unique<QWindow>();
+    gone->create();
+    bool goneAnswered = false;
+    system->askFramePosition(*gone, [&](QPoint) { goneAnswered = true; });
+    gone.reset();
+    std::optional<QPoint> later;
+    system->askFramePosition(window, [&](QPoint position) { later = position; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.has_value(); }, patience));
+    EXPECT_FALSE(goneAnswered);
+}
