@@ -72,9 +72,12 @@ TEST(X11KeyGrabTest, AKeyHeldWhileTheMappingChangesStillEndsItsHotkeyAndTheGrabF
     QSignalSpy up(&grabber, &KeyGrabber::keyUp);
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+n")});
     ASSERT_TRUE(down.wait(patience));
-    // Another layout while the keys are down: the server announces a new mapping.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("dvorak")}), 0);
-    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+n")});
+    // Another layout while the keys are down: the server announces a new mapping. Taken in
+    // before setxkbmap ends, so that xdotool reads the new one: the key held down is B there.
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-synch"), QStringLiteral("dvorak")}),
+        0);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+b")});
     ASSERT_TRUE(up.wait(patience));
     EXPECT_EQ(down.count(), 1);
     EXPECT_EQ(up.front().front().toInt(), 3);
