@@ -43,17 +43,23 @@ template <typename Predicate> QStringView trimmed(QStringView text, Predicate dr
 // The first `count` grapheme clusters of `text`.
 QString leadingGraphemes(QStringView text, qsizetype count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype taken = 0;
-    qsizetype end = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++taken;
+    // The line may be megabytes long: graphemes are looked for in a start of it that grows until
+    // it holds them. The end of a start is no boundary unless it is the end of the line.
+    for (qsizetype window = std::min(text.size(), count * 4 + 64);;
+         window = std::min(text.size(), window * 4)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), window);
+        qsizetype taken = 0;
+        qsizetype end = 0;
+        while (taken < count) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next < 0)
+                break;
+            end = next;
+            ++taken;
+        }
+        if (end < window || window == text.size())
+            return text.first(end).toString();
     }
-    return text.first(end).toString();
 }
 
 } // namespace

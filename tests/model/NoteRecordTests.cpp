@@ -76,6 +76,10 @@ TEST(NoteRecord, TitleAndBlankTestFollowLinesAndGraphemes)
         // Emoji with modifiers and flags are single characters.
         {QString(119, u'a') + QStringLiteral("👍🏽🇫🇷"),
             QString(119, u'a') + QStringLiteral("👍🏽"), false},
+        // Characters of many code units, and a line of megabytes.
+        {QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(130),
+            QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(120), false},
+        {QString(10'000'000, u'b'), QString(120, u'b'), false},
     };
     for (const Case &c : cases) {
         NoteAttributes attributes;
