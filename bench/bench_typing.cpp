@@ -2,10 +2,9 @@
 // system delivers it and the repaint it asks for is painted before the next one.
 // - Notes of 1,000 and 10 paragraphs in the editor against a bare QTextEdit holding the same
 //   text and formats, the two sides in turns within each round (goal: at most 1.15x).
-// - The editor in notes of 10 KB, 1 MiB and 10 MB of lines of text against the 10 KB note (goal:
-//   flat in the note's size, within 1.5x).
-// - One paragraph of 10 KB, 100 KB and 1 MiB, which Qt lays out whole on every keystroke, in the
-//   editor against a bare QTextEdit (goal: at most 1.15x).
+// - The editor in notes of 10 KB, 1 MiB and 10 MB, of lines of text and of one paragraph (which
+//   the editor shows in pieces, as Qt lays a paragraph out whole on every keystroke), against the
+//   10 KB note of the same shape (goal: flat in the note's size, within 1.5x).
 // Figures are processor time of the main thread per keystroke, medians over the rounds with
 // their range; the wall time of the slowest keystroke is shown beside them.
 //
@@ -232,45 +231,20 @@ void finishBuilding(QTextEdit &edit)
     placeCaretInMiddle(edit);
 }
 
-// Notes of lines, the first size the one the others are set against.
-void byNoteSize(int rounds, const std::vector<NoteSize> &sizes)
+// Notes of one shape, the first size the one the others are set against.
+void byNoteSize(int rounds, const std::vector<NoteSize> &sizes, Shape shape)
 {
-    std::printf(
-        "typing with repaints by note size, a paragraph per line of about 80 characters (%d rounds)\n",
-        rounds);
+    std::printf("typing with repaints by note size, %s (%d rounds)\n",
+        shape == Shape::lines ? "a paragraph per line of about 80 characters" : "all in one paragraph", rounds);
     std::vector<Side> sides;
     for (const auto &[name, bytes] : sizes) {
-        sides.push_back({name, editor(sized(bytes, Shape::lines)), {}});
+        sides.push_back({name, editor(sized(bytes, shape)), {}});
         finishBuilding(*sides.back().edit);
     }
     runRounds(sides, rounds);
     for (size_t i = 1; i < sides.size(); ++i) {
         const std::string what = std::string(sides[i].name) + " / " + sides[0].name;
         printRatio(what.c_str(), sides[i], sides[0], 1.5);
-    }
-}
-
-// Qt lays a changed paragraph out whole, so in one long paragraph a keystroke costs with its
-// length: the editor against a bare QTextEdit typing into the same paragraph.
-void byParagraphSize(int rounds, const std::vector<NoteSize> &sizes)
-{
-    std::printf("typing with repaints into one paragraph, against a bare QTextEdit (%d rounds)\n", rounds);
-    std::vector<Side> sides;
-    std::vector<std::string> names;
-    for (const auto &[name, bytes] : sizes) {
-        names.push_back(std::string(name) + " paragraph, editor");
-        names.push_back(std::string(name) + " paragraph, bare QTextEdit");
-    }
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        const NoteDocument note = sized(sizes[i].bytes, Shape::oneParagraph);
-        sides.push_back({names[2 * i].c_str(), editor(note), {}});
-        finishBuilding(*sides.back().edit);
-        sides.push_back({names[2 * i + 1].c_str(), bare(note), {}});
-    }
-    runRounds(sides, rounds);
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        const std::string what = std::string(sizes[i].name) + " paragraph: editor / bare QTextEdit";
-        printRatio(what.c_str(), sides[2 * i], sides[2 * i + 1], 1.15);
     }
 }
 
@@ -291,8 +265,8 @@ int main(int argc, char **argv)
     againstBare(rounds, 1000);
     againstBare(rounds, 10);
     if (arguments.contains(QStringLiteral("--sizes"))) {
-        byNoteSize(rounds, {{"10 KB", 10'000}, {"1 MiB", 1 << 20}, {"10 MB", 10'000'000}});
-        byParagraphSize(rounds, {{"10 KB", 10'000}, {"100 KB", 100'000}, {"1 MiB", 1 << 20}});
+        for (const Shape shape : {Shape::lines, Shape::oneParagraph})
+            byNoteSize(rounds, {{"10 KB", 10'000}, {"1 MiB", 1 << 20}, {"10 MB", 10'000'000}}, shape);
     }
     return 0;
 }

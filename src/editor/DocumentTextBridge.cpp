@@ -2,6 +2,7 @@
 
 #include "editor/BlockNormalizer.h"
 #include "editor/EditorStyle.h"
+#include "editor/LongParagraphs.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -200,6 +201,7 @@ void DocumentTextBridge::fill(QTextDocument &text, const QList<Block> &blocks)
 
 void DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
 {
+    const int start = cursor.position();
     const QTextCharFormat separatorFormat = EditorStyle::attributes(InlineStyle {});
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         const Block &block = blocks[i];
@@ -210,6 +212,7 @@ void DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
                 insertRunText(cursor, singleLine(run.text), EditorStyle::attributes(run.style, run.link));
         }
     }
+    LongParagraphs::reshape(*cursor.document(), start, cursor.position());
 }
 
 void DocumentTextBridge::append(QTextDocument &text, const QList<Block> &blocks)
@@ -227,6 +230,7 @@ void DocumentTextBridge::append(QTextDocument &text, const QList<Block> &blocks)
 
 bool DocumentTextBridge::insertPlainText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format)
 {
+    const int position = cursor.position();
     qsizetype start = 0;
     const auto insertLineUpTo = [&](qsizetype end) {
         QString line = singleLine(text.mid(start, end - start));
@@ -239,10 +243,12 @@ bool DocumentTextBridge::insertPlainText(QTextCursor &cursor, QStringView text, 
         insertLineUpTo(i);
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
-        cursor.insertBlock(cursor.blockFormat(), format);
+        // A break inside a piece of a long paragraph starts a paragraph of its own.
+        cursor.insertBlock(LongParagraphs::separate(cursor.blockFormat()), format);
         start = i + 1;
     }
     insertLineUpTo(text.size());
+    LongParagraphs::reshape(*cursor.document(), position, cursor.position());
     return !text.isEmpty() && isParagraphBreak(text.back());
 }
 
@@ -275,7 +281,10 @@ QList<TextRun> DocumentTextBridge::runs(const QTextBlock &block, int from, int t
 
 Block DocumentTextBridge::block(const QTextBlock &block)
 {
-    return attribute(block).block(runsOf(block, 0, block.length() - 1));
+    Block read = attribute(block).block(runsOf(block, 0, block.length() - 1));
+    if (LongParagraphs::joinsPrevious(block))
+        read.id = QUuid();
+    return read;
 }
 
 NoteDocument DocumentTextBridge::blocksFromEditorText(const QTextDocument &text)
@@ -295,7 +304,8 @@ QString DocumentTextBridge::plainText(const QTextDocument &text, int from, int t
         forEachPart(
             it, from - start, to - start, [&](QStringView part, const QTextCharFormat &) { result += part; });
         const int separator = start + it.length() - 1;
-        if (from <= separator && separator < to && it.next().isValid())
+        if (from <= separator && separator < to && it.next().isValid()
+            && !LongParagraphs::joinsPrevious(it.next()))
             result += u'\n';
     }
     return result;

@@ -11,7 +11,8 @@ class QTextCharFormat;
 class QTextCursor;
 
 // Converts between note documents and rich text. The editor text holds one QTextBlock per model
-// block, its BlockAttribute in the block format and its runs as character formats. Its last
+// block (a long paragraph in pieces, see LongParagraphs), its BlockAttribute in the block format
+// and its runs as character formats. Its last
 // block, when empty, is the trailing line, which carries the trailing attribute itself.
 class DocumentTextBridge {
 public:
@@ -46,9 +47,11 @@ public:
     static BlockAttribute attribute(const QTextBlock &block);
     // The runs of a span of one paragraph, in positions within the paragraph.
     static QList<TextRun> runs(const QTextBlock &block, int from, int to);
-    // One paragraph of editor text as a model block.
+    // One paragraph of editor text as a model block; a piece of a long paragraph (see
+    // LongParagraphs) reads without an id.
     static Block block(const QTextBlock &block);
-    // The editor text as a document: one block per paragraph, trailing line included.
+    // The editor text as a document: one block per paragraph, trailing line included, pieces of
+    // long paragraphs as block() reads them.
     static NoteDocument blocksFromEditorText(const QTextDocument &text);
     // The characters of a span of editor text as they are kept, paragraphs ended by LF.
     static QString plainText(const QTextDocument &text, int from, int to);

@@ -34,6 +34,8 @@ public:
         // int: the outside-patch revision the editor wrote the attribute at (see ExternalPatches);
         // absent for attributes loaded from the document.
         blockStampProperty,
+        // bool: a piece of a long paragraph, going on from the block before (see LongParagraphs).
+        blockJoinsPreviousProperty,
     };
     // In a character format: the character that each U+FFFD of the run stands in for. Qt ends a
     // paragraph at U+FDD0 and U+FDD1 (its frame markers), so the editor keeps them this way.

@@ -6,6 +6,7 @@
 #include "editor/DocumentTextBridge.h"
 #include "editor/DueDateLabel.h"
 #include "editor/EditorStyle.h"
+#include "editor/LongParagraphs.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
@@ -139,7 +140,7 @@ int listNumber(QTextBlock block)
 {
     int number = 0;
     for (; block.isValid() && kindOf(block) == BlockKind::numbered; block = block.previous())
-        ++number;
+        number += LongParagraphs::joinsPrevious(block) ? 0 : 1;
     return number;
 }
 
@@ -235,6 +236,9 @@ void NoteTextGeometry::drawMarkers(QPainter &painter, const QRect &area, Appeara
     // Numbers count the numbered paragraphs before the first one shown, on screen or not.
     int number = listNumber(shown.first().previous());
     for (const QTextBlock &block : shown) {
+        // The pieces of a long paragraph show its marker once, at its start.
+        if (LongParagraphs::joinsPrevious(block))
+            continue;
         const BlockKind kind = kindOf(block);
         number = kind == BlockKind::numbered ? number + 1 : 0;
         if (kind == BlockKind::paragraph)

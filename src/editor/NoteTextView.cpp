@@ -5,6 +5,7 @@
 #include "editor/EditorPasteboard.h"
 #include "editor/EditorStyle.h"
 #include "editor/LinkDetector.h"
+#include "editor/LongParagraphs.h"
 #include "editor/NoteTextLayout.h"
 #include "editor/OverlayScroller.h"
 #include "editor/SmartInsertDelete.h"
@@ -159,6 +160,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
     const bool whole = EditorPasteboard::textLength(blocks) <= loadedAtOnce;
     m_document = NoteDocument {1, blocks};
+    m_pieceCount = 0;
     m_longWords.reset(blocks);
     QTextDocument *text
         = makeDocument(whole ? blocks : DocumentTextBridge::leadingBlocks(blocks, shownAtOnce),
@@ -167,6 +169,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     caret.setPosition(std::min(location, text->characterCount() - 1));
     showText(text, caret);
     if (whole) {
+        readPieces();
         setReadOnly(false);
         return;
     }
@@ -217,8 +220,20 @@ void NoteTextView::buildMore()
     selection.setPosition(shown.anchor());
     selection.setPosition(shown.position(), QTextCursor::KeepAnchor);
     showText(text, selection);
+    readPieces();
     verticalScrollBar()->setValue(scroll);
     setReadOnly(false);
+}
+
+// The document holds a block for each QTextBlock: a text that shows long paragraphs in pieces
+// is read again.
+void NoteTextView::readPieces()
+{
+    if (document()->blockCount() == m_document.blocks.size())
+        return;
+    m_document = DocumentTextBridge::blocksFromEditorText(*document());
+    m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
+    m_longWords.reset(m_document.blocks);
 }
 
 // Hands a text to the view with a selection in it. The text was made with no layout: Qt lays a
@@ -293,7 +308,9 @@ bool NoteTextView::applyExternalDocument(const NoteDocument &noteDocument)
     if (isBuilding())
         return false;
     const NoteDocument current = currentDocument();
-    if (current.blocks.size() != noteDocument.blocks.size())
+    // Paragraphs shown in pieces take a load.
+    if (current.blocks.size() != noteDocument.blocks.size()
+        || current.blocks.size() != document()->blockCount())
         return false;
     QList<std::pair<BlockAttribute, BlockAttribute>> changes;
     for (qsizetype i = 0; i < current.blocks.size(); ++i) {
@@ -336,8 +353,10 @@ void NoteTextView::reapplyPatches(int from, int to)
             const int stamp = EditorStyle::blockStamp(format);
             const BlockAttribute shown = m_patches.resolved(*stored, stamp);
             if (shown != *stored)
-                writeQuietly(
-                    [&] { UndoFreeBlockFormat::set(block, EditorStyle::blockFormat(shown, stamp)); });
+                writeQuietly([&] {
+                    UndoFreeBlockFormat::set(
+                        block, LongParagraphs::keepingJoin(block, EditorStyle::blockFormat(shown, stamp)));
+                });
         }
         if (block == last)
             break;
@@ -355,7 +374,9 @@ template <typename Write> void NoteTextView::writeQuietly(Write write)
 
 NoteDocument NoteTextView::currentDocument() const
 {
-    return m_document;
+    if (m_pieceCount == 0)
+        return m_document;
+    return NoteDocument {m_document.version, m_joined.of(m_document.blocks)};
 }
 
 // Brings the document up to date with a change of the text: the paragraphs that hold the change
@@ -370,6 +391,7 @@ void NoteTextView::readChangedBlocks(int position, int added)
     const int replaced = changed - (document()->blockCount() - int(blocks.size()));
     if (replaced < 0 || from + replaced > blocks.size()) {
         m_document = DocumentTextBridge::blocksFromEditorText(*document());
+        m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
         m_longWords.reset(m_document.blocks);
         m_markersChanged = true;
         return;
@@ -383,15 +405,19 @@ void NoteTextView::readChangedBlocks(int position, int added)
         m_markersChanged = m_markersChanged || read.kind != before.kind || read.isChecked != before.isChecked
             || read.dueDate != before.dueDate;
         m_longWords.replace(before, read);
+        m_pieceCount += int(read.id.isNull()) - int(before.id.isNull());
         blocks[from + i] = std::move(read);
     }
-    for (int i = common; i < replaced; ++i)
+    for (int i = common; i < replaced; ++i) {
         m_longWords.remove(blocks[from + i]);
+        m_pieceCount -= int(blocks[from + i].id.isNull());
+    }
     if (replaced > common)
         blocks.remove(from + common, replaced - common);
     for (int i = common; i < changed; ++i, block = block.next()) {
         blocks.insert(from + i, DocumentTextBridge::block(block));
         m_longWords.add(blocks[from + i]);
+        m_pieceCount += int(blocks[from + i].id.isNull());
     }
 }
 
@@ -498,6 +524,9 @@ void NoteTextView::closeStep()
     m_step.endEditBlock();
     if (!m_dirty)
         return;
+    // What the edit made longer than a piece is cut into pieces, and pieces it emptied go, in the
+    // edit's undo step.
+    LongParagraphs::reshape(*document(), m_dirty->first, m_dirty->second, LongParagraphs::Step::joinPrevious);
     normalizeSpan(m_dirty->first, m_dirty->second);
     m_hasUnreportedChange = true;
 }
@@ -568,11 +597,14 @@ void NoteTextView::insert(const Insertion &insertion)
     edit(kind, [&] {
         QTextCursor cursor = textCursor();
         const int start = cursor.selectionStart();
-        const bool intoText = cursor.document()->findBlock(cursor.selectionStart()).length() > 1;
+        const QTextBlock into = cursor.document()->findBlock(cursor.selectionStart());
+        const bool intoText = into.length() > 1 || LongParagraphs::joinsPrevious(into)
+            || LongParagraphs::joinsPrevious(into.next());
         const bool replacesSelection = cursor.hasSelection();
         // What follows the selection keeps its attribute, also as the start of a paragraph of its
         // own when the insertion ends with a break.
-        const QTextBlockFormat following = document()->findBlock(cursor.selectionEnd()).blockFormat();
+        const QTextBlockFormat following
+            = LongParagraphs::separate(document()->findBlock(cursor.selectionEnd()).blockFormat());
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         bool endsWithBreak = blocksEndWithBreak;
@@ -624,7 +656,9 @@ void NoteTextView::setBlockAttributes(const QList<std::pair<ParagraphInfo, Block
     edit(EditKind::other, [&] {
         QTextCursor cursor(document());
         for (const auto &[paragraph, attribute] : changes) {
-            cursor.setPosition(std::min(paragraph.range.location, textLength()));
+            // A paragraph in pieces changes at its first block; the normaliser gives the rest.
+            const QTextBlock block = document()->findBlock(std::min(paragraph.range.location, textLength()));
+            cursor.setPosition(LongParagraphs::head(block).position());
             cursor.setBlockFormat(EditorStyle::blockFormat(attribute, m_patches.revision()));
         }
     });
@@ -786,11 +820,22 @@ void NoteTextView::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     } else {
-        const EditKind kind = backspace               ? EditKind::deletingBackward
-            : plain && event->key() == Qt::Key_Delete ? EditKind::deletingForward
-                                                      : EditKind::other;
-        // Deleting back inside the word being typed keeps it unfinished.
+        const bool deletesForward = plain && event->key() == Qt::Key_Delete;
+        const EditKind kind = backspace ? EditKind::deletingBackward
+            : deletesForward            ? EditKind::deletingForward
+                                        : EditKind::other;
         QTextCursor caret = textCursor();
+        // Where two pieces of a long paragraph meet, the characters on either side are neighbours:
+        // deleting takes from them, not the break between the pieces, which is none.
+        const bool back = backspace || event->matches(QKeySequence::DeleteStartOfWord);
+        const bool forward = deletesForward || event->matches(QKeySequence::DeleteEndOfWord);
+        if (!caret.hasSelection()
+            && ((back && caret.atBlockStart() && LongParagraphs::joinsPrevious(caret.block()))
+                || (forward && caret.atBlockEnd() && LongParagraphs::joinsPrevious(caret.block().next())))) {
+            caret.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
+            setTextCursor(caret);
+        }
+        // Deleting back inside the word being typed keeps it unfinished.
         if (backspace && !caret.hasSelection() && m_typingWordEnd == caret.position()
             && caret.movePosition(QTextCursor::PreviousCharacter))
             setTypingWordEnd(caret.position());

@@ -4,6 +4,7 @@
 #include "editor/BlockTransforms.h"
 #include "editor/EditorPasteboard.h"
 #include "editor/ExternalPatches.h"
+#include "editor/LongParagraphs.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextGeometry.h"
 #include "editor/ParagraphInfo.h"
@@ -24,9 +25,10 @@
 class QMenu;
 
 // The editor of one note. Its QTextDocument holds the note as one QTextBlock per block, the
-// block's attribute in the block format. Every user action (a key press, an input-method commit,
-// a paste or drop, a command) is one edit: one undo step holding the change and the normaliser's
-// fixes, followed by one report through onDocumentChange.
+// block's attribute in the block format; a long paragraph is held in pieces (see LongParagraphs).
+// Every user action (a key press, an input-method commit, a paste or drop, a command) is one
+// edit: one undo step holding the change and the normaliser's fixes, followed by one report
+// through onDocumentChange.
 //
 // List markers, checkboxes and due-date badges are no characters: the view paints them into the
 // indent of list paragraphs and the room at the end of checklist lines with a due date, and the
@@ -87,7 +89,8 @@ public:
     // selection and notifies no one, and later undos and redos keep showing the patched values
     // (unless the user changed the field after the patch).
     bool applyExternalDocument(const NoteDocument &document);
-    // The text as a document; kept up to date with every change, so reading it costs nothing.
+    // The text as a document; kept up to date with every change, so reading it costs nothing
+    // (or, with paragraphs in pieces, putting the changed piece in place in its paragraph).
     NoteDocument currentDocument() const;
 
     // The clipboard operations behind the keys and menus (see the slots below).
@@ -278,6 +281,7 @@ private:
     void edit(EditKind kind, const std::function<void()> &change);
     void showText(QTextDocument *text, const QTextCursor &selection);
     void buildMore();
+    void readPieces();
     static void dropPendingChange(QTextDocument &text);
     bool continuesLastEdit(EditKind kind) const;
     void closeStep();
@@ -285,6 +289,7 @@ private:
     void insert(const Insertion &insertion);
     void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
     void insertNewline();
+    bool splitAtPieces(const QTextCursor &caret);
     void spaceApart(Block &line, const QTextCursor &at) const;
     void insertBreakAbove(const ParagraphInfo &paragraph);
     bool backspaceEndsListItem();
@@ -348,8 +353,11 @@ private:
     QTextCursor m_step;
     std::optional<LastEdit> m_lastEdit;
     ExternalPatches m_patches;
-    // The text as a document, read again paragraph by paragraph where it changes.
+    // The text as a document, read again paragraph by paragraph where it changes; the pieces of
+    // long paragraphs are blocks of their own, joined when the document is asked for.
     NoteDocument m_document;
+    qsizetype m_pieceCount = 0;
+    mutable JoinedBlocks m_joined;
     LongWordWrapping m_longWords;
     // Positions touched by changes since the last normalisation.
     std::optional<std::pair<int, int>> m_dirty;

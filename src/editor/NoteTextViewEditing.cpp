@@ -4,6 +4,7 @@
 #include "editor/EditorStyle.h"
 #include "editor/LinkAddress.h"
 #include "editor/LinkDetector.h"
+#include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
 
 #include <QApplication>
@@ -186,6 +187,8 @@ void NoteTextView::insertNewline()
 {
     const QTextCursor caret = textCursor();
     if (!caret.hasSelection()) {
+        if (splitAtPieces(caret))
+            return;
         const QList<ParagraphInfo> found = paragraphs(TextRange {caret.position(), 0});
         if (!found.isEmpty()) {
             const ParagraphInfo &paragraph = found.first();
@@ -202,6 +205,27 @@ void NoteTextView::insertNewline()
         }
     }
     insertText(QStringLiteral("\n"), InsertionSource::typing);
+}
+
+// Return where two pieces of a long paragraph meet ends the paragraph there: the second piece
+// starts one of its own (a continuation, as after any break), and the caret goes to its start.
+bool NoteTextView::splitAtPieces(const QTextCursor &caret)
+{
+    const QTextBlock block = caret.block();
+    const QTextBlock piece = caret.atBlockStart() && LongParagraphs::joinsPrevious(block) ? block
+        : caret.atBlockEnd() && LongParagraphs::joinsPrevious(block.next())               ? block.next()
+                                                                                          : QTextBlock();
+    if (!piece.isValid())
+        return false;
+    setTypingWordEnd(std::nullopt);
+    edit(EditKind::other, [&] {
+        QTextCursor cursor(document());
+        cursor.setPosition(piece.position());
+        cursor.setBlockFormat(EditorStyle::blockFormat(
+            DocumentTextBridge::attribute(piece).continuation(), m_patches.revision()));
+        setTextCursor(cursor);
+    });
+    return true;
 }
 
 // Return at the start of an item: a new empty item of the same kind above it, while the item
@@ -228,7 +252,7 @@ void NoteTextView::insertBreakAbove(const ParagraphInfo &paragraph)
 bool NoteTextView::backspaceEndsListItem()
 {
     const QTextCursor caret = textCursor();
-    if (caret.hasSelection())
+    if (caret.hasSelection() || LongParagraphs::joinsPrevious(caret.block()))
         return false;
     const QList<ParagraphInfo> found = paragraphs(TextRange {caret.position(), 0});
     if (found.isEmpty() || found.first().block.kind() == BlockKind::paragraph

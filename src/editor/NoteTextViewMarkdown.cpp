@@ -2,6 +2,7 @@
 // and text closed by the delimiter that opened it takes the delimiter's style.
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
+#include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
 
 #include <QTextCursor>
@@ -60,7 +61,8 @@ const InlineDelimiter inlineDelimiters[] = {
 void NoteTextView::applyMarkdownShortcut(const QString &character)
 {
     const QTextCursor caret = textCursor();
-    if (caret.hasSelection())
+    // A piece of a long paragraph starts no paragraph.
+    if (caret.hasSelection() || LongParagraphs::joinsPrevious(caret.block()))
         return;
     const QList<ParagraphInfo> found = paragraphs(TextRange {caret.position(), 0});
     if (found.isEmpty() || found.first().isTrailing)

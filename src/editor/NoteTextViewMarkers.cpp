@@ -1,6 +1,7 @@
 // List markers, checkboxes and due-date badges of the editor: painted into its viewport and found
 // again by the same geometry when clicked.
 #include "editor/EditorStyle.h"
+#include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,7 +24,9 @@ std::optional<QRectF> NoteTextView::lineFragmentRect(const ParagraphInfo &paragr
     if (paragraph.range.location < 0 || paragraph.range.location > textLength())
         return std::nullopt;
     const QTextBlock block = document()->findBlock(paragraph.range.location);
-    if (!block.isValid() || block.position() != paragraph.range.location)
+    // A piece of a long paragraph has no marker of its own.
+    if (!block.isValid() || block.position() != paragraph.range.location
+        || LongParagraphs::joinsPrevious(block))
         return std::nullopt;
     return textGeometry().lineRect(block);
 }

@@ -2,6 +2,7 @@
 // formatting. Every paste is one insertion of blocks in place of the selection.
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
+#include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
 
 #include <QClipboard>
@@ -21,8 +22,11 @@ QList<Block> NoteTextView::selectedBlocks() const
         blocks.append(
             paragraph.block.block(from < to ? DocumentTextBridge::runs(document()->findBlock(start), from, to)
                                             : QList<TextRun> {}));
+        // The pieces of a long paragraph are copied as the one paragraph they are.
+        if (blocks.size() > 1 && LongParagraphs::joinsPrevious(document()->findBlock(start)))
+            blocks.last().id = QUuid();
     }
-    return blocks;
+    return LongParagraphs::joined(blocks);
 }
 
 QMimeData *NoteTextView::createMimeDataFromSelection() const
