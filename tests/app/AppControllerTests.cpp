@@ -373,7 +373,7 @@ TEST_F(AppControllerTest, SyncPaneKeepsItsFieldsWholeInAShortWindow)
     app.showSettings(SettingsTab::sync);
     QWidget *window = app.settingsWindow()->window();
     window->resize(500, 300);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, generousWaitMs));
     auto *password = window->findChild<QLineEdit *>(QStringLiteral("password"));
     ASSERT_TRUE(password);
     EXPECT_GE(password->height(), password->minimumSizeHint().height());

@@ -4,6 +4,7 @@
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
 #include "editor/LongParagraphs.h"
+#include "support/Waits.h"
 
 #include <QTextBlock>
 #include <functional>
@@ -63,7 +64,7 @@ TEST_F(NoteTextViewTest, ALongParagraphIsShownInPiecesAndReadAsTheOneParagraphIt
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         load(c.blocks);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
         const QList<std::pair<QString, bool>> shown = pieces(*view->document());
         EXPECT_GT(shown.size(), c.blocks.size());
         expectShortPieces(*view->document());

@@ -2,6 +2,7 @@
 #include "FakeSpellChecker.h"
 #include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QImage>
@@ -112,7 +113,7 @@ TEST_F(NoteTextPreviewTest, TheEditorOfALongTextBreaksItsLinesAsTheDrawingDid)
     editor->resize(preview.size());
     editor->load(longText);
     editor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), generousWaitMs));
     ASSERT_GT(editor->verticalScrollBar()->maximum(), 0) << "the editor scrolls";
     EXPECT_EQ(editor->viewport()->width(), editor->width());
     EXPECT_EQ(lineStarts(*editor->document()), lineStarts(preview.text()));

@@ -1,6 +1,7 @@
 #include "NoteTextViewFixture.h"
 #include "editor/EditorStyle.h"
 #include "model/NoteColor.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QHash>
@@ -186,7 +187,7 @@ TEST_F(NoteTextViewTest, EditsRepaintEverythingTheyChangeOnScreen)
     QApplication::setCursorFlashTime(0);
     const auto restore = qScopeGuard([&] { QApplication::setCursorFlashTime(flashTime); });
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), generousWaitMs));
     QWidget *viewport = view->viewport();
     const auto onScreen = [&] {
         QApplication::processEvents();

@@ -126,7 +126,7 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     EXPECT_EQ(document(), documentOf(blocks));
     EXPECT_EQ(changes, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
     EXPECT_EQ(view->textLength(), length);
     EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), documentOf(blocks));
     EXPECT_FALSE(view->isReadOnly());

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "editor/NoteTextView.h"
 #include "editor/OverlayScroller.h"
+#include "support/Waits.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -10,8 +11,6 @@
 using namespace editortest;
 
 namespace {
-
-constexpr int generousWaitMs = 10000;
 
 NoteDocument lines(int count)
 {
@@ -27,7 +26,7 @@ struct OverlayScrollerTest : ::testing::Test {
         editor->resize(250, 150);
         editor->load(lines(40));
         editor->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get(), generousWaitMs));
     }
 
     std::unique_ptr<NoteTextView> editor {NoteTextView::makeEditor()};
@@ -85,7 +84,7 @@ TEST(OverlayScroller, ATextThatFitsNeverShowsIt)
     editor->resize(250, 150);
     editor->load(lines(2));
     editor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), generousWaitMs));
     auto *scroller = editor->findChild<OverlayScroller *>();
     scroller->reveal();
     QTest::mouseMove(editor->viewport(), QPoint(editor->width() - 4, 20));

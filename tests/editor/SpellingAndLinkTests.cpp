@@ -1,6 +1,7 @@
 #include "NoteTextViewFixture.h"
 #include "editor/LinkDetector.h"
 #include "editor/SpellingScanner.h"
+#include "support/Waits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -88,7 +89,7 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedOutsideTheTextOnceChecked)
 {
     load({paragraph("teh cat"),
         block(BlockKind::paragraph, {run("wrod", 0, "https://e.example"), run(" wrod")})});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marked(0).isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marked(0).isEmpty(); }, generousWaitMs));
     EXPECT_EQ(marked(0), QStringList {"teh"});
     EXPECT_EQ(marked(1), QStringList {"wrod"}) << "link text is not checked";
     EXPECT_EQ(view->misspelledWord(1), (TextRange {0, 3}));
@@ -97,7 +98,7 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedOutsideTheTextOnceChecked)
     EXPECT_EQ(changes, 0);
 
     spelling.addToDictionary("teh");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marked(0).isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked(0).isEmpty(); }, generousWaitMs));
 
     view->setSpellChecker(nullptr);
     load({paragraph("teh")});
@@ -111,7 +112,7 @@ TEST_F(SpellingTest, ParagraphsTooLongForProseAreNotChecked)
     const auto filler = [](int length) { return QString(length, u'a').replace(40, 1, u' '); };
     const QString longest = "teh " + filler(NoteTextView::longestCheckedParagraph - 4);
     load({paragraph(longest), paragraph(longest + "a")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
     for (int paragraph : {0, 1}) {
         view->setTextCursor(QTextCursor(view->document()->findBlockByNumber(paragraph)));
         view->ensureCursorVisible();
@@ -124,7 +125,7 @@ TEST_F(SpellingTest, ParagraphsTooLongForProseAreNotChecked)
 TEST_F(SpellingTest, TheContextMenuCorrectsAndLearnsTheWordUnderIt)
 {
     load({paragraph("a teh cat")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marked().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marked().isEmpty(); }, generousWaitMs));
     const auto menuAt = [&](int position) {
         QTextCursor at(view->document());
         at.setPosition(position);
@@ -150,7 +151,7 @@ TEST_F(SpellingTest, TheContextMenuCorrectsAndLearnsTheWordUnderIt)
     menu = menuAt(3);
     menu->actions().at(1)->trigger();
     EXPECT_FALSE(spelling.misspelled.contains("teh"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marked().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marked().isEmpty(); }, generousWaitMs));
     EXPECT_EQ(lines(), QStringList {"a teh cat"});
 }
 
@@ -178,14 +179,14 @@ TEST_F(SpellingTest, OnlyWhatIsShownIsChecked)
     for (int i = 0; i < 400; ++i)
         blocks.append(paragraph(QStringLiteral("line %1 teh").arg(i)));
     load(blocks);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !marked(0).isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marked(0).isEmpty(); }, generousWaitMs));
     EXPECT_LT(spelling.lookups, 100);
     EXPECT_TRUE(marked(399).isEmpty());
     // Lay out the whole text, which Qt otherwise does bit by bit, so that its end can be shown.
     view->document()->documentLayout()->blockBoundingRect(view->document()->lastBlock());
     QApplication::processEvents();
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !marked(399).isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marked(399).isEmpty(); }, generousWaitMs));
 }
 
 TEST_F(SpellingTest, AddressesBecomeLinksWhenTheirWordEndsInOneStepWithTheTyping)

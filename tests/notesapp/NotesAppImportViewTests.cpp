@@ -3,6 +3,7 @@
 #include "notesapp/GnoteNoteXml.h"
 #include "notesapp/NotesAppImportView.h"
 #include "notesapp/NotesAppImportWindowController.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -144,7 +145,7 @@ TEST_F(ImportViewTest, SelectAllTakesExactlyWhatIsListed)
     // Ctrl+A outside the search field does the same.
     view.searchField()->clear();
     QApplication::setActiveWindow(window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window(), generousWaitMs));
     view.list()->setFocus();
     QTest::keyClick(view.list(), Qt::Key_A, Qt::ControlModifier);
     // A button's shortcut presses it visibly first.

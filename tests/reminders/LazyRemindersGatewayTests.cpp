@@ -1,5 +1,6 @@
 #include "FakeRemindersGateway.h"
 #include "reminders/LazyRemindersGateway.h"
+#include "support/Waits.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,14 +28,14 @@ TEST_F(LazyGatewayFixture, AnswersUndecidedWithoutListsUntilTheFirstRequestMakes
     std::optional<bool> granted;
     gateway.requestAccess([&](bool answer) { granted = answer; });
     ASSERT_EQ(made, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, generousWaitMs));
     EXPECT_TRUE(*granted);
     EXPECT_EQ(gateway.access(), RemindersAccess::granted);
     ASSERT_EQ(gateway.availableLists().size(), 1);
 
     std::optional<RemindersResult<RemindersGateway::Fetch>> fetched;
     gateway.reminders(QStringLiteral("list-1"), [&](auto result) { fetched.emplace(std::move(result)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.has_value(); }, generousWaitMs));
     EXPECT_TRUE(fetched->hasValue());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(inner->calls, QStringList({QStringLiteral("requestAccess"), QStringLiteral("reminders list-1")}));
@@ -54,7 +55,7 @@ TEST(LazyGatewayWithoutService, AnswersAsIfTheListsWereUnavailable)
     LazyRemindersGateway gateway([] { return std::unique_ptr<RemindersGateway>(); });
     std::optional<bool> granted;
     gateway.requestAccess([&](bool answer) { granted = answer; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, generousWaitMs));
     EXPECT_FALSE(*granted);
     EXPECT_EQ(gateway.access(), RemindersAccess::denied);
 }

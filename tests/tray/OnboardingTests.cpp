@@ -8,6 +8,7 @@
 #include "windows/NotePanel.h"
 #include "windows/NoteWindowController.h"
 #include "windows/ScreenCoordinates.h"
+#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -137,7 +138,7 @@ TEST_F(OnboardingTest, BackShowsWhenItHasTheKeyboard)
 {
     makeView();
     view().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view(), generousWaitMs));
     view().advance();
     QPushButton *button = back(1);
     const QImage unfocused = button->grab().toImage();

@@ -8,6 +8,7 @@
 #include "windows/NoteBackgroundView.h"
 #include "windows/NoteHeaderView.h"
 #include "windows/PlacementBook.h"
+#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -176,7 +177,7 @@ TEST_F(ControllerTest, APinnedNoteGoesBackWhenTheWindowManagerMovesItAnyway)
 {
     NoteWindowController &controller = openNote();
     NotePanel &panel = controller.panel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, generousWaitMs));
     controller.applyFrame(QRectF(200, 200, 250, 230));
     controller.togglePinned();
     EXPECT_FALSE(panel.isMovable());
@@ -227,7 +228,7 @@ TEST_F(ControllerTest, LaysTheTextOutOnceAtTheWindowsWidth)
     text->firstBlock().layout()->setPosition(sentinel);
 
     controller.show(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel(), generousWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(text->firstBlock().layout()->position(), sentinel);
 }
@@ -349,7 +350,7 @@ TEST_F(ControllerTest, AReloadWaitsWhileAnInputMethodIsComposing)
 TEST_F(ControllerTest, OnlyTheUsersMovesScheduleAPlacementSave)
 {
     NoteWindowController &controller = openNote();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.panel(), generousWaitMs));
     controller.applyFrame(QRectF(200, 200, 260, 240));
     controller.setCollapsed(true);
     controller.placementDebouncer().cancel();

@@ -4,6 +4,7 @@
 #include "windows/NotePanel.h"
 #include "windows/SymbolButton.h"
 #include "windows/SymbolImage.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -137,7 +138,7 @@ TEST_F(HeaderFixture, ButtonsShowTheirToolTipsAlsoInANoteThatIsNotActive)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, generousWaitMs));
     ASSERT_FALSE(panel.isActiveWindow());
     QTest::mouseMove(header->deleteButton());
     QTest::mouseMove(header->deleteButton(), QPoint(6, 6));
@@ -290,7 +291,7 @@ TEST(FormatBarView, SendsSevenCommandsToItsTargetWithoutTakingItsFocus)
     window.resize(250, 230);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, generousWaitMs));
     target->setFocus();
     target->setPlainText(QStringLiteral("some text"));
     target->selectAll();

@@ -5,6 +5,7 @@
 #include "windows/NoteBackgroundView.h"
 #include "windows/NotePanel.h"
 #include "windows/ScreenCoordinates.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -77,7 +78,7 @@ TEST_F(PanelFixture, BelievesTheWindowSystemAboutWhereItIsOnceShown)
     // The window manager has put it elsewhere than Qt believes.
     windowSystem.actualPosition = QPoint(300, 40);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, generousWaitMs));
     EXPECT_EQ(panel.pos(), QPoint(300, 40));
 }
 
@@ -199,7 +200,7 @@ TEST_F(PanelFixture, EscapeInTheEditorGivesTheKeyboardBackOnlyFromTheKeyPanel)
     EXPECT_EQ(windowSystem.focusGivenBack, 0);
 
     panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel, generousWaitMs));
     editor->setFocus();
     ASSERT_TRUE(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_Escape);

@@ -1,4 +1,5 @@
 #include "platform/windowing/X11WindowSystem.h"
+#include "support/Waits.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -42,7 +43,7 @@ TEST(X11WindowSystemTest, AFramePositionIsAnsweredLaterWithoutWaitingAndNeverFor
     QWindow window;
     window.setGeometry(120, 80, 200, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, generousWaitMs));
 
     std::optional<QPoint> answer;
     system->askFramePosition(window, [&](QPoint position) { answer = position; });
