@@ -15,6 +15,7 @@
 #include "platform/session/UserFolders.h"
 #include "platform/signals/TerminationSignal.h"
 #include "platform/update/UpdatePreferences.h"
+#include "reminders/RemindersSync.h"
 #include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
@@ -39,10 +40,10 @@ namespace {
 QStringList preferenceKeys()
 {
     QStringList keys = AppSettings::keys() + HotkeyShortcuts::allNames();
-    for (const char *key :
-        {LaunchGuard::counterKey, AppMover::doNotAskKey, CloudAccountSettings::serverAddressKey,
-            CloudAccountSettings::userNameKey, UpdatePreferences::automaticChecksKey,
-            UpdatePreferences::automaticDownloadsKey, UpdatePreferences::lastCheckKey})
+    for (const char *key : {LaunchGuard::counterKey, AppMover::doNotAskKey,
+             CloudAccountSettings::serverAddressKey, CloudAccountSettings::userNameKey,
+             UpdatePreferences::automaticChecksKey, UpdatePreferences::automaticDownloadsKey,
+             UpdatePreferences::lastCheckKey, RemindersSync::accessAllowedKey})
         keys.append(QString::fromLatin1(key));
     return keys;
 }

@@ -28,8 +28,7 @@ void DisabledRemindersGateway::freshRemindersInList(const QString &, Completion<
 }
 
 void DisabledRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &,
-    const QHash<QString, ReminderFields> &, const QList<QString> &, const QString &,
-    Completion<CreatedReminders> done)
+    const QHash<QString, ReminderFields> &, const QList<QString> &, const QString &, Completion<Applied> done)
 {
     refuse(std::move(done));
 }

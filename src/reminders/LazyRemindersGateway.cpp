@@ -52,7 +52,7 @@ void LazyRemindersGateway::freshRemindersInList(const QString &listID, Completio
 
 void LazyRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &creates,
     const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
-    Completion<CreatedReminders> done)
+    Completion<Applied> done)
 {
     gateway().applyChanges(creates, updates, deletes, listID, std::move(done));
 }

@@ -25,7 +25,7 @@ public:
     void freshRemindersInList(const QString &listID, Completion<Fetch> done) override;
     void applyChanges(const QList<ReminderPlan::Create> &creates,
         const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
-        Completion<CreatedReminders> done) override;
+        Completion<Applied> done) override;
     void moveReminders(const QList<QString> &reminderIDs, const QString &sourceListID,
         const QString &targetListID, Completion<Done> done) override;
 

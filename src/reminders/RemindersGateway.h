@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -21,6 +22,12 @@ public:
     // The tasks of a list in the list's order, or nothing when the list no longer exists.
     using Fetch = std::optional<QList<RemoteReminder>>;
     using CreatedReminders = QHash<QUuid, CreatedReminder>;
+    // What one batch did: the identifiers of the new tasks by block id, and the tasks it was to
+    // update that had left the list meanwhile (nothing was written for those).
+    struct Applied {
+        CreatedReminders created;
+        QSet<QString> vanished;
+    };
     using Done = std::monostate;
 
     virtual ~RemindersGateway() = default;
@@ -38,11 +45,10 @@ public:
     // as unreachable (noAccess), never as a list whose tasks were all deleted.
     virtual void freshRemindersInList(const QString &listID, Completion<Fetch> done) = 0;
     // One batch: creates, then updates, then deletes; tasks no longer in the list are skipped.
-    // When any write fails none of the batch stays. Answers the identifiers of the new tasks by
-    // block id.
+    // When any write fails none of the batch stays.
     virtual void applyChanges(const QList<ReminderPlan::Create> &creates,
         const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
-        Completion<CreatedReminders> done)
+        Completion<Applied> done)
         = 0;
     virtual void moveReminders(const QList<QString> &reminderIDs, const QString &sourceListID,
         const QString &targetListID, Completion<Done> done)

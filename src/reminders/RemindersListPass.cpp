@@ -36,6 +36,30 @@ QString planLine(qsizetype fetched, qsizetype items, qsizetype baseline, const R
         .arg(plan.itemAppends.size());
 }
 
+// The new baseline, except for items whose task left the list while it was being updated: they
+// keep what was agreed before, so the next pass sees the task deleted there and the item's own
+// change here (and makes a new task of an edited item) instead of taking the item for unchanged.
+QList<ReminderBaselineEntry> agreedBaseline(const QList<ReminderBaselineEntry> &planned,
+    const QList<ReminderBaselineEntry> &before, const QSet<QString> &vanished)
+{
+    if (vanished.isEmpty())
+        return planned;
+    QList<ReminderBaselineEntry> agreed;
+    for (const ReminderBaselineEntry &entry : planned) {
+        if (!vanished.contains(entry.reminderID)) {
+            agreed.append(entry);
+            continue;
+        }
+        const auto previous
+            = std::find_if(before.cbegin(), before.cend(), [&](const ReminderBaselineEntry &old) {
+                  return old.blockID == entry.blockID && old.reminderID == entry.reminderID;
+              });
+        if (previous != before.cend())
+            agreed.append(*previous);
+    }
+    return agreed;
+}
+
 } // namespace
 
 RemindersListPass::RemindersListPass(NoteStore &store, RemindersGateway &gateway, Diagnostics &diagnostics,
@@ -180,7 +204,7 @@ void RemindersListPass::syncNote(qsizetype index)
     }
     const QPointer<RemindersListPass> self(this);
     m_gateway.applyChanges(plan.creates, plan.updates, plan.deletes, m_listID,
-        [self, index, plan](const RemindersResult<RemindersGateway::CreatedReminders> &result) {
+        [self, index, plan](const RemindersResult<RemindersGateway::Applied> &result) {
             if (!self)
                 return;
             if (!result.hasValue())
@@ -191,8 +215,9 @@ void RemindersListPass::syncNote(qsizetype index)
 }
 
 void RemindersListPass::writeNote(
-    qsizetype index, const ReminderPlan &plan, const RemindersGateway::CreatedReminders &created)
+    qsizetype index, const ReminderPlan &plan, const RemindersGateway::Applied &applied)
 {
+    const RemindersGateway::CreatedReminders &created = applied.created;
     // The note may have been purged or unlinked while its tasks were written.
     const auto note = m_store.note(m_notes.at(index)->id());
     if (!note || !note->remindersSyncEnabled()) {
@@ -214,7 +239,8 @@ void RemindersListPass::writeNote(
         m_store.updateDocument(document, *note, ChangeOrigin::reminders, Timestamp::now());
     }
 
-    QList<ReminderBaselineEntry> baseline = plan.baseline;
+    QList<ReminderBaselineEntry> baseline
+        = agreedBaseline(plan.baseline, baselineEntries(*note), applied.vanished);
     for (const ReminderPlan::Create &create : plan.creates) {
         if (const auto it = created.constFind(create.blockID); it != created.cend())
             baseline.append({create.blockID, it->id, it->localID, create.fields});

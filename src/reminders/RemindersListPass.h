@@ -32,8 +32,7 @@ private:
     void confirmMissing(const QSet<QString> &missing);
     void planNotes();
     void syncNote(qsizetype index);
-    void writeNote(
-        qsizetype index, const ReminderPlan &plan, const RemindersGateway::CreatedReminders &created);
+    void writeNote(qsizetype index, const ReminderPlan &plan, const RemindersGateway::Applied &applied);
     void unlinkNotes();
     void finish(const std::optional<RemindersError> &error = std::nullopt);
     void record(const QString &line) const;

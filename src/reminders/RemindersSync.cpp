@@ -3,7 +3,9 @@
 #include "foundation/Log.h"
 #include "platform/alerts/AlertPresenter.h"
 #include "reminders/RemindersListPass.h"
+#include "shell/AppSettings.h"
 #include "shell/Diagnostics.h"
+#include "shell/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -39,7 +41,7 @@ RemindersSync::RemindersSync(NoteStore &store, AppSettings &settings,
     , m_alerts(alerts)
     , m_timing(timing)
     , m_debouncer(timing.reconcileDelay)
-    , m_access(m_gateway->access())
+    , m_access(shownAccess())
 { }
 
 RemindersSync::~RemindersSync() = default;
@@ -56,21 +58,37 @@ void RemindersSync::start()
             self->requestReconcile();
     });
     refreshAccessAndLists();
-    if (linkedNotes().isEmpty())
+    const bool linked = !linkedNotes().isEmpty();
+    // Access allowed at an earlier start is settled now, so that every view shows the lists.
+    if (!linked && !accessWasAllowed())
         return;
-    if (m_access != RemindersAccess::notDetermined) {
+    if (m_gateway->access() != RemindersAccess::notDetermined) {
+        if (!linked)
+            return;
         if (m_access == RemindersAccess::denied)
             setLastError(errorMessage(RemindersError::noAccess()));
         requestReconcile();
         return;
     }
-    ensureAccess([self](bool) {
-        if (!self)
+    ensureAccess([self, linked](bool) {
+        if (!self || !linked)
             return;
         if (!self->linkedNotes().isEmpty() && self->m_access == RemindersAccess::denied)
             self->setLastError(errorMessage(RemindersError::noAccess()));
         self->requestReconcile();
     });
+}
+
+bool RemindersSync::accessWasAllowed() const
+{
+    return m_settings.defaults().boolean(QString::fromLatin1(accessAllowedKey));
+}
+
+RemindersAccess RemindersSync::shownAccess() const
+{
+    const RemindersAccess access = m_gateway->access();
+    // A gateway that is loaded on first use answers undecided until then.
+    return access == RemindersAccess::notDetermined && accessWasAllowed() ? RemindersAccess::granted : access;
 }
 
 void RemindersSync::ensureAccess(std::function<void(bool)> done)
@@ -91,7 +109,9 @@ void RemindersSync::ensureAccess(std::function<void(bool)> done)
 
 void RemindersSync::refreshAccessAndLists()
 {
-    const RemindersAccess access = m_gateway->access();
+    if (m_gateway->access() == RemindersAccess::granted && !accessWasAllowed())
+        m_settings.defaults().setBool(QString::fromLatin1(accessAllowedKey), true);
+    const RemindersAccess access = shownAccess();
     if (access != m_access) {
         m_access = access;
         Q_EMIT accessChanged();

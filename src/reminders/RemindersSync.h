@@ -64,6 +64,8 @@ public:
 
     // The title of the list made for links when no usable list is chosen.
     static constexpr const char *defaultListTitle = "Lumivane";
+    // Set once access was granted: later starts show it granted from the first moment.
+    static constexpr const char *accessAllowedKey = "remindersAccessAllowed";
 
     RemindersSync(NoteStore &store, AppSettings &settings, std::unique_ptr<RemindersGateway> gateway,
         Diagnostics &diagnostics, AlertPresenter &alerts, QObject *parent = nullptr);
@@ -71,8 +73,9 @@ public:
         Diagnostics &diagnostics, AlertPresenter &alerts, Timing timing, QObject *parent = nullptr);
     ~RemindersSync() override;
 
-    // Registers the store observer and the change callback and makes the first decisions.
-    // Called at most once.
+    // Registers the store observer and the change callback and makes the first decisions; access
+    // granted before is settled at once, so the lists are there for the views. Called at most
+    // once.
     void start();
     bool isStarted() const { return m_started; }
 
@@ -137,6 +140,9 @@ private:
     struct BringInAll;
 
     void setLastError(const std::optional<QString> &error);
+    bool accessWasAllowed() const;
+    // The gateway's access, or granted while a gateway not used yet cannot tell that it was.
+    RemindersAccess shownAccess() const;
     void runGroups(QList<Group> groups, std::optional<QString> failure, std::function<void()> done);
     void finishRun(const std::function<void()> &done);
     void bringInNext(const std::shared_ptr<BringInAll> &state);

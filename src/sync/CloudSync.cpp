@@ -47,6 +47,9 @@ CloudSync::CloudSync(NoteStore &store, AppSettings &settings, const QString &sta
     m_accountRetryDelay = m_services.timing.firstRetryDelay;
     m_accountRetry.setSingleShot(true);
     connect(&m_accountRetry, &QTimer::timeout, this, [this] { checkAccount(false, {}); });
+    // From the first moment: a note purged before sync starts (the start-up purge of old
+    // notes in Recently Deleted) must still be deleted on the server.
+    m_store.observe(this, [this](const StoreEvent &event) { handleStoreEvent(event); });
 }
 
 CloudSync::~CloudSync()
@@ -91,7 +94,6 @@ void CloudSync::start()
     if (m_started)
         return;
     m_started = true;
-    m_store.observe(this, [this](const StoreEvent &event) { handleStoreEvent(event); });
     if (auto *reachability = m_services.reachability.get()) {
         connect(reachability, &NetworkReachability::reachabilityChanged, this, &CloudSync::handlePathUpdate,
             Qt::QueuedConnection);

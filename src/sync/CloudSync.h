@@ -47,7 +47,8 @@ public:
     // WebDAV, the desktop keyring and the system's network state.
     static Services systemServices();
 
-    // Starts with status off and online; reads the state file; starts nothing.
+    // Starts with status off and online; reads the state file and listens to the store (its
+    // purges are remembered for the server); starts nothing.
     CloudSync(NoteStore &store, AppSettings &settings, const QString &stateFilePath,
         const QString &containerIdentifier, QObject *parent = nullptr);
     CloudSync(NoteStore &store, AppSettings &settings, const QString &stateFilePath,
@@ -74,7 +75,7 @@ public:
     QString containerIdentifier() const { return m_containerIdentifier; }
     bool isStarted() const { return m_started; }
 
-    // Registers the store observer and the network observer, then checks the account.
+    // Registers the network observer, then checks the account.
     // Called at most once.
     void start();
     // Checks the setting and the account, starts or stops the engine and updates the status;

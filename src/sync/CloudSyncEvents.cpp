@@ -100,6 +100,9 @@ void CloudSync::handleFetchedRecordZoneChanges(
         const auto snapshot = NoteRecord::snapshot(record, m_services.now());
         if (!snapshot)
             continue;
+        // Changed elsewhere after it was deleted here: the other version comes back, as when the
+        // server refuses the deletion, instead of being deleted unseen.
+        engine.removePendingRecordZoneChanges({PendingRecordZoneChange::remove(record.recordID())});
         m_store.willApplyExternalChange()(snapshot->id);
         const bool pending
             = engine.hasPendingRecordZoneChange(PendingRecordZoneChange::save(record.recordID()));
@@ -158,6 +161,13 @@ void CloudSync::handleAccountChange(AccountChange::ChangeType change, CloudSyncE
 void CloudSync::handleZoneDeletion(ZoneDeletion::Reason reason, CloudSyncEngine &engine)
 {
     m_store.resetCloudState();
+    if (reason == ZoneDeletion::Reason::replaced) {
+        // Another folder than the one this computer synced with: everything here goes to it as
+        // at a first sync, and nothing is deleted because the new folder lacks it.
+        qCInfo(Log::sync, "The folder on the server is a new one; every note is sent to it");
+        enqueueAllChanges(engine);
+        return;
+    }
     if (reason == ZoneDeletion::Reason::encryptedDataReset) {
         engine.addPendingDatabaseChanges({PendingDatabaseChange::saveZone(NoteRecord::zoneName)});
         enqueueAllChanges(engine);

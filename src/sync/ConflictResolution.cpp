@@ -19,7 +19,8 @@ ConflictResolution ConflictResolution::resolve(const NoteSnapshot &local, const 
     const NoteSnapshot &loser = winner == Winner::local ? remote : local;
     const NoteSnapshot &kept = winner == Winner::local ? local : remote;
     const NoteDocument loserDocument = loser.decodedDocument();
-    if (loser.deletedAt || loserDocument.isEmpty() || kept.decodedDocument().hasSameContent(loserDocument))
+    // A trashed loser is kept as well: it may carry an edit made before it was trashed.
+    if (loserDocument.isEmpty() || kept.decodedDocument().hasSameContent(loserDocument))
         return ConflictResolution {winner, std::nullopt};
 
     NoteSnapshot copy = loser;

@@ -8,8 +8,8 @@
 #include <optional>
 
 // Which of two versions of a note wins when both changed: the later edit, ties broken the
-// same way on every computer. A losing version with text of its own is kept as a copy in
-// Recently Deleted, so no text is thrown away silently.
+// same way on every computer. A losing version with text of its own, trashed or not, is kept
+// as a copy in Recently Deleted, so no text is thrown away silently.
 struct ConflictResolution {
     enum class Winner { local, remote };
 

@@ -64,7 +64,7 @@ public:
     }
     void applyChanges(const QList<ReminderPlan::Create> &creates,
         const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
-        Completion<CreatedReminders> done) override
+        Completion<Applied> done) override
     {
         calls.append(QStringLiteral("apply %1 create=%2 update=%3 delete=%4")
                          .arg(listID)
@@ -78,18 +78,21 @@ public:
             post([done, error = list ? *failApply : RemindersError::listMissing()] { done(error); });
             return;
         }
-        CreatedReminders created;
+        Applied applied;
+        applied.vanished = QSet<QString>(updates.keyBegin(), updates.keyEnd());
         for (const ReminderPlan::Create &create : creates) {
             const QString id = QStringLiteral("new-%1").arg(++m_nextID);
             list->reminders.append({id, id + QStringLiteral("-local"), create.fields, Timestamp::now()});
-            created.insert(create.blockID, {id, id + QStringLiteral("-local")});
+            applied.created.insert(create.blockID, {id, id + QStringLiteral("-local")});
         }
         for (RemoteReminder &reminder : list->reminders) {
-            if (const auto fields = updates.constFind(reminder.id); fields != updates.cend())
+            if (const auto fields = updates.constFind(reminder.id); fields != updates.cend()) {
                 reminder.fields = *fields;
+                applied.vanished.remove(reminder.id);
+            }
         }
         list->reminders.removeIf([&](const RemoteReminder &r) { return deletes.contains(r.id); });
-        post([done, created] { done(created); });
+        post([done, applied] { done(applied); });
     }
     void moveReminders(const QList<QString> &ids, const QString &source, const QString &target,
         Completion<Done> done) override

@@ -1,4 +1,6 @@
 #include "RemindersSyncFixture.h"
+#include "reminders/LazyRemindersGateway.h"
+#include "reminders/ReminderChecklist.h"
 
 #include <QTest>
 
@@ -212,6 +214,62 @@ TEST_F(RemindersSyncTest, UnreachableListsAreReportedAndNothingIsRead)
     EXPECT_EQ(sync.lastError(), RemindersError::noAccess().message());
     EXPECT_EQ(note->documentData(), before);
     EXPECT_TRUE(diagnosticsLog().contains(QStringLiteral("access=denied linkedNotes=1")));
+}
+
+// The task deleted elsewhere between the run's read and its write of an edit of the item: the
+// edit is not taken as agreed with a task that is gone, so it becomes a new task instead of
+// being deleted with the old one.
+TEST_F(RemindersSyncTest, AnItemEditedWhileItsTaskIsDeletedElsewhereBecomesANewTask)
+{
+    const auto note = makeNote(
+        {checklist(QStringLiteral("Milk")), checklist(QStringLiteral("Bread"))}, QStringLiteral("groceries"));
+    reconcileNow();
+    ASSERT_EQ(tasks().size(), 2);
+    const QString bread = tasks()[1].id;
+
+    NoteDocument document = documentOf(note);
+    document.blocks[1].runs[0].text = QStringLiteral("Rolls");
+    store->updateDocument(document, *note, ChangeOrigin::editor, Timestamp::now());
+    bool deleted = false;
+    gateway->beforeApply = [&] {
+        if (!std::exchange(deleted, true))
+            tasks().removeIf([&](const RemoteReminder &task) { return task.id == bread; });
+    };
+    reconcileNow();
+    reconcileNow();
+
+    ASSERT_EQ(tasks().size(), 2);
+    EXPECT_EQ(tasks()[1].fields.title, QStringLiteral("Rolls"));
+    const QList<ChecklistItem> items = checklistItems(documentOf(note));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1].fields.title, QStringLiteral("Rolls"));
+    EXPECT_EQ(items[1].reminderID, tasks()[1].id);
+}
+
+// Access granted once shows as granted from the next launch's first moment, while the gateway
+// is not even loaded, and the lists follow by themselves.
+TEST_F(RemindersSyncTest, AccessGrantedOnceIsShownFromTheNextStart)
+{
+    std::optional<bool> granted;
+    sync.ensureAccess([&](bool answer) { granted = answer; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 60000));
+    ASSERT_TRUE(*granted);
+
+    AppSettings relaunched(environment.reopenDefaults());
+    int made = 0;
+    RemindersSync next(*store, relaunched, std::make_unique<LazyRemindersGateway>([&] {
+        ++made;
+        auto fake = std::make_unique<FakeRemindersGateway>();
+        fake->accessState = RemindersAccess::notDetermined;
+        fake->lists = gateway->lists;
+        return fake;
+    }),
+        diagnostics, alerts, RemindersSync::Timing {shortDelay, shortDelay});
+    EXPECT_EQ(next.access(), RemindersAccess::granted);
+    next.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.availableLists().isEmpty(); }, 60000));
+    EXPECT_EQ(next.access(), RemindersAccess::granted);
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(RemindersSyncTest, StartWithoutLinkedNotesAsksNothing)

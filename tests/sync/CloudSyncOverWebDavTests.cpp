@@ -175,4 +175,36 @@ TEST_F(SyncOverWebDav, RefusedDeletionSaysWhyAndTheNoteComesBack)
     EXPECT_EQ(a->store->note(note->id())->plainText(), QStringLiteral("Edited on B"));
 }
 
+// The notes folder deleted and made again empty on the server, while this computer runs and
+// while it is off: no note is purged because of it; every note goes up to the new folder,
+// which is marked as this computer's again.
+TEST_F(SyncOverWebDav, AFolderMadeAnewLosesNothing)
+{
+    for (const bool whileRunning : {true, false}) {
+        auto a = startComputer([](CloudSyncEngine::Timing &timing) {
+            timing.changeCheckInterval = 50ms;
+            timing.sendDelay = 1ms;
+        });
+        const auto note = a->addNote(QStringLiteral("Only here"));
+        a->syncNow();
+        a->syncNow();
+        const QDir folder(QDir(server.folder()).filePath(QStringLiteral("Lumivane/Notes")));
+        const auto marks = [&folder] { return folder.entryList({QStringLiteral("*.zone")}, QDir::Files); };
+        ASSERT_EQ(marks().size(), 1) << whileRunning;
+        const QStringList before = marks();
+
+        if (!whileRunning)
+            a->sync.reset();
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        if (!whileRunning)
+            a->restartSync();
+        ASSERT_TRUE(waitUntil([&] { return onServer(*note) && settled(*a); })) << whileRunning;
+        EXPECT_TRUE(a->store->note(note->id())) << whileRunning;
+        EXPECT_EQ(marks().size(), 1) << whileRunning;
+        EXPECT_NE(marks(), before) << whileRunning;
+        ASSERT_TRUE(QDir(QDir(server.folder()).filePath(QStringLiteral("Lumivane"))).removeRecursively());
+    }
+}
+
 } // namespace

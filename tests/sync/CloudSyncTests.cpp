@@ -86,6 +86,65 @@ TEST_F(TwoComputers, ConcurrentEditsKeepBothTexts)
     }
 }
 
+// A note deleted here whose deletion has not gone out yet, while another computer edits it or
+// brings it back from Recently Deleted: the other version comes back here instead of being
+// deleted on the server.
+TEST_F(TwoComputers, AChangeFromElsewhereCancelsAPendingDeletion)
+{
+    for (const bool restoredElsewhere : {false, true}) {
+        auto note = sharedNote(QStringLiteral("Plan"));
+        if (restoredElsewhere) {
+            b.store->trash(*b.store->note(note->id()), ChangeOrigin::app, Timestamp::now());
+            b.syncNow();
+            a.syncNow();
+        }
+        a.store->purge(*a.store->note(note->id()), ChangeOrigin::app);
+        Note &other = *b.store->note(note->id());
+        if (restoredElsewhere)
+            b.store->restore(other, ChangeOrigin::app, Timestamp::now());
+        else
+            b.edit(other, QStringLiteral("Plan, edited on B"));
+        b.syncNow();
+        a.syncNow();
+        b.syncNow();
+
+        const QString expected
+            = restoredElsewhere ? QStringLiteral("Plan") : QStringLiteral("Plan, edited on B");
+        for (Computer *computer : {&a, &b}) {
+            const auto kept = computer->store->note(note->id());
+            ASSERT_TRUE(kept) << restoredElsewhere;
+            EXPECT_EQ(textOf(*kept), expected);
+            EXPECT_FALSE(kept->isDeleted());
+        }
+        EXPECT_TRUE(
+            server->zones.value(NoteRecord::zoneName).contains(NoteRecord::recordID(note->id()).recordName));
+        EXPECT_EQ(a.sync->status().kind, Kind::synced);
+    }
+}
+
+// B edits a note and then trashes it; A trashes it later, so A's version wins. B's edit is
+// kept in Recently Deleted on both computers.
+TEST_F(TwoComputers, AnEditTrashedAndOutdoneByALaterTrashIsKept)
+{
+    auto note = sharedNote(QStringLiteral("Draft"));
+    const Timestamp now = Timestamp::now();
+    Note &onB = *b.store->note(note->id());
+    b.edit(onB, QStringLiteral("Draft with B's edit"), now.addingSeconds(1));
+    b.store->trash(onB, ChangeOrigin::app, now.addingSeconds(2));
+    a.store->trash(*a.store->note(note->id()), ChangeOrigin::app, now.addingSeconds(3));
+    b.syncNow();
+    a.syncNow();
+    b.syncNow();
+
+    for (Computer *computer : {&a, &b}) {
+        QStringList trashed;
+        for (const auto &deleted : computer->store->deletedNotes())
+            trashed.append(textOf(*deleted));
+        trashed.sort();
+        EXPECT_EQ(trashed, (QStringList {QStringLiteral("Draft"), QStringLiteral("Draft with B's edit")}));
+    }
+}
+
 // A refused save merges what the server holds; a pending edit in a window lands first.
 TEST_F(TwoComputers, RefusedSaveFlushesTheWindowBeforeMerging)
 {
@@ -130,6 +189,120 @@ TEST(CloudSync, DeletionsWhileStoppedSurviveARestart)
         PendingRecordZoneChange::remove(NoteRecord::recordID(note->id()))));
     a.syncNow();
     EXPECT_TRUE(server->zones.value(NoteRecord::zoneName).isEmpty());
+}
+
+// A note purged before sync starts, as the start-up purge of Recently Deleted does, is
+// deleted on the server.
+TEST(CloudSync, NotesPurgedBeforeSyncStartsAreDeletedOnTheServer)
+{
+    auto server = std::make_shared<Server>();
+    Computer a(server);
+    a.startSync();
+    auto note = a.addNote(QStringLiteral("Old"));
+    a.store->trash(*note, ChangeOrigin::app, Timestamp::now());
+    a.syncNow();
+    ASSERT_EQ(server->zones.value(NoteRecord::zoneName).size(), 1);
+
+    a.sync = std::make_unique<CloudSync>(
+        *a.store, a.settings, a.statePath(), QStringLiteral("test"), a.services());
+    a.store->purge(*note, ChangeOrigin::app);
+    a.sync->start();
+    ASSERT_TRUE(waitUntil([&a] { return a.sync->engine(); }));
+    a.syncNow();
+    EXPECT_TRUE(server->zones.value(NoteRecord::zoneName).isEmpty());
+}
+
+// The notes folder on the server made anew (emptied, or deleted and made again by another
+// computer) is another folder: this computer deletes nothing because of it and sends every
+// note it has, trashed ones too, as at a first sync; whether it was off meanwhile or running.
+TEST(CloudSync, AFolderMadeAnewIsANewFolder)
+{
+    struct Case {
+        const char *name;
+        bool remadeByAnotherComputer;
+        bool whileRunning;
+    };
+    for (const Case &c :
+        {Case {"emptied while off", false, false}, Case {"made again elsewhere while off", true, false},
+            Case {"emptied while running", false, true}}) {
+        auto server = std::make_shared<Server>();
+        Computer a(server), b(server, c.remadeByAnotherComputer);
+        a.startSync();
+        const auto shared = a.addNote(QStringLiteral("On both"));
+        a.syncNow();
+        if (c.remadeByAnotherComputer) {
+            b.startSync();
+            b.syncNow();
+        }
+        // Written after B's last sync: B cannot bring them back.
+        const auto live = a.addNote(QStringLiteral("Only on A"));
+        const auto trashed = a.addNote(QStringLiteral("Trashed on A"));
+        a.store->trash(*trashed, ChangeOrigin::app, Timestamp::now());
+        a.syncNow();
+        ASSERT_EQ(server->identities.value(NoteRecord::zoneName).size(), 1) << c.name;
+
+        if (!c.whileRunning)
+            a.sync.reset();
+        server->empty(NoteRecord::zoneName);
+        QUuid elsewhere;
+        if (c.remadeByAnotherComputer) {
+            elsewhere = b.addNote(QStringLiteral("Written on B"))->id();
+            b.syncNow();
+            ASSERT_EQ(server->zones.value(NoteRecord::zoneName).size(), 2) << c.name;
+        }
+        if (!c.whileRunning)
+            a.restartSync();
+        a.syncNow();
+
+        EXPECT_TRUE(a.store->note(shared->id())) << c.name;
+        EXPECT_TRUE(a.store->note(live->id())) << c.name;
+        EXPECT_TRUE(a.store->note(trashed->id()) && a.store->note(trashed->id())->isDeleted()) << c.name;
+        const auto &onServer = server->zones.value(NoteRecord::zoneName);
+        EXPECT_TRUE(onServer.contains(NoteRecord::recordID(live->id()).recordName)) << c.name;
+        EXPECT_TRUE(onServer.contains(NoteRecord::recordID(trashed->id()).recordName)) << c.name;
+        EXPECT_EQ(onServer.size(), c.remadeByAnotherComputer ? 4 : 3) << c.name;
+        EXPECT_EQ(a.store->note(elsewhere) != nullptr, c.remadeByAnotherComputer) << c.name;
+        EXPECT_EQ(a.store->deletedNotes().size(), 1) << c.name << ": no conflict copies";
+        EXPECT_EQ(a.sync->status().kind, Kind::synced) << c.name;
+    }
+}
+
+// A folder made before folders were marked, with a state that knows no mark: it is marked and
+// goes on syncing as it was. A deletion by another computer still arrives, and nothing is sent
+// again.
+TEST(CloudSync, AnUnmarkedFolderKeepsSyncing)
+{
+    auto server = std::make_shared<Server>();
+    Computer a(server);
+    a.startSync();
+    const auto kept = a.addNote(QStringLiteral("Kept"));
+    const auto purged = a.addNote(QStringLiteral("Purged elsewhere"));
+    a.syncNow();
+    // As the earlier version left them: no mark in the folder nor in the state.
+    a.sync.reset();
+    server->identities.clear();
+    auto local = CloudSyncLocalState::read(a.statePath());
+    auto engineState = CloudSyncEngineState::fromSerialization(*local.engineState);
+    ASSERT_TRUE(engineState && engineState->zoneIdentities.contains(NoteRecord::zoneName));
+    engineState->zoneIdentities.clear();
+    local.engineState = engineState->serialization();
+    QString error;
+    ASSERT_TRUE(local.write(a.statePath(), error));
+    a.restartSync();
+    server->zones[NoteRecord::zoneName].remove(NoteRecord::recordID(purged->id()).recordName);
+    const auto keptTag = [&] {
+        return server->zones.value(NoteRecord::zoneName)
+            .value(NoteRecord::recordID(kept->id()).recordName)
+            .record.changeTag();
+    };
+    const auto before = keptTag();
+
+    a.syncNow();
+    EXPECT_EQ(server->identities.value(NoteRecord::zoneName).size(), 1);
+    EXPECT_FALSE(a.store->note(purged->id()));
+    ASSERT_TRUE(a.store->note(kept->id()));
+    EXPECT_EQ(keptTag(), before) << "not sent again";
+    EXPECT_FALSE(a.store->needsUpload(*a.store->note(kept->id())));
 }
 
 // The folder deleted on the server: sync turns off, every note stays, the reason shows, and

@@ -24,6 +24,10 @@ public:
     {
         m_inner->saveZone(zoneName, noted("saveZone", done));
     }
+    void markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done) override
+    {
+        m_inner->markZone(zoneName, noted("markZone", done));
+    }
     void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override
     {
         m_inner->listZone(zoneName, noted("listZone", done));

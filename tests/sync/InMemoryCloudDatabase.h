@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QUuid>
 #include <memory>
 
 // A cloud database in memory that keeps the rules of the real one: compare-and-swap saves,
@@ -17,6 +18,8 @@ public:
     // The server's content, shared by every database made on it (several computers).
     struct Server {
         QMap<QString, QMap<QString, Stored>> zones;
+        // The marks each zone carries; a zone emptied or made anew has none.
+        QMap<QString, QStringList> identities;
         int nextTag = 1;
         int requests = 0;
         int zoneTagRequests = 0;
@@ -32,6 +35,12 @@ public:
             record.setChangeTag(QStringLiteral("\"%1\"").arg(nextTag++));
             zones[record.recordID().zoneName][record.recordID().recordName] = Stored {record};
             return record;
+        }
+        // Empties the zone, marks and all, as deleting its folder and making it again does.
+        void empty(const QString &zoneName)
+        {
+            zones[zoneName].clear();
+            identities.remove(zoneName);
         }
     };
 
@@ -54,9 +63,24 @@ public:
         answer([this, zoneName, done] {
             if (m_server->failEverything)
                 return done(m_server->failEverything);
-            if (!m_server->zones.contains(zoneName))
+            if (!m_server->zones.contains(zoneName)) {
                 m_server->zones.insert(zoneName, {});
+                m_server->identities.remove(zoneName);
+            }
             done(std::nullopt);
+        });
+    }
+
+    void markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done) override
+    {
+        answer([this, zoneName, done] {
+            if (m_server->failEverything)
+                return done(*m_server->failEverything);
+            if (!m_server->zones.contains(zoneName))
+                return done(CloudError {CloudErrorCode::zoneNotFound, nullptr});
+            const QString identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_server->identities[zoneName].append(identity);
+            done(identity);
         });
     }
 
@@ -72,6 +96,7 @@ public:
             for (auto stored = zone.constBegin(); stored != zone.constEnd(); ++stored)
                 listing.records.append(CloudRecordTag {stored.key(), *stored->record.changeTag()});
             listing.zoneTag = zoneTag(zoneName);
+            listing.identities = m_server->identities.value(zoneName);
             done(listing);
         });
     }
@@ -141,10 +166,11 @@ public:
     }
 
 private:
-    // Every name and tag of the zone: it changes with any record added, replaced or removed.
+    // Every name and tag of the zone: it changes with any record or mark added, replaced or
+    // removed.
     QString zoneTag(const QString &zoneName) const
     {
-        QString tag;
+        QString tag = m_server->identities.value(zoneName).join(QString());
         const auto &zone = m_server->zones[zoneName];
         for (auto stored = zone.constBegin(); stored != zone.constEnd(); ++stored)
             tag += stored.key() + *stored->record.changeTag();

@@ -123,7 +123,7 @@ TEST(ConflictResolution, LaterEditWinsAndTextIsNeverLost)
         // 1 ms apart is a tie: the greater fingerprint ("L" > "A") wins on both computers.
         {"tie, local greater", 0.001, "Local", "Another", false, W::local, "Another"},
         {"tie, remote greater", -0.001, "Another", "Local", false, W::remote, "Another"},
-        {"losing version is trashed", -10, "Local", "Remote", true, W::remote, nullptr},
+        {"losing version is trashed", -10, "Local", "Remote", true, W::remote, "Local"},
         {"losing version is blank", -10, "", "Remote", false, W::remote, nullptr},
     };
     const Timestamp now(1800000000);

@@ -78,6 +78,13 @@ public:
         return *sync;
     }
 
+    // The computer turned off and on again: a new sync on the same store and state file.
+    CloudSync &restartSync()
+    {
+        sync.reset();
+        return startSync();
+    }
+
     // One run of the engine alone, without the account check of "Sync Now".
     void run(void (CloudSyncEngine::*operation)(CloudSyncEngine::Done))
     {

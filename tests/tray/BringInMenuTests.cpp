@@ -70,22 +70,25 @@ TEST_F(BringInMenuTest, TaskListSectionFollowsAccessAndLists)
 
 TEST_F(BringInMenuTest, ItemsCallTheApplicationsActions)
 {
-    setLists({"Home", "Work"});
+    // Never asked: the one item asks.
+    m_gateway->accessState = RemindersAccess::notDetermined;
     BringInMenu menu(*this);
+    menu.show();
+    item(menu, QStringLiteral("Allow Access to Task Lists…"))->trigger();
+    EXPECT_EQ(calls, QStringList {"connectReminders"});
+
+    m_gateway->accessState = RemindersAccess::granted;
+    setLists({"Home", "Work"});
+    menu.hide();
     menu.show();
     item(menu, QStringLiteral("Work"))->trigger();
     item(menu, QStringLiteral("All Lists With Open Tasks"))->trigger();
     item(menu, QStringLiteral("Import from Gnote…"))->trigger();
     EXPECT_EQ(calls,
-        (QStringList {"bringInRemindersList id-Work", "bringInAllRemindersLists", "openNotesAppImport"}));
+        (QStringList {"connectReminders", "bringInRemindersList id-Work", "bringInAllRemindersLists",
+            "openNotesAppImport"}));
 
     // Lists added while the popover was closed show at its next opening.
-    m_gateway->accessState = RemindersAccess::notDetermined;
-    menu.hide();
-    menu.show();
-    item(menu, QStringLiteral("Allow Access to Task Lists…"))->trigger();
-    EXPECT_EQ(calls.last(), QStringLiteral("connectReminders"));
-    m_gateway->accessState = RemindersAccess::granted;
     setLists({"Home", "Work", "Later"});
     menu.hide();
     menu.show();

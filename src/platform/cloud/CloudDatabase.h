@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -24,6 +25,9 @@ struct CloudRecordTag {
 struct CloudZoneListing {
     QList<CloudRecordTag> records;
     std::optional<QString> zoneTag;
+    // The identities the zone was marked with. A zone deleted and made again, or emptied, has
+    // none of those it had before: it is another zone under the same name.
+    QStringList identities;
 };
 
 // The user's database on the server: zones of records, each record saved only when the
@@ -40,6 +44,8 @@ public:
     virtual void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) = 0;
     // Creates the zone; an existing zone is a success.
     virtual void saveZone(const QString &zoneName, Done done) = 0;
+    // Marks the zone with a new identity, which its listings show from then on, and gives it.
+    virtual void markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done) = 0;
     // Every record of the zone with its tag; zoneNotFound when the zone does not exist.
     virtual void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
         = 0;

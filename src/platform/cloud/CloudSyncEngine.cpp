@@ -434,6 +434,7 @@ void CloudSyncEngine::fetchZones(const QStringList &zones, qsizetype index)
                 const ZoneDeletion deletion {zone, ZoneDeletion::Reason::deleted};
                 if (!deliver(FetchedDatabaseChanges {{deletion}}, [this, zone] {
                         m_state.zones.remove(zone);
+                        m_state.zoneIdentities.remove(zone);
                         stateChanged();
                     }))
                     return;
@@ -452,21 +453,74 @@ void CloudSyncEngine::fetchZones(const QStringList &zones, qsizetype index)
             m_state.zones.insert(zone, {});
             stateChanged();
         }
-        const auto &known = m_state.zones[zone];
-        QSet<QString> listed;
-        for (const auto &tag : listing.records) {
-            listed.insert(tag.recordName);
-            const auto found = known.constFind(tag.recordName);
-            if (found == known.constEnd() || found->changeTag != tag.changeTag)
-                run->toFetch.append(tag);
+        if (wasReplaced(zone, listing)) {
+            // Nothing that is missing from the new zone was deleted: all of it is fetched as
+            // at a first sync, and the delegate sends everything it has.
+            const ZoneDeletion replaced {zone, ZoneDeletion::Reason::replaced};
+            if (!deliver(FetchedDatabaseChanges {{replaced}}, [this, zone] {
+                    m_state.zones[zone].clear();
+                    m_state.zoneIdentities.remove(zone);
+                    stateChanged();
+                }))
+                return;
         }
-        for (auto record = known.constBegin(); record != known.constEnd(); ++record) {
-            if (!listed.contains(record.key()))
-                run->deletions.append(
-                    RecordDeletion {CloudRecordID {record.key(), zone}, record->recordType});
-        }
-        fetchRecords(run);
+        identifyZone(run, listing);
     }));
+}
+
+bool CloudSyncEngine::wasReplaced(const QString &zone, const CloudZoneListing &listing) const
+{
+    if (const auto identity = m_state.zoneIdentities.constFind(zone);
+        identity != m_state.zoneIdentities.cend())
+        return !listing.identities.contains(*identity);
+    // Seen before zones had identities: one that holds none of the records seen in it cannot
+    // be shown to be the same, and taking it for another deletes nothing.
+    const auto known = m_state.zones.value(zone);
+    return !known.isEmpty()
+        && std::none_of(listing.records.cbegin(), listing.records.cend(),
+            [&known](const CloudRecordTag &tag) { return known.contains(tag.recordName); });
+}
+
+void CloudSyncEngine::identifyZone(const std::shared_ptr<FetchRun> &run, const CloudZoneListing &listing)
+{
+    const QString &zone = run->zoneName;
+    if (!listing.identities.isEmpty()) {
+        if (!m_state.zoneIdentities.contains(zone)) {
+            m_state.zoneIdentities.insert(zone, listing.identities.first());
+            stateChanged();
+        }
+        return compareListing(run, listing);
+    }
+    // A zone made by an earlier version, or just made: it gets an identity now. Without one
+    // the next fetch tries again.
+    m_database->markZone(zone, guarded([this, run, listing](CloudResult<QString> result) {
+        if (const auto *identity = std::get_if<QString>(&result)) {
+            m_state.zoneIdentities.insert(run->zoneName, *identity);
+            stateChanged();
+        } else {
+            qCWarning(Log::sync, "Could not mark the folder on the server: error %d",
+                std::get<CloudError>(result).numericCode());
+        }
+        compareListing(run, listing);
+    }));
+}
+
+void CloudSyncEngine::compareListing(const std::shared_ptr<FetchRun> &run, const CloudZoneListing &listing)
+{
+    const QString &zone = run->zoneName;
+    const auto &known = m_state.zones[zone];
+    QSet<QString> listed;
+    for (const auto &tag : listing.records) {
+        listed.insert(tag.recordName);
+        const auto found = known.constFind(tag.recordName);
+        if (found == known.constEnd() || found->changeTag != tag.changeTag)
+            run->toFetch.append(tag);
+    }
+    for (auto record = known.constBegin(); record != known.constEnd(); ++record) {
+        if (!listed.contains(record.key()))
+            run->deletions.append(RecordDeletion {CloudRecordID {record.key(), zone}, record->recordType});
+    }
+    fetchRecords(run);
 }
 
 void CloudSyncEngine::fetchRecords(const std::shared_ptr<FetchRun> &run)
@@ -809,14 +863,17 @@ void CloudSyncEngine::launchBatch(const std::shared_ptr<SendRun> &run, const Bat
                     if (!settlesSave(error))
                         continue;
                     settle(PendingRecordZoneChange::save(id));
-                    if (error.code == CloudErrorCode::userDeletedZone)
+                    if (error.code == CloudErrorCode::userDeletedZone) {
                         m_state.zones.remove(id.zoneName);
-                    else if (error.code == CloudErrorCode::unknownItem && m_state.zones.contains(id.zoneName))
+                        m_state.zoneIdentities.remove(id.zoneName);
+                    } else if (error.code == CloudErrorCode::unknownItem
+                        && m_state.zones.contains(id.zoneName)) {
                         m_state.zones[id.zoneName].remove(id.recordName);
-                    else if (error.code == CloudErrorCode::serverRecordChanged && error.serverRecord)
+                    } else if (error.code == CloudErrorCode::serverRecordChanged && error.serverRecord) {
                         m_state.zones[id.zoneName].insert(id.recordName,
                             CloudSyncEngineState::KnownRecord {error.serverRecord->recordType(),
                                 error.serverRecord->changeTag().value_or(QString())});
+                    }
                 }
                 for (const auto &id : std::as_const(sent->deletedRecordIDs)) {
                     settle(PendingRecordZoneChange::remove(id));

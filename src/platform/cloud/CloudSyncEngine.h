@@ -22,7 +22,9 @@ class NetworkReachability;
 //
 // Fetches run at start, when the network comes back, when the application becomes active, and
 // whenever the zone's tag, asked for every half minute while nothing else runs, shows that
-// something changed on the server (a server that gives no such tag is listed instead). Sends
+// something changed on the server (a server that gives no such tag is listed instead). A zone
+// listed without the identity it had is a new zone: nothing missing from it counts as deleted,
+// and its delegate is told to send everything again (ZoneDeletion, replaced). Sends
 // run shortly after changes are added, in batches. A change the server did not take stays
 // pending; after any failure everything is tried again later, waiting longer each time. One
 // operation runs at a time. Main thread only.
@@ -108,6 +110,11 @@ private:
 
     void runFetch();
     void fetchZones(const QStringList &zones, qsizetype index);
+    // Whether the listed zone is another than the one of that name seen before.
+    bool wasReplaced(const QString &zone, const CloudZoneListing &listing) const;
+    // Learns the zone's identity, marking a zone that has none, then compares the listing.
+    void identifyZone(const std::shared_ptr<FetchRun> &run, const CloudZoneListing &listing);
+    void compareListing(const std::shared_ptr<FetchRun> &run, const CloudZoneListing &listing);
     void fetchRecords(const std::shared_ptr<FetchRun> &run);
     void endFetch(std::optional<CloudError> error);
 

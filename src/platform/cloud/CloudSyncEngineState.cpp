@@ -36,6 +36,10 @@ QByteArray CloudSyncEngineState::serialization() const
     writer.beginArray();
     for (auto zone = zones.constBegin(); zone != zones.constEnd(); ++zone) {
         writer.beginObject();
+        if (const auto identity = zoneIdentities.constFind(zone.key()); identity != zoneIdentities.cend()) {
+            writer.key("identity");
+            writer.string(*identity);
+        }
         writer.key("name");
         writer.string(zone.key());
         writer.key("records");
@@ -101,6 +105,8 @@ std::optional<CloudSyncEngineState> CloudSyncEngineState::fromSerialization(cons
             continue;
         }
         auto &records = state.zones[*zoneName];
+        if (const auto identity = json.string(zone, QLatin1StringView("identity")))
+            state.zoneIdentities.insert(*zoneName, *identity);
         const QJsonArray zoneRecords = json.array(zone, QLatin1StringView("records")).value_or(QJsonArray());
         for (const auto recordValue : zoneRecords) {
             const auto record = json.object(recordValue).value_or(QJsonObject());

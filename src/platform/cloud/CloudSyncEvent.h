@@ -23,8 +23,10 @@ struct AccountChange {
     ChangeType changeType = ChangeType::signIn;
 };
 
+// `replaced`: the zone was made anew since it was last listed (deleted and made again, or
+// emptied); what was known of it says nothing about the new one.
 struct ZoneDeletion {
-    enum class Reason { deleted, purged, encryptedDataReset };
+    enum class Reason { deleted, purged, encryptedDataReset, replaced };
     QString zoneName;
     Reason reason = Reason::deleted;
 };

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QUuid>
 
 namespace {
 
@@ -14,6 +15,10 @@ const QByteArray propfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encodin
                                                   "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
                                                   "<d:resourcetype/></d:prop></d:propfind>");
 const QString recordSuffix = QStringLiteral(".json");
+// A zone's identity is the name of a small file beside its records: a listing shows it at no
+// extra cost, and a folder made anew has none of the old names.
+const QString markSuffix = QStringLiteral(".zone");
+const QByteArray markText = QByteArrayLiteral("This folder holds the notes Lumivane syncs.\n");
 // Unread bytes a reply may hold: a server that sends more waits on the socket until they are
 // read, so an answer past its limit is never taken in.
 constexpr qint64 readBufferSize = 64 * 1024;
@@ -81,6 +86,12 @@ QUrl WebDavCloudDatabase::recordUrl(const CloudRecordID &id) const
 {
     return zoneUrl(id.zoneName)
         .resolved(QUrl::fromEncoded(encodedSegment(id.recordName + recordSuffix), QUrl::StrictMode));
+}
+
+QUrl WebDavCloudDatabase::markUrl(const QString &zoneName, const QString &identity) const
+{
+    return zoneUrl(zoneName).resolved(
+        QUrl::fromEncoded(encodedSegment(identity + markSuffix), QUrl::StrictMode));
 }
 
 QNetworkRequest WebDavCloudDatabase::request(const QUrl &url) const
@@ -273,6 +284,19 @@ void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
     });
 }
 
+void WebDavCloudDatabase::markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done)
+{
+    const QString identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QNetworkRequest put = request(markUrl(zoneName, identity));
+    put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+    put.setRawHeader("If-None-Match", "*");
+    send("PUT", put, markText, [identity, done](const Response &response) {
+        if (const auto failure = errorFor(response, Target::zone))
+            return done(*failure);
+        done(identity);
+    });
+}
+
 void WebDavCloudDatabase::listZone(
     const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
 {
@@ -289,9 +313,14 @@ void WebDavCloudDatabase::listZone(
             if (resource.isCollection || !path.startsWith(folderPath))
                 continue;
             const QString fileName = path.mid(folderPath.size());
+            if (fileName.contains(QLatin1Char('/')))
+                continue;
+            if (fileName.endsWith(markSuffix) && fileName.size() > markSuffix.size()) {
+                zone.identities.append(fileName.chopped(markSuffix.size()));
+                continue;
+            }
             // Files that are not records of ours are left alone.
-            if (fileName.contains(QLatin1Char('/')) || !fileName.endsWith(recordSuffix)
-                || fileName.size() == recordSuffix.size())
+            if (!fileName.endsWith(recordSuffix) || fileName.size() == recordSuffix.size())
                 continue;
             if (!resource.etag || isWeak(*resource.etag))
                 return done(error(CloudErrorCode::weakChangeTags));

@@ -15,8 +15,9 @@ class QNetworkRequest;
 // The cloud database over WebDAV: a zone is the folder <address>/Lumivane/<zone>/, a record
 // the file <name>.json in it, its change tag the strong ETag the server gave for those exact
 // bytes. Saves are compare-and-swap (If-Match, If-None-Match: *); changes are found from a
-// PROPFIND listing of ETags. Every request carries the login, has a timeout, follows no
-// redirect and goes only to an HTTPS address or to this computer.
+// PROPFIND listing of ETags. A zone's identity is the name of a file <identity>.zone in it.
+// Every request carries the login, has a timeout, follows no redirect and goes only to an
+// HTTPS address or to this computer.
 class WebDavCloudDatabase final : public QObject, public CloudDatabase {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
     QString accountIdentifier() const override { return m_account.identifier(); }
     void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) override;
     void saveZone(const QString &zoneName, Done done) override;
+    void markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done) override;
     void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override;
     void fetchZoneTag(
         const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done) override;
@@ -44,6 +46,7 @@ public:
 
     QUrl zoneUrl(const QString &zoneName) const;
     QUrl recordUrl(const CloudRecordID &id) const;
+    QUrl markUrl(const QString &zoneName, const QString &identity) const;
 
 private:
     // What a 404 or 409 means depends on what was asked for.

@@ -8,7 +8,10 @@ UnavailableCloudDatabase::UnavailableCloudDatabase(QString accountIdentifier, QO
 template <typename Answer> void UnavailableCloudDatabase::fail(std::function<void(Answer)> done)
 {
     QMetaObject::invokeMethod(
-        this, [done = std::move(done)] { done(Answer(CloudError {CloudErrorCode::internalError, nullptr})); },
+        this,
+        [done = std::move(done)] {
+            done(Answer(CloudError {CloudErrorCode::internalError, nullptr}));
+        },
         Qt::QueuedConnection);
 }
 
@@ -22,7 +25,13 @@ void UnavailableCloudDatabase::saveZone(const QString &, Done done)
     fail(std::move(done));
 }
 
-void UnavailableCloudDatabase::listZone(const QString &, std::function<void(CloudResult<CloudZoneListing>)> done)
+void UnavailableCloudDatabase::markZone(const QString &, std::function<void(CloudResult<QString>)> done)
+{
+    fail(std::move(done));
+}
+
+void UnavailableCloudDatabase::listZone(
+    const QString &, std::function<void(CloudResult<CloudZoneListing>)> done)
 {
     fail(std::move(done));
 }
@@ -33,12 +42,14 @@ void UnavailableCloudDatabase::fetchZoneTag(
     fail(std::move(done));
 }
 
-void UnavailableCloudDatabase::fetchRecord(const CloudRecordID &, std::function<void(CloudResult<CloudRecord>)> done)
+void UnavailableCloudDatabase::fetchRecord(
+    const CloudRecordID &, std::function<void(CloudResult<CloudRecord>)> done)
 {
     fail(std::move(done));
 }
 
-void UnavailableCloudDatabase::saveRecord(const CloudRecord &, std::function<void(CloudResult<CloudRecord>)> done)
+void UnavailableCloudDatabase::saveRecord(
+    const CloudRecord &, std::function<void(CloudResult<CloudRecord>)> done)
 {
     fail(std::move(done));
 }

@@ -14,6 +14,7 @@ public:
     QString accountIdentifier() const override { return m_accountIdentifier; }
     void accountStatus(std::function<void(CloudResult<CloudAccountStatus>)> done) override;
     void saveZone(const QString &zoneName, Done done) override;
+    void markZone(const QString &zoneName, std::function<void(CloudResult<QString>)> done) override;
     void listZone(const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done) override;
     void fetchZoneTag(
         const QString &zoneName, std::function<void(CloudResult<std::optional<QString>>)> done) override;

@@ -617,8 +617,8 @@ struct Batch {
     TaskList originals;
     QList<QString> removed;
     QList<QString> createdUIDs;
-    RemindersGateway::CreatedReminders answer;
-    RemindersGateway::Completion<RemindersGateway::CreatedReminders> done;
+    RemindersGateway::Applied answer;
+    RemindersGateway::Completion<RemindersGateway::Applied> done;
 };
 
 double orderBase()
@@ -630,7 +630,7 @@ double orderBase()
 
 void EdsRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &creates,
     const QHash<QString, ReminderFields> &updates, const QList<QString> &deletes, const QString &listID,
-    Completion<CreatedReminders> done)
+    Completion<Applied> done)
 {
     auto batch = std::make_shared<Batch>();
     batch->listID = listID;
@@ -653,7 +653,7 @@ void EdsRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &create
                 batch->created.append(
                     EdsTask::newTask(text(uid.get()), create.fields, base + double(i), now));
                 batch->createdUIDs.append(text(uid.get()));
-                batch->answer.insert(create.blockID, {text(uid.get()), text(uid.get())});
+                batch->answer.created.insert(create.blockID, {text(uid.get()), text(uid.get())});
             }
             QSet<QString> targets = batch->deletes;
             for (auto it = batch->updates.cbegin(); it != batch->updates.cend(); ++it)
@@ -700,6 +700,8 @@ void EdsRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &create
                         batch->done(*error);
                         return;
                     }
+                    batch->answer.vanished
+                        = QSet<QString>(batch->updates.keyBegin(), batch->updates.keyEnd());
                     tasks.forEach([&](ICalComponent *task) {
                         const QString uid = text(i_cal_component_get_uid(task));
                         if (batch->deletes.contains(uid)) {
@@ -710,6 +712,7 @@ void EdsRemindersGateway::applyChanges(const QList<ReminderPlan::Create> &create
                         const auto fields = batch->updates.constFind(uid);
                         if (fields == batch->updates.cend())
                             return;
+                        batch->answer.vanished.remove(uid);
                         batch->originals.append(i_cal_component_clone(task));
                         ICalComponent *changed = i_cal_component_clone(task);
                         EdsTask::applyFields(changed, *fields, now);

@@ -129,6 +129,14 @@ public:
         EXPECT_TRUE(e_cal_client_remove_object_sync(m_client, uid.toUtf8().constData(), nullptr,
             E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
     }
+    void removeAll()
+    {
+        GSList *tasks = nullptr;
+        ASSERT_TRUE(e_cal_client_get_object_list_sync(m_client, "#t", &tasks, nullptr, nullptr));
+        for (GSList *task = tasks; task; task = task->next)
+            remove(QString::fromUtf8(i_cal_component_get_uid(I_CAL_COMPONENT(task->data))));
+        e_util_free_nullable_object_slist(tasks);
+    }
 
 private:
     ESourceRegistry *m_registry = nullptr;
@@ -177,12 +185,54 @@ QStringList titlesOf(const QList<RemoteReminder> &tasks)
     return titles;
 }
 
+constexpr const char *builtInList = "system-task-list";
+
+// What tests before this one left on the same bus is taken away: the service holds its
+// built-in task list alone, empty and the default, and no account.
+void startAfresh()
+{
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    e_source_registry_set_default_task_list(registry, nullptr);
+    const auto leftOver = [registry] {
+        QList<ESource *> found;
+        GList *sources = e_source_registry_list_sources(registry, nullptr);
+        for (GList *item = sources; item; item = item->next) {
+            auto *source = E_SOURCE(item->data);
+            const QString parent = QString::fromUtf8(e_source_get_parent(source));
+            if ((e_source_get_removable(source) && parent == u"local-stub"_qs)
+                || parent.startsWith(u"account-"_qs)
+                || QString::fromUtf8(e_source_get_uid(source)).startsWith(u"account-"_qs))
+                found.append(E_SOURCE(g_object_ref(source)));
+        }
+        g_list_free_full(sources, g_object_unref);
+        return found;
+    };
+    for (ESource *source : leftOver()) {
+        e_source_remove_sync(source, nullptr, nullptr);
+        g_object_unref(source);
+    }
+    // The lists of an account leave with it, a moment later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<ESource *> remaining = leftOver();
+            for (ESource *source : remaining)
+                g_object_unref(source);
+            return remaining.isEmpty();
+        },
+        wait));
+    g_object_unref(registry);
+    OtherProgram(QString::fromLatin1(builtInList)).removeAll();
+}
+
 class EdsGateway : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
             GTEST_SKIP() << "runs where the task service can be started";
+        startAfresh();
         ASSERT_EQ(gateway.access(), RemindersAccess::notDetermined);
         ASSERT_TRUE(connect(gateway));
         list = await<ReminderListInfo>(
@@ -204,17 +254,17 @@ TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
     EXPECT_EQ(std::count_if(lists.cbegin(), lists.cend(),
                   [&](const auto &l) { return l.id == list.id && l.title == list.title; }),
         1);
-    const auto personal = std::find_if(lists.cbegin(), lists.cend(),
-        [](const auto &l) { return l.id == QStringLiteral("system-task-list"); });
+    const auto personal = std::find_if(
+        lists.cbegin(), lists.cend(), [](const auto &l) { return l.id == QLatin1String(builtInList); });
     ASSERT_NE(personal, lists.cend());
 
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
-    const auto created = await<RemindersGateway::CreatedReminders>([&](auto done) {
+    const auto created = await<RemindersGateway::Applied>([&](auto done) {
         gateway.applyChanges({{a, {QStringLiteral("Milk"), false, localTime(9, 30, 45)}},
                                  {b, {QStringLiteral("Eggs"), true, localTime(0, 0, 30)}},
                                  {c, {QStringLiteral("Tea"), false, {}}}},
             {}, {}, list.id, done);
-    });
+    }).created;
     ASSERT_EQ(created.size(), 3);
     QList<RemoteReminder> tasks = fetch(gateway, list.id);
     ASSERT_EQ(tasks.size(), 3);
@@ -226,11 +276,15 @@ TEST_F(EdsGateway, WritesTasksAndReadsThemBack)
     OtherProgram other(list.id);
     EXPECT_TRUE(other.read(created[b].id).contains("DUE;VALUE=DATE:20260315"));
 
-    // One batch: an update, deletions listed twice and one of a task that is not there.
-    await<RemindersGateway::CreatedReminders>([&](auto done) {
-        gateway.applyChanges({}, {{created[a].id, {QStringLiteral("Milk"), true, localTime(9, 30, 0)}}},
+    // One batch: updates of a task and of one that is not there, deletions listed twice and one
+    // of a task that is not there.
+    const auto applied = await<RemindersGateway::Applied>([&](auto done) {
+        gateway.applyChanges({},
+            {{created[a].id, {QStringLiteral("Milk"), true, localTime(9, 30, 0)}},
+                {QStringLiteral("gone"), {QStringLiteral("Gone"), false, {}}}},
             {created[c].id, created[c].id, QStringLiteral("not-there")}, list.id, done);
     });
+    EXPECT_EQ(applied.vanished, QSet<QString> {QStringLiteral("gone")});
     tasks = fetch(gateway, list.id);
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_TRUE(tasks[0].fields.isCompleted);
@@ -262,8 +316,9 @@ TEST_F(EdsGateway, DueDatesAcrossTheWholeCalendarGoBothWays)
     QList<ReminderPlan::Create> creates;
     for (const Timestamp &date : dates)
         creates.append({QUuid::createUuid(), {QStringLiteral("Due"), false, date}});
-    const auto created = await<RemindersGateway::CreatedReminders>(
-        [&](auto done) { gateway.applyChanges(creates, {}, {}, list.id, done); });
+    const auto created = await<RemindersGateway::Applied>([&](auto done) {
+        gateway.applyChanges(creates, {}, {}, list.id, done);
+    }).created;
     const QList<RemoteReminder> tasks = fetch(gateway, list.id);
     ASSERT_EQ(tasks.size(), dates.size());
     for (qsizetype i = 0; i < dates.size(); ++i) {
@@ -318,7 +373,7 @@ TEST_F(EdsGateway, OutsideChangesAreReportedAndOddTasksRead)
         Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 15), QTime(9, 0), QTimeZone::utc())));
 
     // Completing the task keeps what it carries besides.
-    await<RemindersGateway::CreatedReminders>([&](auto done) {
+    await<RemindersGateway::Applied>([&](auto done) {
         gateway.applyChanges(
             {}, {{QStringLiteral("huge"), {QString::fromLatin1(huge), true, {}}}}, {}, list.id, done);
     });
@@ -413,11 +468,14 @@ TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
 {
     if (qEnvironmentVariableIsSet("LUMIVANE_WITHOUT_TASK_SERVICE"))
         GTEST_SKIP() << "runs where the task service can be started";
+    startAfresh();
     CalDavServer server;
     ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
     const QDir sources(qEnvironmentVariable("XDG_CONFIG_HOME") + u"/evolution/sources"_qs);
     ASSERT_TRUE(sources.mkpath(u"."_qs));
-    QFile account(sources.filePath(u"account.source"_qs));
+    // A name of its own: the service may still know an account of an earlier test by its name.
+    const QByteArray accountUID = "account-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    QFile account(sources.filePath(QString::fromLatin1(accountUID + ".source")));
     ASSERT_TRUE(account.open(QIODevice::WriteOnly));
     account.write(
         QStringLiteral("[Data Source]\nDisplayName=Server\nEnabled=true\nParent=\n\n"
@@ -438,7 +496,7 @@ TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
         GList *lists = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_TASK_LIST);
         ESource *found = nullptr;
         for (GList *item = lists; item && !found; item = item->next) {
-            if (g_strcmp0(e_source_get_parent(E_SOURCE(item->data)), "account") == 0)
+            if (g_strcmp0(e_source_get_parent(E_SOURCE(item->data)), accountUID.constData()) == 0)
                 found = E_SOURCE(g_object_ref(item->data));
         }
         g_list_free_full(lists, g_object_unref);
@@ -456,7 +514,7 @@ TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
     EXPECT_EQ(list.title, QStringLiteral("Lumivane"));
     ESource *made = e_source_registry_ref_source(registry, list.id.toUtf8().constData());
     ASSERT_TRUE(made);
-    EXPECT_STREQ(e_source_get_parent(made), "account");
+    EXPECT_STREQ(e_source_get_parent(made), accountUID.constData());
     GUri *address = e_source_webdav_dup_uri(
         static_cast<ESourceWebdav *>(e_source_get_extension(made, E_SOURCE_EXTENSION_WEBDAV_BACKEND)));
     const QUrl url(QString::fromUtf8(g_uri_to_string(address)));
@@ -475,7 +533,7 @@ TEST(EdsGatewayOnAnAccount, TheLumivaneListIsMadeOnTheAccountOfTheDefaultList)
     };
     EXPECT_TRUE(ask(url, "PROPFIND").contains("Lumivane"));
     const QUuid block = QUuid::createUuid();
-    await<RemindersGateway::CreatedReminders>([&](auto done) {
+    await<RemindersGateway::Applied>([&](auto done) {
         gateway.applyChanges({{block, {QStringLiteral("Milk"), false, {}}}}, {}, {}, list.id, done);
     });
     const auto task
