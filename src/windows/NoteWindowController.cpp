@@ -94,8 +94,12 @@ NoteWindowController::NoteWindowController(
     m_frameAnimation = new QVariantAnimation(this);
     m_frameAnimation->setDuration(int(frameAnimationDuration.count()));
     m_frameAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_frameAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { setPanelFrame(value.toRectF()); });
+    connect(m_frameAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // Setting the ends of a finished animation reports the value at its old end time: the
+        // new end, which the window would take for a moment before the animation starts.
+        if (isAnimatingFrame())
+            setPanelFrame(value.toRectF());
+    });
     connect(m_frameAnimation, &QVariantAnimation::finished, this, [this] {
         applySizeLimits(m_note->isCollapsed());
         setPanelFrame(m_frameAnimation->endValue().toRectF());
