@@ -423,9 +423,15 @@ void NoteWindowController::reloadFromNote()
 
 void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
 {
+    if (recordPlacement(screens))
+        m_manager.store().save();
+}
+
+bool NoteWindowController::recordPlacement(const QList<ScreenInfo> &screens)
+{
     const QRectF frame = this->frame();
     if (screens.isEmpty() || !isReachable(frame, screens))
-        return;
+        return false;
     const bool collapsed = m_note->isCollapsed();
     const QRectF rect = collapsed && m_note->expandedHeight() > 0
         ? QRectF(frame.x(), maxY(frame) - m_note->expandedHeight(), frame.width(), m_note->expandedHeight())
@@ -441,12 +447,12 @@ void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
     const auto existing = book.bySignature.constFind(signature);
     if (existing != book.bySignature.constEnd() && existing->frame() == rect
         && book.lastSignature == signature)
-        return;
+        return false;
     book.record(placement, signature);
     m_note->setPlacementsData(book.encode());
     if (!collapsed)
         m_note->setExpandedHeight(rect.height());
-    m_manager.store().save();
+    return true;
 }
 
 void NoteWindowController::savePlacementForCurrentScreens()
