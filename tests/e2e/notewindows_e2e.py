@@ -309,25 +309,29 @@ def notes_come_back_where_they_were_shown(session):
     wait_for_note_window(session, "Note: Cascaded two")
     run(["xdotool", "key", "ctrl+alt+n"], session.env)
     type_into_new_note(session, "At the pointer")
-    # The welcome note's "+", right of its title.
+    # A double click on the welcome note's "+", right of its title: two notes, the keyboard in the
+    # second.
     x, y, width, _ = geometry(session, welcome)
-    run(["xdotool", "mousemove", "--sync", str(x + width - 36), str(y + 13), "click", "1"], session.env)
-    type_into_new_note(session, "Beside the welcome note")
+    run(["xdotool", "mousemove", "--sync", str(x + width - 36), str(y + 13), "click", "--repeat", "2", "--delay",
+         "80", "1"], session.env)
+    wait_until(lambda: list(note_windows(session).values()).count("Empty note") == 2, "two notes from the double click")
+    run(["xdotool", "type", "--delay", "20", "Beside the welcome note"], session.env)
+    wait_for_note_window(session, "Note: Beside the welcome note")
     run(["xdotool", "mousemove", "600", "450"], session.env)
     result = run(["gdbus", "call", "--session", "--dest", "com.lumivane.app", "--object-path",
                   "/com/lumivane/app/Services", "--method", "com.lumivane.app.Services.NewNoteFromSelection",
                   "From the bus"], session.env)
     check(result.returncode == 0, "the D-Bus call: " + result.stderr)
-    titles = ["Welcome to Lumivane", "Cascaded one", "Cascaded two", "At the pointer", "Beside the welcome note",
-              "From the bus"]
-    shown = {title: geometry(session, wait_for_note_window(session, "Note: " + title)) for title in titles}
-    check(len(set(shown.values())) == len(titles), "every note in a place of its own: %r" % shown)
+    titles = ["Note: " + title for title in ("Welcome to Lumivane", "Cascaded one", "Cascaded two", "At the pointer",
+                                              "Beside the welcome note", "From the bus")] + ["Empty note"]
+    shown = {title: geometry(session, wait_for_note_window(session, title)) for title in titles}
+    check(len({frame[:2] for frame in shown.values()}) == len(titles), "every note in a place of its own: %r" % shown)
     session.stop(process)
 
     run(["xdotool", "mousemove", "900", "600"], session.env)
     session.launch_and_wait()
     for title in titles:
-        steady_geometry(session, wait_for_note_window(session, "Note: " + title), shown[title])
+        steady_geometry(session, wait_for_note_window(session, title), shown[title])
 
 
 def notes_land_where_placed_on_a_screen_scaled_twice(session):
