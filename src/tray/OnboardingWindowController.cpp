@@ -74,11 +74,12 @@ bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
         qApp->removeEventFilter(this);
         finish();
     }
-    if (event->type() == QEvent::Expose && !m_fitted && watched == m_window->windowHandle()
-        && m_window->windowHandle()->isExposed()) {
-        m_fitted = true;
+    // The frame is known only some time after the window shows: looked at as it is exposed,
+    // moved or resized until then.
+    const bool placed = (watched == m_window->windowHandle() && event->type() == QEvent::Expose)
+        || (watched == m_window.get() && (event->type() == QEvent::Move || event->type() == QEvent::Resize));
+    if (placed && !m_fitted && m_window->windowHandle()->isExposed())
         fitToScreen();
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -88,6 +89,8 @@ void OnboardingWindowController::fitToScreen()
     if (!screen)
         return;
     const QRect frame = m_window->frameGeometry();
+    // Without a window manager there never is a frame; with one, its fit is the last.
+    m_fitted = frame != m_window->geometry();
     const QRect fitted = fittedFrame(frame, screen->availableGeometry());
     if (fitted == frame)
         return;

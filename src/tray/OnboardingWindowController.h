@@ -59,8 +59,8 @@ private:
     // Records that onboarding is done, so the next launch does not show it again.
     void finish();
     void placeWelcomeNote();
-    // Once the window manager has framed the window: the frame inside the screen's available
-    // area, whose title bar would otherwise go above a small or scaled screen.
+    // The window's frame inside the screen's available area, whose title bar would otherwise go
+    // above a small or scaled screen; done once the window manager has framed the window.
     void fitToScreen();
 
     TrayHost &m_controller;
