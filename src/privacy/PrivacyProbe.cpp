@@ -1,6 +1,7 @@
 #include "privacy/PrivacyProbe.h"
 
 #include "platform/capture/WindowSharingGuard.h"
+#include "platform/windowing/NativeGeometry.h"
 #include "windows/NotePanel.h"
 #include "windows/ScreenCoordinates.h"
 
@@ -100,8 +101,7 @@ QRect PrivacyProbe::capturePixels() const
 {
     const QRect primary = primaryGeometry(*m_screen);
     const QRectF global = globalRect(m_area, primary.height()).translated(0, primary.y());
-    const qreal scale = m_screen->devicePixelRatio();
-    return QRectF(global.topLeft() * scale, global.size() * scale).toRect();
+    return NativeGeometry::toNative(global, *m_screen);
 }
 
 QRectF PrivacyProbe::probeArea(const QRectF &visibleFrame)

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +32,7 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
     m_window->setObjectName(QStringLiteral("OnboardingWindow"));
     m_window->setWindowTitle(tr("Welcome to Lumivane"));
     m_window->setWindowIcon(appIcon());
-    m_window->setMinimumSize(minimumSize);
+    m_window->setMinimumSize(available ? minimumSize.boundedTo(*available) : minimumSize);
 
     // The view's callbacks do nothing once this controller is gone.
     const QPointer<OnboardingWindowController> self(this);
@@ -49,8 +50,11 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    m_view->setMinimumSize(m_window->minimumSize());
     m_window->resize(windowSize(available));
     m_window->installEventFilter(this);
+    m_window->createWinId();
+    m_window->windowHandle()->installEventFilter(this);
     // A quit closes every window on its way out; that closing is no finishing.
     qApp->installEventFilter(this);
 }
@@ -58,6 +62,8 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
 OnboardingWindowController::~OnboardingWindowController()
 {
     qApp->removeEventFilter(this);
+    m_window->removeEventFilter(this);
+    m_window->windowHandle()->removeEventFilter(this);
 }
 
 bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -68,7 +74,33 @@ bool OnboardingWindowController::eventFilter(QObject *watched, QEvent *event)
         qApp->removeEventFilter(this);
         finish();
     }
+    // The frame is known only some time after the window shows: looked at as it is exposed,
+    // moved or resized until then.
+    const bool placed = (watched == m_window->windowHandle() && event->type() == QEvent::Expose)
+        || (watched == m_window.get() && (event->type() == QEvent::Move || event->type() == QEvent::Resize));
+    if (placed && !m_fitted && m_window->windowHandle()->isExposed())
+        fitToScreen();
     return QObject::eventFilter(watched, event);
+}
+
+void OnboardingWindowController::fitToScreen()
+{
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return;
+    const QRect frame = m_window->frameGeometry();
+    // Without a window manager there never is a frame; with one, its fit is the last.
+    m_fitted = frame != m_window->geometry();
+    const QRect fitted = fittedFrame(frame, screen->availableGeometry());
+    if (fitted == frame)
+        return;
+    const QSize decoration = frame.size() - m_window->size();
+    const QSize content = fitted.size() - decoration;
+    m_window->setMinimumSize(m_window->minimumSize().boundedTo(content));
+    m_view->setMinimumSize(m_window->minimumSize());
+    m_window->resize(content);
+    // A window's position is that of its frame.
+    m_window->move(fitted.topLeft());
 }
 
 void OnboardingWindowController::pageDidChange(int page)
@@ -109,8 +141,18 @@ QSize OnboardingWindowController::windowSize(const std::optional<QSize> &availab
 {
     const double width = availableScreenSize ? availableScreenSize->width() * 0.86 : 1238.4;
     const double height = availableScreenSize ? availableScreenSize->height() * 0.88 : 770.0;
-    return QSize(std::clamp(static_cast<int>(std::lround(width)), minimumSize.width(), maximumSize.width()),
+    const QSize size(
+        std::clamp(static_cast<int>(std::lround(width)), minimumSize.width(), maximumSize.width()),
         std::clamp(static_cast<int>(std::lround(height)), minimumSize.height(), maximumSize.height()));
+    return availableScreenSize ? size.boundedTo(*availableScreenSize) : size;
+}
+
+QRect OnboardingWindowController::fittedFrame(const QRect &frame, const QRect &available)
+{
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+    return fitted;
 }
 
 QPointF OnboardingWindowController::welcomeNoteOrigin(

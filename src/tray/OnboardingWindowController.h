@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -35,8 +36,12 @@ public:
     OnboardingView &view() const { return *m_view; }
 
     // 86 % of the available width and 88 % of the available height, rounded, then kept
-    // within 720 x 600 ... 1280 x 840. No screen: 1238 x 770.
+    // within 720 x 600 ... 1280 x 840 and never larger than the available size. No screen:
+    // 1238 x 770.
     static QSize windowSize(const std::optional<QSize> &availableScreenSize);
+    // A window frame (title bar and borders included) moved, and made smaller where it must,
+    // to lie inside the available area of its screen.
+    static QRect fittedFrame(const QRect &frame, const QRect &available);
     // The origin (bottom-left, y up) of a note of `noteSize` beside a window of frame
     // `window`, kept inside the visible frame of the window's screen when it is on one.
     static QPointF welcomeNoteOrigin(
@@ -54,9 +59,13 @@ private:
     // Records that onboarding is done, so the next launch does not show it again.
     void finish();
     void placeWelcomeNote();
+    // The window's frame inside the screen's available area, whose title bar would otherwise go
+    // above a small or scaled screen; done once the window manager has framed the window.
+    void fitToScreen();
 
     TrayHost &m_controller;
     std::unique_ptr<QWidget> m_window;
     OnboardingView *m_view;
     bool m_quitting = false;
+    bool m_fitted = false;
 };

@@ -94,8 +94,12 @@ NoteWindowController::NoteWindowController(
     m_frameAnimation = new QVariantAnimation(this);
     m_frameAnimation->setDuration(int(frameAnimationDuration.count()));
     m_frameAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_frameAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { setPanelFrame(value.toRectF()); });
+    connect(m_frameAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // Setting the ends of a finished animation reports the value at its old end time: the
+        // new end, which the window would take for a moment before the animation starts.
+        if (isAnimatingFrame())
+            setPanelFrame(value.toRectF());
+    });
     connect(m_frameAnimation, &QVariantAnimation::finished, this, [this] {
         applySizeLimits(m_note->isCollapsed());
         setPanelFrame(m_frameAnimation->endValue().toRectF());
@@ -419,9 +423,15 @@ void NoteWindowController::reloadFromNote()
 
 void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
 {
+    if (recordPlacement(screens))
+        m_manager.store().save();
+}
+
+bool NoteWindowController::recordPlacement(const QList<ScreenInfo> &screens)
+{
     const QRectF frame = this->frame();
     if (screens.isEmpty() || !isReachable(frame, screens))
-        return;
+        return false;
     const bool collapsed = m_note->isCollapsed();
     const QRectF rect = collapsed && m_note->expandedHeight() > 0
         ? QRectF(frame.x(), maxY(frame) - m_note->expandedHeight(), frame.width(), m_note->expandedHeight())
@@ -437,12 +447,12 @@ void NoteWindowController::savePlacement(const QList<ScreenInfo> &screens)
     const auto existing = book.bySignature.constFind(signature);
     if (existing != book.bySignature.constEnd() && existing->frame() == rect
         && book.lastSignature == signature)
-        return;
+        return false;
     book.record(placement, signature);
     m_note->setPlacementsData(book.encode());
     if (!collapsed)
         m_note->setExpandedHeight(rect.height());
-    m_manager.store().save();
+    return true;
 }
 
 void NoteWindowController::savePlacementForCurrentScreens()

@@ -115,6 +115,8 @@ public:
 
     // Remembers the panel's frame for an arrangement of screens.
     void savePlacement(const QList<ScreenInfo> &screens);
+    // savePlacement() without saving the store; whether the note changed.
+    bool recordPlacement(const QList<ScreenInfo> &screens);
     void savePlacementForCurrentScreens();
     // Puts the window where the note's placements say for these screens, and remembers it.
     void reapplyPlacement(const QList<ScreenInfo> &screens);

@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QObject *parent)
     : QObject(parent)
@@ -33,6 +35,9 @@ NoteWindowManager::NoteWindowManager(NoteStore &store, AppSettings &settings, QO
     m_sliceTimer.setSingleShot(true);
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, &NoteWindowManager::showNextSlice);
+    m_placementSave.setSingleShot(true);
+    m_placementSave.setInterval(0);
+    connect(&m_placementSave, &QTimer::timeout, this, [this] { m_store.save(); });
 }
 
 NoteWindowManager::~NoteWindowManager() = default;
@@ -196,10 +201,15 @@ NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> 
         useDefaultCorner = screens.isEmpty();
         origin = useDefaultCorner ? QPointF(0, 0) : defaultPlace(defaultVisibleFrame(screens), cascade);
     }
-    const QRectF frame
-        = resolveFrame(PlacementBook::of(*note), screens, *origin, newWindowSize, useDefaultCorner);
+    const PlacementBook book = PlacementBook::of(*note);
+    const QRectF frame = resolveFrame(book, screens, *origin, newWindowSize, useDefaultCorner);
     auto &slot = m_controllers[note->id()];
     slot = std::make_unique<NoteWindowController>(note, *this, frame);
+    // Placed by the program rather than from memory: remembered where it opens, as the next
+    // launch would otherwise cascade it anew from the pointer's screen and the number of notes.
+    // One save for all the windows that open together.
+    if (!book.bySignature.contains(screenSetSignature(screens)) && slot->recordPlacement(screens))
+        m_placementSave.start();
     return *slot;
 }
 
@@ -222,12 +232,30 @@ std::optional<QPointF> NoteWindowManager::originAt(std::optional<QPointF> at)
     return at ? std::optional(QPointF(at->x(), at->y() - newWindowSize.height())) : std::nullopt;
 }
 
+QPointF NoteWindowManager::uncoveredOrigin(QPointF origin, const QList<ScreenInfo> &screens) const
+{
+    const QList<QRectF> shown = visibleNoteFrames({});
+    const auto covers = [&shown](const QRectF &frame) {
+        return std::any_of(shown.begin(), shown.end(), [&frame](const QRectF &other) {
+            return std::abs(other.x() - frame.x()) < 1 && std::abs(maxY(other) - maxY(frame)) < 1;
+        });
+    };
+    for (int step = 0; step < cascadeLength; ++step) {
+        if (!covers(clampFrame(QRectF(origin, newWindowSize), screens)))
+            break;
+        origin += QPointF(cascadeStep, -cascadeStep);
+    }
+    return origin;
+}
+
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
-    const std::optional<QPointF> origin = originAt(at);
-    m_pendingOrigin = origin;
     const QList<ScreenInfo> screens = currentScreens();
+    std::optional<QPointF> origin = originAt(at);
+    if (origin)
+        origin = uncoveredOrigin(*origin, screens);
+    m_pendingOrigin = origin;
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
     auto note = std::make_shared<Note>(
         QUuid::createUuid(), content, chosen, m_settings.defaultOpacity(), Timestamp::now());

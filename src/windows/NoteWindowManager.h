@@ -177,6 +177,10 @@ private:
     void showHiddenNotes(NotePanel *front);
     // The window top-left corner `at` asks for, as a frame origin.
     static std::optional<QPointF> originAt(std::optional<QPointF> at);
+    // A window asked for where another one opened already (a double click on a note's "+", the
+    // hotkey twice with the pointer still) would hide it: it goes a cascade step right and down,
+    // until its top-left corner is free.
+    QPointF uncoveredOrigin(QPointF origin, const QList<ScreenInfo> &screens) const;
     void showWaiting(const Waiting &waiting, const QList<ScreenInfo> &screens);
     void hideAllWindows();
     void watchScreen(QScreen *screen);
@@ -195,6 +199,8 @@ private:
     bool m_creatingTogether = false;
     std::deque<Waiting> m_waiting;
     QTimer m_sliceTimer;
+    // Saves the placements recorded as windows open, once they have.
+    QTimer m_placementSave;
     std::chrono::milliseconds m_sliceBudget = standardSliceBudget;
     WindowSystem *m_windowSystem = nullptr;
     // Whether the waiting windows go below the ones before them.

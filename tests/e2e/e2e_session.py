@@ -9,6 +9,7 @@ hands its cases to main().
 
 import configparser
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -98,6 +99,25 @@ class Session:
         self.processes.append(process)
         wait_until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env).stdout,
                    "openbox")
+
+    def start_x_server(self, command, log):
+        """Starts an X server of the session's own (`command` without its -displayfd option),
+        which the session's programs use from then on; returns its process."""
+        # The server picks a free display number itself: cases running side by side never race for one.
+        readable, writable = os.pipe()
+        server = subprocess.Popen(list(command) + ["-displayfd", str(writable)], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, pass_fds=(writable,))
+        os.close(writable)
+        self.processes.append(server)
+        number = b""
+        with os.fdopen(readable, "rb") as announced:
+            if select.select([announced], [], [], WAIT)[0]:
+                number = announced.readline().strip()
+        check(number.isdigit() and server.poll() is None, "%s did not start:\n%s" % (command[0], read(log)[-3000:]))
+        self.env["DISPLAY"] = ":%s" % number.decode()
+        wait_until(lambda: server.poll() is not None or run(["xdpyinfo"], self.env).returncode == 0, "the X server")
+        check(server.poll() is None, "%s stopped:\n%s" % (command[0], read(log)[-3000:]))
+        return server
 
     def launch(self, env=None, cwd=None, prefix=()):
         """Starts the application (with another environment or working folder, or behind a

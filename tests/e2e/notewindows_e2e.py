@@ -8,6 +8,7 @@ Usage: notewindows_e2e.py <path to lumivane> <case>
 """
 
 import datetime
+import json
 import os
 import re
 import signal
@@ -17,9 +18,9 @@ import sys
 import time
 import uuid
 
-from e2e_session import WAIT, WELCOME_ID, check, main, read, run, run_sql, wait_until
-from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, stacking, start_compositor,
-                         start_dummy_displays)
+from e2e_session import WAIT, WELCOME_ID, Failure, check, main, read, run, run_sql, wait_until
+from windows_e2e import (SKIP, attach_right, detach_right, drag, geometry, geometry_while_there, stacking,
+                         start_compositor, start_dummy_displays)
 
 WIDTH, HEIGHT, MARGIN = 250, 230, 24
 
@@ -80,7 +81,7 @@ def stored(session, column, note_id=WELCOME_ID):
 
 def add_notes(session, texts, due=None):
     """Adds live notes holding one paragraph each (a checklist item due at a time, in seconds since
-    1970, when one is given), copied from the welcome note's record; returns their ids. The store
+    1970, when one is given), copied from the welcome note's record but its place; returns their ids. The store
     must exist and the application must not run."""
     connection = sqlite3.connect(session.store)
     columns = [row[1] for row in connection.execute("PRAGMA table_info(Note)")]
@@ -90,7 +91,8 @@ def add_notes(session, texts, due=None):
         for index, text in enumerate(texts):
             row = dict(zip(columns, template))
             note_id = str(uuid.uuid4()).upper()
-            row.update(Z_PK=None, id=note_id, plainText=text, modifiedAt=template[columns.index("modifiedAt")] + index + 1,
+            row.update(Z_PK=None, id=note_id, plainText=text, placementsData=None,
+                       modifiedAt=template[columns.index("modifiedAt")] + index + 1,
                        documentData=('{"b":[{"id":"%s",%s"r":[{"t":"%s"}]}],"v":1}'
                                      % (str(uuid.uuid4()).upper(),
                                         "" if due is None else '"k":"checklist","d":%d,' % due, text)).encode())
@@ -127,9 +129,12 @@ def welcome_note_opens_in_the_default_place(session):
           "24 points in from the top-right corner of the work area %r: %r" % (area, (x, y, width, height)))
     state = run(["xprop", "-id", window, "_NET_WM_STATE"], session.env).stdout
     check("_NET_WM_STATE_ABOVE" in state, "above other windows: " + state)
-    # Quitting runs every pending save: there must be none for a window nobody moved.
     session.stop(process)
-    check(stored(session, "placementsData") is None, "nothing is remembered for a note nobody moved")
+    # Remembered where it opened, in points with y up from the bottom of the screen.
+    placement = list(json.loads(stored(session, "placementsData"))["bySignature"].values())
+    screen_height = int(re.search(r"dimensions:\s+\d+x(\d+)", run(["xdpyinfo"], session.env).stdout).group(1))
+    check([(p["x"], screen_height - p["y"] - p["height"], p["width"], p["height"]) for p in placement]
+          == [(x, y, width, height)], "the place it opened at is remembered: %r" % placement)
 
 
 def typing_reaches_the_store_at_once_and_survives_a_kill(session):
@@ -269,6 +274,85 @@ def moved_window_comes_back_after_restart(session):
         moved, geometry(session, window)))
 
 
+def steady_geometry(session, window, expected):
+    """Waits until the window is at `expected` (X's coordinates) and stays there while the
+    application hears where the window manager put it."""
+    seen = []
+
+    def stays():
+        seen.append(geometry_while_there(session, window))
+        if seen[-1] != expected:
+            return False
+        time.sleep(1)
+        seen.append(geometry_while_there(session, window))
+        return seen[-1] == expected
+    try:
+        wait_until(stays, "window %s at %r" % (window, expected))
+    except Failure as failure:
+        raise Failure("%s, seen at %r" % (failure, sorted(set(seen), key=seen.index)))
+
+
+def type_into_new_note(session, text):
+    """Types into the note just made, which has the keyboard, and returns its window."""
+    wait_for_note_window(session, "Empty note")
+    run(["xdotool", "type", "--delay", "20", text], session.env)
+    return wait_for_note_window(session, "Note: " + text)
+
+
+def notes_come_back_where_they_were_shown(session):
+    process, _ = first_launch(session)
+    session.stop(process)
+    add_notes(session, ["Cascaded one", "Cascaded two"])
+    run(["xdotool", "mousemove", "300", "300"], session.env)
+    process, _ = session.launch_and_wait()
+    welcome = wait_for_note_window(session, "Note: Welcome to Lumivane")
+    wait_for_note_window(session, "Note: Cascaded two")
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    type_into_new_note(session, "At the pointer")
+    # A double click on the welcome note's "+", right of its title: two notes, the keyboard in the
+    # second.
+    x, y, width, _ = geometry(session, welcome)
+    run(["xdotool", "mousemove", "--sync", str(x + width - 36), str(y + 13), "click", "--repeat", "2", "--delay",
+         "80", "1"], session.env)
+    wait_until(lambda: list(note_windows(session).values()).count("Empty note") == 2, "two notes from the double click")
+    run(["xdotool", "type", "--delay", "20", "Beside the welcome note"], session.env)
+    wait_for_note_window(session, "Note: Beside the welcome note")
+    run(["xdotool", "mousemove", "600", "450"], session.env)
+    result = run(["gdbus", "call", "--session", "--dest", "com.lumivane.app", "--object-path",
+                  "/com/lumivane/app/Services", "--method", "com.lumivane.app.Services.NewNoteFromSelection",
+                  "From the bus"], session.env)
+    check(result.returncode == 0, "the D-Bus call: " + result.stderr)
+    titles = ["Note: " + title for title in ("Welcome to Lumivane", "Cascaded one", "Cascaded two", "At the pointer",
+                                              "Beside the welcome note", "From the bus")] + ["Empty note"]
+    shown = {title: geometry(session, wait_for_note_window(session, title)) for title in titles}
+    check(len({frame[:2] for frame in shown.values()}) == len(titles), "every note in a place of its own: %r" % shown)
+    session.stop(process)
+
+    run(["xdotool", "mousemove", "900", "600"], session.env)
+    session.launch_and_wait()
+    for title in titles:
+        steady_geometry(session, wait_for_note_window(session, title), shown[title])
+
+
+def notes_land_where_placed_on_a_screen_scaled_twice(session):
+    # The desktop's setting for a dense screen: Qt draws everything twice as large.
+    check(run(["xrdb", "-merge"], session.env, input="Xft.dpi: 192\n").returncode == 0, "xrdb")
+    process, welcome = first_launch(session)
+    area = work_area(session)
+    corner = (area[0] + area[2] - 2 * (MARGIN + WIDTH), area[1] + 2 * MARGIN, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, welcome, corner)
+    # Ctrl+Alt+N: the note's corner 24 points left of and 13 above the pointer.
+    run(["xdotool", "mousemove", "--sync", "200", "150"], session.env)
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    at_pointer = (200 - 2 * 24, 150 - 2 * 13, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, type_into_new_note(session, "At the pointer"), at_pointer)
+    session.stop(process)
+
+    session.launch_and_wait()
+    steady_geometry(session, wait_for_note_window(session, "Note: Welcome to Lumivane"), corner)
+    steady_geometry(session, wait_for_note_window(session, "Note: At the pointer"), at_pointer)
+
+
 def openbox_has_seen_everything_before(session):
     """Returns once openbox has handled every input event sent before: it handles a desktop
     switch asked for after them only then."""
@@ -307,11 +391,12 @@ def pinned_note_stays_put(session):
     check(geometry(session, window) == placed, "the Alt+drag left it at %r: %r" % (placed, geometry(session, window)))
 
     # Moved all the same, by another client: it goes back.
+    remembered = stored(session, "placementsData")
     run(["xdotool", "windowmove", window, str(x - 200), str(y + 150)], session.env)
     wait_until(lambda: geometry(session, window) == placed, "the note back at %r, not %r" % (
         placed, geometry(session, window)))
     session.stop(process)
-    check(stored(session, "placementsData") is None, "no new place is remembered")
+    check(stored(session, "placementsData") == remembered, "no new place is remembered")
 
 
 def notes_on_a_removed_display_come_back_fully_visible(session):
@@ -401,6 +486,8 @@ CASES = [
     typing_reaches_the_store_at_once_and_survives_a_kill,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
+    notes_come_back_where_they_were_shown,
+    notes_land_where_placed_on_a_screen_scaled_twice,
     pinned_note_stays_put,
     a_note_minimised_by_the_window_manager_comes_back_when_notes_show,
     notes_on_a_removed_display_come_back_fully_visible,

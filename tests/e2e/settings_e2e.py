@@ -5,6 +5,7 @@ Usage: settings_e2e.py <path to lumivane> <case>
 """
 
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -45,7 +46,32 @@ def exec_argv(entry):
     return []
 
 
+def frame_of(session, window):
+    """(left, top, right, bottom) of the window with the window manager's frame, in X's pixels."""
+    info = run(["xwininfo", "-id", window], session.env).stdout
+    x, y, width, height = (int(re.search(name + r":\s+(-?\d+)", info).group(1))
+                           for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    extents = run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], session.env).stdout
+    left, right, top, bottom = (int(v) for v in re.findall(r"\d+", extents.split("=")[-1])) if "=" in extents \
+        else (0, 0, 0, 0)
+    return x - left, y - top, x + width + right, y + height + bottom
+
+
 # Cases ------------------------------------------------------------------------------------
+
+def onboarding_fits_a_small_screen(session):
+    # A small laptop screen, its title bar and bottom edge included.
+    width, height = 1024, 600
+    log = os.path.join(session.root, "xvfb.log")
+    session.start_x_server(["Xvfb", "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"], log)
+    session.start_window_manager()
+    process, _ = session.launch_and_wait()
+    window = wait_until(lambda: onboarding_window(session), "the onboarding window")
+    wait_until(lambda: (lambda f: f[0] >= 0 and f[1] >= 0 and f[2] <= width and f[3] <= height)(
+        frame_of(session, window)), "the onboarding window with its title bar on the screen, not at %r"
+        % (frame_of(session, window),))
+    check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
+
 
 def onboarding_shows_until_it_is_closed_once(session):
     process, _ = session.launch_and_wait()
@@ -107,8 +133,8 @@ def hand_edited_settings_fall_back_key_by_key(session):
     check(session.stop(process) == 0, "SIGTERM ends with exit code 0:\n" + read(log))
 
 
-CASES = [onboarding_shows_until_it_is_closed_once, login_item_starts_this_build_and_goes_away,
-         hand_edited_settings_fall_back_key_by_key]
+CASES = [onboarding_shows_until_it_is_closed_once, onboarding_fits_a_small_screen,
+         login_item_starts_this_build_and_goes_away, hand_edited_settings_fall_back_key_by_key]
 
 if __name__ == "__main__":
     sys.exit(main(CASES))

@@ -10,7 +10,6 @@ Usage: windows_e2e.py <path to lumivane> <case>
 import json
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
@@ -337,24 +336,8 @@ def start_dummy_displays(session):
     conf = os.path.join(session.root, "xorg.conf")
     with open(conf, "w") as f:
         f.write(XORG_CONF)
-    # Xorg picks a free display number itself: cases running side by side never race for one.
-    readable, writable = os.pipe()
-    server = subprocess.Popen(["Xorg", "-displayfd", str(writable), "-config", conf, "-noreset", "-nolisten", "tcp",
-                               "-logfile", os.path.join(session.root, "xorg.log")],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writable,))
-    os.close(writable)
-    session.processes.append(server)
-    number = b""
-    with os.fdopen(readable, "rb") as announced:
-        if select.select([announced], [], [], 60)[0]:
-            number = announced.readline().strip()
-    check(number.isdigit() and server.poll() is None, "Xorg with the dummy driver did not start:\n" +
-          read(os.path.join(session.root, "xorg.log"))[-3000:])
-    session.env["DISPLAY"] = ":%s" % number.decode()
-    wait_until(lambda: server.poll() is not None or run(["xdpyinfo"], session.env).returncode == 0,
-               "the X server with the dummy driver")
-    check(server.poll() is None, "Xorg with the dummy driver stopped:\n" +
-          read(os.path.join(session.root, "xorg.log"))[-3000:])
+    log = os.path.join(session.root, "xorg.log")
+    session.start_x_server(["Xorg", "-config", conf, "-noreset", "-nolisten", "tcp", "-logfile", log], log)
     xrandr = lambda *args: run(["xrandr"] + list(args), session.env)
     xrandr("--output", "DUMMY0", "--mode", "1280x800", "--primary")
     xrandr("--addmode", "DUMMY1", "1024x768")

@@ -34,7 +34,27 @@ TEST_P(OnboardingSize, IsAShareOfTheScreenWithinBounds)
 INSTANTIATE_TEST_SUITE_P(Cases, OnboardingSize,
     ::testing::Values(SizeCase {QSize(1440, 875), QSize(1238, 770)},
         SizeCase {QSize(1440, 900), QSize(1238, 792)}, SizeCase {QSize(800, 600), QSize(720, 600)},
-        SizeCase {QSize(2560, 1415), QSize(1280, 840)}, SizeCase {std::nullopt, QSize(1238, 770)}));
+        SizeCase {QSize(2560, 1415), QSize(1280, 840)}, SizeCase {std::nullopt, QSize(1238, 770)},
+        // Smaller than the least size: never beyond the screen (1024 x 600; 1080 scaled twice).
+        SizeCase {QSize(1024, 600), QSize(881, 600)}, SizeCase {QSize(960, 516), QSize(826, 516)}));
+
+TEST(OnboardingFit, TheFrameGoesInsideTheAvailableAreaShrinkingOnlyWhereItMust)
+{
+    const QRect available(0, 32, 960, 508);
+    const struct {
+        QRect frame;
+        QRect fitted;
+    } cases[] = {
+        {{100, 100, 600, 300}, {100, 100, 600, 300}},
+        // Taller than the area, the title bar above the top edge.
+        {{120, -40, 826, 620}, {120, 32, 826, 508}},
+        // Past the bottom right corner.
+        {{500, 400, 600, 300}, {360, 240, 600, 300}},
+        {{-20, 0, 1200, 700}, {0, 32, 960, 508}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OnboardingWindowController::fittedFrame(c.frame, available), c.fitted) << c.frame.y();
+}
 
 TEST(OnboardingPlacement, BesideTheWindowAndInsideTheScreen)
 {

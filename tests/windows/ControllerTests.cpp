@@ -82,6 +82,48 @@ TEST_F(ControllerTest, CollapsesToTheTopStripAndExpandsToTheRememberedHeight)
     EXPECT_TRUE(spy->isEmpty());
 }
 
+// The heights a window is given, in order.
+class HeightLog : public QObject {
+public:
+    explicit HeightLog(QWidget &window)
+        : m_window(window)
+    {
+        m_window.installEventFilter(this);
+    }
+    ~HeightLog() override { m_window.removeEventFilter(this); }
+
+    QList<int> heights;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            heights.append(static_cast<QResizeEvent *>(event)->size().height());
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+TEST_F(ControllerTest, EveryCollapseAndExpandGoesOnlyTowardsItsEnd)
+{
+    NoteWindowController &controller = openNote();
+    controller.applyFrame(QRectF(100, 300, 250, 300));
+    HeightLog log(controller.panel());
+    for (const bool collapsed : {true, false, true, false}) {
+        log.heights.clear();
+        controller.setCollapsed(collapsed);
+        settle(controller);
+        ASSERT_FALSE(log.heights.isEmpty());
+        const bool steady = collapsed ? std::is_sorted(log.heights.rbegin(), log.heights.rend())
+                                      : std::is_sorted(log.heights.begin(), log.heights.end());
+        EXPECT_TRUE(steady) << (collapsed ? "collapse " : "expand ") << log.heights.size() << " heights from "
+                            << log.heights.first();
+        EXPECT_EQ(log.heights.last(), collapsed ? 26 : 300);
+    }
+}
+
 TEST_F(ControllerTest, ExpandsWithoutARememberedHeightToADefaultNeverBelowTheMinimum)
 {
     struct Case {

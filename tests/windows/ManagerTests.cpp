@@ -244,6 +244,44 @@ TEST_F(ManagerTest, CreatedNotesOpenAtTheAskedCornerKeptOnScreen)
     EXPECT_EQ(window(*third).panel().frame(), QRectF(1166 - 52, 646 - 52, 250, 230));
 }
 
+TEST_F(ManagerTest, WindowsPlacedByTheProgramAreRememberedWhereTheyOpenAndSavedOnce)
+{
+    const auto cascaded = addNote(QStringLiteral("cascaded"));
+    const auto second = addNote(QStringLiteral("cascaded too"), 1.7e9 + 1);
+    startManager();
+    const auto created = manager.createNote(QPointF(500, 700), NoteDocument(), std::nullopt, false);
+    const QString signature = screenSetSignature(manager.currentScreens());
+    for (const auto &note : {cascaded, second, created}) {
+        const PlacementBook book = PlacementBook::of(*note);
+        ASSERT_TRUE(book.bySignature.contains(signature)) << note->title().toStdString();
+        EXPECT_EQ(book.bySignature.value(signature).frame(), window(*note).panel().frame());
+        EXPECT_EQ(book.lastSignature, signature);
+    }
+    EXPECT_TRUE(store->hasChanges());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->hasChanges());
+}
+
+TEST_F(ManagerTest, ANoteAskedForWhereAnotherOpenedGoesACascadeStepFurther)
+{
+    startManager();
+    // A double click on "+" asks twice for the same corner; the third ask comes once more.
+    const struct {
+        QPointF at;
+        QList<QRectF> frames;
+    } cases[] = {
+        {{500, 700}, {{500, 470, 250, 230}, {526, 444, 250, 230}, {552, 418, 250, 230}}},
+        // Kept on screen at the right edge: the step still shows the window below.
+        {{1400, 700}, {{1190, 470, 250, 230}, {1190, 444, 250, 230}, {1190, 418, 250, 230}}},
+    };
+    for (const auto &c : cases) {
+        for (const QRectF &expected : c.frames) {
+            const auto note = manager.createNote(c.at, NoteDocument(), std::nullopt, false);
+            EXPECT_EQ(window(*note).panel().frame(), expected) << c.at.x();
+        }
+    }
+}
+
 TEST_F(ManagerTest, CreatingOrShowingANoteBringsHiddenNotesBack)
 {
     const auto existing = addNote(QStringLiteral("existing"));

@@ -1,5 +1,7 @@
 #include "platform/windowing/X11WindowSystem.h"
 
+#include "platform/windowing/NativeGeometry.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -339,8 +341,10 @@ void X11WindowSystem::collectFramePositions()
         std::free(error);
         const Reply<xcb_translate_coordinates_reply_t> position(
             static_cast<xcb_translate_coordinates_reply_t *>(reply));
-        if (position && asked.window)
-            asked.answer(QPoint(position->dst_x, position->dst_y));
+        if (position && asked.window) {
+            asked.answer(NativeGeometry::windowPositionFromNative(
+                QPoint(position->dst_x, position->dst_y), *asked.window));
+        }
     }
     if (m_positionsAsked.empty())
         m_positionReplies.stop();
