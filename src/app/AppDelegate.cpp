@@ -210,6 +210,8 @@ void AppDelegate::buildMainMenu()
     targets.quit = [this] { terminate(); };
     targets.newNote = [this] { newNote(); };
     m_mainMenu = std::make_unique<MainMenu>(std::move(targets));
+    if (StatusItemController *statusItem = m_controller->statusItem())
+        statusItem->setContextActions([menu = m_mainMenu.get()] { return menu->applicationItems(); });
 }
 
 void AppDelegate::newNote()
