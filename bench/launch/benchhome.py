@@ -12,12 +12,23 @@ import time
 import uuid
 
 WELCOME_TITLE = "Welcome to Lumivane"
+# The test suite runs every benchmark once with LUMIVANE_BENCH_QUICK=1, against its own build:
+# few notes, one run, short waits, so that each takes seconds and none can rot. Its figures mean
+# nothing.
+QUICK = os.environ.get("LUMIVANE_BENCH_QUICK") == "1"
+
+
+def sized(normal, quick):
+    """The value for a benchmark run, or the small one of the quick run."""
+    return quick if QUICK else normal
 
 
 def make_home(root, name):
     """The environment of a returning user (onboarding done) whose files live under root/name."""
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
+    # The launch line ("Launch finished in ...") is an info message of the app category.
+    env["QT_LOGGING_RULES"] = "com.lumivane.app.app.info=true"
     base = os.path.join(root, name)
     env.update({"HOME": base, "XDG_CONFIG_HOME": os.path.join(base, "config"),
                 "XDG_DATA_HOME": os.path.join(base, "data"), "XDG_CACHE_HOME": os.path.join(base, "cache"),

@@ -13,15 +13,15 @@ import statistics
 import sys
 import tempfile
 
-from benchhome import Desktop, make_home, median_line, run_watch, seed_store, set_notes_hidden
+from benchhome import Desktop, make_home, median_line, run_watch, seed_store, set_notes_hidden, sized
 
-COUNTS = (0, 200, 1000, 10000)
-SETTLE_MS = "2000"
+COUNTS = sized((0, 200, 1000, 10000), (0, 20))
+SETTLE_MS = sized("2000", "100")
 
 
 def main():
     lumivane, watch = (os.path.abspath(p) for p in sys.argv[1:3])
-    runs = int(sys.argv[3])
+    runs = sized(int(sys.argv[3]), 1)
     root = tempfile.mkdtemp(prefix="lumivane-bench-hidden-")
     desktop = Desktop(watch, make_home(root, "display"), tray=True)
     try:

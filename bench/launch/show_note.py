@@ -16,9 +16,9 @@ import sys
 import tempfile
 import time
 
-from benchhome import Desktop, make_home, run_watch, seed_store, set_notes_hidden
+from benchhome import Desktop, make_home, run_watch, seed_store, set_notes_hidden, sized
 
-COUNTS = (300, 3000)
+COUNTS = sized((300, 3000), (10,))
 # A window manager restacks all its windows for every window it takes in: 3,000 take minutes.
 WAIT = 1800
 
@@ -91,7 +91,7 @@ def open_from_popover(lumivane, watch, probe, env, count):
 
 def main():
     lumivane, watch, probe = (os.path.abspath(p) for p in sys.argv[1:4])
-    runs = int(sys.argv[4])
+    runs = sized(int(sys.argv[4]), 1)
     counts = tuple(int(c) for c in sys.argv[5:]) or COUNTS
     root = tempfile.mkdtemp(prefix="lumivane-bench-show-")
     desktop = Desktop(watch, make_home(root, "display"), tray=True, window_manager=True)

@@ -13,16 +13,17 @@ import statistics
 import sys
 import tempfile
 
-from benchhome import Desktop, make_home, median_line, ratio_line, run_probed, run_watch, seed_store
+from benchhome import Desktop, make_home, median_line, ratio_line, run_probed, run_watch, seed_store, sized
 
-COUNTS = (0, 200, 1000)
-PING_RUNS = 3
-MEMORY_SETTLE_MS = "3000"
+COUNTS = sized((0, 200, 1000), (0, 10))
+PING_RUNS = sized(3, 1)
+MEMORY_RUNS = sized(3, 1)
+MEMORY_SETTLE_MS = sized("3000", "100")
 
 
 def main():
     lumivane, minimal, watch, probe = (os.path.abspath(p) for p in sys.argv[1:5])
-    runs = int(sys.argv[5])
+    runs = sized(int(sys.argv[5]), 1)
     memory_only = sys.argv[6:] == ["memory"]
     root = tempfile.mkdtemp(prefix="lumivane-bench-tray-")
     base = make_home(root, "display")
@@ -35,7 +36,7 @@ def main():
         if not memory_only:
             floor, app, blocks = time_docking(watch, probe, minimal, lumivane, base, homes, runs)
         memory = {"minimal": [], "lumivane": []}
-        for _ in range(runs if memory_only else 3):
+        for _ in range(runs if memory_only else MEMORY_RUNS):
             memory["minimal"].append(run_watch(watch, [minimal], base, ["--docked", "--settle", MEMORY_SETTLE_MS]))
             memory["lumivane"].append(run_watch(watch, [lumivane], homes[0], ["--docked", "--settle", MEMORY_SETTLE_MS]))
     finally:
@@ -56,7 +57,7 @@ def time_docking(watch, probe, minimal, lumivane, base, homes, runs):
     """Times from exec until docked, interleaved, and the event loop's longest block."""
     docked = lambda program, env: run_watch(watch, program, env, ["--docked"])["docked"]
     docked([minimal], base)
-    docked([lumivane], homes[200])
+    docked([lumivane], homes[COUNTS[1]])
     floor, app = [], {count: [] for count in COUNTS}
     for _ in range(runs):
         for count in COUNTS:
@@ -65,7 +66,7 @@ def time_docking(watch, probe, minimal, lumivane, base, homes, runs):
     blocks = {}
     for count in COUNTS[1:]:
         blocks[count] = [run_probed(watch, probe, [lumivane], homes[count],
-                                    ["--docked", "--count", str(count), "--settle", "1000"])
+                                    ["--docked", "--count", str(count), "--settle", sized("1000", "100")])
                          for _ in range(PING_RUNS)]
     return floor, app, blocks
 

@@ -19,6 +19,9 @@ import tempfile
 import time
 import uuid
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "launch"))
+from benchhome import sized  # noqa: E402
+
 GOAL_MS = 500
 WORDS = "the quick brown fox jumps over the lazy dog while a few more words of plain text follow "
 
@@ -64,6 +67,21 @@ class App:
             self.process.wait()
             return None
 
+    def wait_for_welcome_note(self):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            try:
+                db = sqlite3.connect("file:%s?mode=ro" % self.store, uri=True)
+                try:
+                    if db.execute("SELECT COUNT(*) FROM Note").fetchone()[0]:
+                        return
+                finally:
+                    db.close()
+            except sqlite3.Error:
+                pass
+            time.sleep(0.1)
+        raise SystemExit("the application made no store")
+
     def set_welcome_note(self, blocks):
         db = sqlite3.connect(self.store)
         document = json.dumps({"b": blocks, "v": 1}, separators=(",", ":")).encode()
@@ -96,6 +114,7 @@ class App:
 
 class Probe:
     def __init__(self, binary, env, seconds):
+        seconds = sized(seconds, min(seconds, 2))
         self.process = subprocess.Popen([binary, str(seconds)], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True)
 
@@ -122,8 +141,7 @@ def note_blocks(size, shape):
 def prepared(args, root, name, blocks=None):
     app = App(args["lumivane"], root, name)
     app.start()
-    probe = Probe(args["probe"], app.env, 3)
-    probe.result()
+    app.wait_for_welcome_note()
     app.stop()
     if blocks is not None:
         app.set_welcome_note(blocks)
@@ -142,7 +160,7 @@ def startup_and_typing(args, root, size, shape, label):
     app.start()
     report("start with a %s note (%s)" % (label, shape), Probe(args["probe"], app.env, 20).result())
     app.click_into_note()
-    time.sleep(3)
+    time.sleep(sized(3, 0.5))
     probe = Probe(args["probe"], app.env, 15)
     time.sleep(0.5)
     run(["xdotool", "type", "--delay", "100", "hello"], app.env)
@@ -195,7 +213,7 @@ def burst_of_notes(args, root, count):
            ", %d notes made, every call answered after %s ms" % (made, figures.get("all_answered_ms", "?")))
 
 
-def large_settings(args, root, size):
+def large_settings(args, root, size, label):
     app = prepared(args, root, "settings-%d" % size)
     settings = os.path.join(app.env["XDG_CONFIG_HOME"], "Lumivane", "Lumivane.conf")
     with open(settings, "a") as f:
@@ -206,7 +224,7 @@ def large_settings(args, root, size):
     app.start()
     result = Probe(args["probe"], app.env, 15).result()
     app.stop()
-    report("start with a settings file of %d MB" % (size // 1_000_000), result,
+    report("start with a settings file of %s" % label, result,
            ", file of %d bytes afterwards" % os.path.getsize(settings))
 
 
@@ -219,25 +237,29 @@ def main():
                                       stderr=subprocess.DEVNULL)
     time.sleep(1)
     cases = []
-    for size, label in ((1 << 20, "1 MiB"), (10_000_000, "10 MB")):
-        for shape in ("lines", "one paragraph"):
+    for size, label in sized(((1 << 20, "1 MiB"), (10_000_000, "10 MB")), ((20_000, "20 KB"),)):
+        for shape in sized(("lines", "one paragraph"), ("lines",)):
             cases.append(("note %s %s" % (label, shape), lambda s=size, h=shape, l=label:
                           startup_and_typing(args, root, s, h, l)))
-    for size, label in ((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")):
+    for size, label in sized(((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")),
+                             ((20_000, "20 KB"),)):
         for flavour, keys, name in (("plain", "ctrl+v", "plain text, Ctrl+V"),
                                     ("rtf", "ctrl+shift+v", "RTF, Ctrl+Shift+V"),
                                     ("html", "ctrl+shift+v", "HTML, Ctrl+Shift+V"),
                                     ("blocks", "ctrl+shift+v", "own blocks, Ctrl+Shift+V")):
             cases.append(("paste %s %s" % (name, label), lambda f=flavour, s=size, k=keys, n=name, l=label:
                           paste(args, root, f, s, "paste %s of %s" % (l, n), k)))
-    for depth in (20_000, 100_000):
+    for depth in sized((20_000, 100_000), (200,)):
         cases.append(("paste nested html %d" % depth, lambda d=depth: paste(
             args, root, "nested-html", d, "paste HTML nested %d deep" % d, "ctrl+shift+v")))
-    for flavour, keys in (("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")):
-        cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys: paste(
-            args, root, f, 50_000_000, "paste 50 MB of %s" % f, k, sigterm=True)))
-    cases.append(("burst of 1000 notes", lambda: burst_of_notes(args, root, 1000)))
-    cases.append(("settings file of 50 MB", lambda: large_settings(args, root, 50_000_000)))
+    size, label = sized((50_000_000, "50 MB"), (20_000, "20 KB"))
+    for flavour, keys in sized((("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")), (("plain", "ctrl+v"),)):
+        cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys, s=size, l=label: paste(
+            args, root, f, s, "paste %s of %s" % (l, f), k, sigterm=True)))
+    burst = sized(1000, 20)
+    cases.append(("burst of %d notes" % burst, lambda: burst_of_notes(args, root, burst)))
+    size, label = sized((50_000_000, "50 MB"), (100_000, "100 KB"))
+    cases.append(("settings file of %s" % label, lambda s=size, l=label: large_settings(args, root, s, l)))
     try:
         print("D-Bus answers while the application works (goal: within %d ms)" % GOAL_MS, flush=True)
         for name, case in cases:

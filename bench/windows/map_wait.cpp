@@ -1,7 +1,8 @@
 // Starts a program and reports, as seen from the X server, when its tray icon was taken in by the
 // tray, when it had mapped a given number of top-level windows whose title starts with a prefix
 // and when it had drawn into every one of them, then its memory once it has settled; then ends
-// it. Works with and without a window manager. The bench/*.sh scripts run it.
+// it with SIGTERM, and can time that end. Works with and without a window manager. The
+// bench/*.sh scripts run it.
 //
 // Usage: bench_map_wait [options] program [arguments...]
 //   --count N      wait until N windows titled with the prefix are mapped (default 0)
@@ -11,11 +12,12 @@
 //                  into none of them for the first time in half a second (windows covered by
 //                  others are not drawn)
 //   --settle MS    wait this long after the rest before reading the memory (default 0)
+//   --quit         time the end: from SIGTERM until the program has ended
 //   --timeout S    give up after this many seconds (default 600)
 // or: bench_map_wait --wait-owner SELECTION  (returns once the selection has an owner: a tray or
 // a compositing manager has started)
 // Prints: "docked <s>", "mapped <s>" and "painted <s>" when asked for, "rss_kib <n>" and
-// "pss_kib <n>".
+// "pss_kib <n>", then "quit <s>" and "exit_code <n>" when asked for.
 
 #include <chrono>
 #include <csignal>
@@ -80,6 +82,7 @@ struct Options {
     std::string prefix = "Note: ";
     bool docked = false;
     bool painted = false;
+    bool quit = false;
     int settleMs = 0;
     int timeoutS = 600;
     std::string owner;
@@ -97,6 +100,8 @@ std::optional<Options> parse(int argc, char **argv)
             options.docked = true;
         else if (flag == "--painted")
             options.painted = true;
+        else if (flag == "--quit")
+            options.quit = true;
         else if (flag == "--count" && hasValue)
             options.count = std::atoi(argv[++i]);
         else if (flag == "--prefix" && hasValue)
@@ -356,7 +361,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fputs("usage: bench_map_wait [--count N] [--prefix TEXT] [--docked] [--painted] [--settle MS] "
-                   "[--timeout S] program [arguments...] | --wait-owner SELECTION\n",
+                   "[--quit] [--timeout S] program [arguments...] | --wait-owner SELECTION\n",
             stderr);
         return 2;
     }
@@ -374,9 +379,16 @@ int main(int argc, char **argv)
         _exit(127);
     }
     const int result = watch.run(child, start);
-    std::fflush(stdout);
+    const auto quitting = Clock::now();
     kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (options->quit && result == 0) {
+        std::printf("quit %.6f\nexit_code %d\n",
+            std::chrono::duration<double>(Clock::now() - quitting).count(),
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    std::fflush(stdout);
     xcb_disconnect(connection);
     return result;
 }

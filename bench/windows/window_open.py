@@ -16,17 +16,17 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "launch"))
-from benchhome import Desktop, make_home, median_line, ratio_line, run_watch, seed_store  # noqa: E402
+from benchhome import Desktop, make_home, median_line, ratio_line, run_watch, seed_store, sized  # noqa: E402
 
-OPEN_COUNT = 200
-LARGE_COUNT = 1000
-MEMORY_COUNTS = (0, 50, 200)
-SETTLE_MS = "3000"
+OPEN_COUNT = sized(200, 10)
+LARGE_COUNT = sized(1000, 20)
+MEMORY_COUNTS = sized((0, 50, 200), (0, 5, 10))
+SETTLE_MS = sized("3000", "100")
 
 
 def main():
     lumivane, bare, watch = (os.path.abspath(p) for p in sys.argv[1:4])
-    runs = int(sys.argv[4])
+    runs = sized(int(sys.argv[4]), 1)
     window_manager = "--wm" in sys.argv[5:]
     root = tempfile.mkdtemp(prefix="lumivane-bench-windows-")
     desktop = Desktop(watch, make_home(root, "display"), window_manager=window_manager)
@@ -49,7 +49,7 @@ def main():
         opened(OPEN_COUNT, "bare")
         opened(OPEN_COUNT, "lumivane")
         times = {(count, which): [] for count in (OPEN_COUNT, LARGE_COUNT) for which in ("bare", "lumivane")}
-        large_runs = max(3, runs // 3)
+        large_runs = sized(max(3, runs // 3), 1)
         for run in range(runs):
             for count in (OPEN_COUNT, LARGE_COUNT) if run < large_runs else (OPEN_COUNT,):
                 for which in ("bare", "lumivane"):

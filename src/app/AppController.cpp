@@ -152,6 +152,12 @@ void AppController::startSyncs()
     m_notesApp->start();
 }
 
+void AppController::endOperationsBeforeExit()
+{
+    m_privacyCheck->cancel();
+    m_updates.reset();
+}
+
 void AppController::resumeSyncing()
 {
     if (!m_syncingIsPaused)

@@ -125,6 +125,10 @@ public:
     bool syncingIsPaused() const { return m_syncingIsPaused; }
     // Clears the pause and starts the three syncs (the user turned syncing back on).
     void resumeSyncing();
+    // Ends what would outlive the process or leave files behind when it ends without taking its
+    // objects down: a privacy check's capture tool, an update being fetched. The last call
+    // before the process ends.
+    void endOperationsBeforeExit();
 
     // The welcome note: the same note on every installation.
     static QUuid welcomeNoteID();

@@ -33,6 +33,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -95,7 +97,20 @@ int AppDelegate::run(QApplication &application)
     connect(&application, &QGuiApplication::commitDataRequest, this, &AppDelegate::applicationWillTerminate);
 
     QTimer::singleShot(0, this, &AppDelegate::applicationDidFinishLaunching);
-    return application.exec();
+    const int exitCode = application.exec();
+    if (m_controller)
+        endProcess(exitCode);
+    return exitCode;
+}
+
+// Every edit is saved once the event loop is over (applicationWillTerminate). Taken down one by
+// one, thousands of note windows would cost a round trip to the X server each, seconds in all;
+// the server drops them with the connection when the process ends.
+void AppDelegate::endProcess(int exitCode)
+{
+    m_controller->endOperationsBeforeExit();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 bool AppDelegate::isRunningTests()
@@ -211,6 +226,8 @@ void AppDelegate::buildMainMenu()
     targets.quit = [this] { terminate(); };
     targets.newNote = [this] { newNote(); };
     m_mainMenu = std::make_unique<MainMenu>(std::move(targets));
+    if (StatusItemController *statusItem = m_controller->statusItem())
+        statusItem->setContextActions([menu = m_mainMenu.get()] { return menu->applicationItems(); });
 }
 
 void AppDelegate::newNote()

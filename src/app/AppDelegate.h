@@ -73,6 +73,7 @@ private:
     void storeOpenFailed(const QString &description);
     void presentStoreOpenFailure(const QString &description);
     void terminate();
+    [[noreturn]] void endProcess(int exitCode);
     void buildMainMenu();
 
     std::unique_ptr<AlertPresenter> m_alerts;

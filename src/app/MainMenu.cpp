@@ -80,6 +80,12 @@ const QList<QAction *> &MainMenu::actions()
     return m_items;
 }
 
+QList<QAction *> MainMenu::applicationItems()
+{
+    build();
+    return m_applicationMenu->actions();
+}
+
 QMenu *MainMenu::addMenu(const QString &title)
 {
     return m_menuBar->addMenu(title);
@@ -118,7 +124,8 @@ void MainMenu::updateCommands()
 
 void MainMenu::buildApplicationMenu()
 {
-    QMenu *menu = addMenu(QApplication::applicationDisplayName());
+    m_applicationMenu = addMenu(QApplication::applicationDisplayName());
+    QMenu *menu = m_applicationMenu;
     addItem(menu, tr("About Lumivane"), m_targets.showAbout, {});
     menu->addSeparator();
     addItem(menu, tr("Settings…"), m_targets.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));

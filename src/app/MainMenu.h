@@ -38,6 +38,9 @@ public:
     QMenu *windowMenu();
     // Every item with a command, in menu order.
     const QList<QAction *> &actions();
+    // The application menu's items (About, Settings, Hide, Quit) and their separators: what the
+    // tray icon's context menu shows, so that they are reachable without a global menu.
+    QList<QAction *> applicationItems();
 
     // A window the user opened and can come back to: listed in the Window menu and hidden
     // by Hide Lumivane. Notes, popups, the tray icon and untitled windows are not.
@@ -67,6 +70,7 @@ private:
 
     Targets m_targets;
     std::unique_ptr<QMenuBar> m_menuBar;
+    QMenu *m_applicationMenu = nullptr;
     QMenu *m_windowMenu = nullptr;
     QList<QAction *> m_listedWindows;
     // What actions() lists: the menus do not change after they are built, but for the

@@ -499,6 +499,10 @@ void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
         m_step.beginEditBlock();
     change();
     closeStep();
+    // Lines inserted within the step are laid out only once it closes: asked for the caret
+    // before, the layout puts it at the top of the text.
+    if (std::exchange(m_revealsCaret, false))
+        ensureCursorVisible();
     --m_editDepth;
     m_lastEdit.reset();
     const bool endsStep = std::exchange(m_editEndsStep, false);
@@ -635,7 +639,7 @@ void NoteTextView::insert(const Insertion &insertion)
             detectLinks(start, cursor.position(), typed);
         if (typed && isText && !insertion.composing && !replacesSelection && isSingleGrapheme(insertion.text))
             applyMarkdownShortcut(insertion.text);
-        ensureCursorVisible();
+        m_revealsCaret = true;
     });
 }
 

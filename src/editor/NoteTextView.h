@@ -340,6 +340,8 @@ private:
     bool m_changedCharacters = false;
     // The running edit leaves the next typing to start an undo step of its own.
     bool m_editEndsStep = false;
+    // The running edit inserted text: the caret is scrolled into view once its step closes.
+    bool m_revealsCaret = false;
     // An edit or undo changed the text and the owner has not heard of it yet.
     bool m_hasUnreportedChange = false;
     // Since the last report, paragraphs came or went or changed their kind, tick or due date.

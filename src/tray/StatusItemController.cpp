@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -96,12 +97,14 @@ void StatusItemController::install(std::unique_ptr<QSystemTrayIcon> shown)
         m_showsHidden = m_controller.settings().notesHidden();
     }
     m_statusItem = shown ? std::move(shown) : std::make_unique<QSystemTrayIcon>();
-    // Every click opens the popover, or closes it; there is no context menu.
+    // A click opens the popover, or closes it. The context menu is not handed to the icon: a
+    // tray host would then be given a D-Bus menu at launch, built before it is ever asked for.
     connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context
-                || reason == QSystemTrayIcon::DoubleClick)
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 togglePopover();
+            else if (reason == QSystemTrayIcon::Context)
+                showContextMenu(QCursor::pos());
         });
     // The icon follows the one state, whoever changes it: a hotkey, the popover, a new note,
     // a note's own click-through.
@@ -115,6 +118,23 @@ void StatusItemController::install(std::unique_ptr<QSystemTrayIcon> shown)
     });
     updateIcon();
     m_statusItem->show();
+}
+
+void StatusItemController::setContextActions(std::function<QList<QAction *>()> actions)
+{
+    m_contextActions = std::move(actions);
+}
+
+void StatusItemController::showContextMenu(const QPoint &at)
+{
+    if (!m_contextActions)
+        return;
+    closePopover();
+    if (!m_contextMenu) {
+        m_contextMenu = std::make_unique<QMenu>();
+        m_contextMenu->addActions(m_contextActions());
+    }
+    m_contextMenu->popup(at);
 }
 
 void StatusItemController::updateIcon()

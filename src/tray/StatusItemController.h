@@ -4,16 +4,20 @@
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class PopoverView;
 class PopoverWindow;
 class TrayHost;
 class WindowSystem;
 
 // The application's tray icon and the popover it opens. The icon is the user's way in: there
-// is no main window. The icon follows the hidden-notes and click-through states; the popover's
-// content is built afresh on every opening and dropped when it closes.
+// is no main window. A click opens the popover, a right click the icon's context menu. The icon
+// follows the hidden-notes and click-through states; the popover's content is built afresh on
+// every opening and dropped when it closes.
 class StatusItemController : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +36,13 @@ public:
     void updateIcon();
     // Gives the popover's window the sharing type of the setting, while it is shown.
     void applySharingType();
+    // The items of the context menu, asked for when it first opens (so that a launch builds no
+    // menu): the main menu's own actions, not copies. Without them a right click does nothing.
+    void setContextActions(std::function<QList<QAction *>()> actions);
+    // Closes the popover and opens the context menu at a point of the screen.
+    void showContextMenu(const QPoint &at);
+    // Null until the context menu was first opened.
+    QMenu *contextMenu() const { return m_contextMenu.get(); }
     // Opens the popover, or closes it when it is shown.
     void togglePopover();
     // Opens the popover when it is closed (a second launch asks for this).
@@ -71,6 +82,8 @@ private:
     WindowSystem &m_windowSystem;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<PopoverWindow> m_popover;
+    std::function<QList<QAction *>()> m_contextActions;
+    std::unique_ptr<QMenu> m_contextMenu;
     QString m_label;
     bool m_showsHidden = false;
     bool m_noteTakesKeyboard = false;

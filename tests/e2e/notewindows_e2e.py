@@ -444,7 +444,7 @@ def five_hundred_notes_open_five_hundred_windows(session):
     process, _ = session.launch_and_wait()
     wait_for_note_window(session, "Note: Welcome to Lumivane")
     session.stop(process)
-    add_notes(session, ["Note number %d" % n for n in range(499)])
+    ids = add_notes(session, ["Note number %d" % n for n in range(499)])
 
     # The launch ends once every window is open, which takes the sanitizer build minutes on a
     # loaded machine: the windows themselves are what is waited for.
@@ -464,7 +464,18 @@ def five_hundred_notes_open_five_hundred_windows(session):
     check(front == ["Note: Note number %d" % n for n in range(498, 490, -1)], "the newest notes in front: %r" % front)
     problems = [line for line in read(log).splitlines() if re.search(r"(?i)error|warning|critical", line)]
     check(not problems, "nothing went wrong: %r" % problems[:5])
+
+    # SIGTERM right after the last key, inside the save delay: the quit saves the edit, however
+    # many windows there are to close.
+    window = wait_for_note_window(session, "Note: Note number 498")
+    x, y, width, height = geometry(session, window)
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"], session.env)
+    run(["xdotool", "key", "--window", window, "ctrl+End"], session.env)
+    run(["xdotool", "type", "--delay", "20", " milk"], session.env)
     check(session.stop(process) == 0, "and quits cleanly")
+    check(stored(session, "plainText", ids[-1]) == "Note number 498 milk",
+          "the last edit is saved: %r" % stored(session, "plainText", ids[-1]))
+    check(integrity(session) == "ok", "the store is sound")
 
 
 def wm_state(session, window):

@@ -52,6 +52,15 @@ def click(session, window, button):
     run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button)], session.env)
 
 
+def popup_menus(session):
+    """Menus: windows on the root that the window manager leaves alone, the popover aside."""
+    def is_menu(window):
+        info = run(["xwininfo", "-id", window, "-children", "-stats"], session.env).stdout
+        return "Override Redirect State: yes" in info and "(the root window)" in info
+    shown = popovers(session)
+    return [window for window, _, _ in session.visible_windows() if window not in shown and is_menu(window)]
+
+
 def keyboard_window(session):
     return int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0)
 
@@ -120,16 +129,15 @@ def clicks_toggle_the_popover_and_return_opens_the_typed_note(session):
     seed(session, "*Trip to Lisbon", "*Garden plans", "Groceries: milk")
     icon = launch_with_icon(session)
 
-    # Left and right clicks both open the popover, below the icon, and close it again.
-    for button in (1, 3):
-        click(session, icon, button)
-        popover = wait_until(lambda: popovers(session), "the popover after button %d" % button)[0]
-        x, y, width, height = geometry(session, popover)
-        ix, iy, iwidth, iheight = geometry(session, icon)
-        check(y >= iy + iheight - 1, "the popover hangs below the icon: %r under %r" % ((x, y), (ix, iy, iheight)))
-        check(x <= ix + iwidth // 2 <= x + width, "the popover is under the icon: %r, icon at %d" % (x, ix))
-        click(session, icon, button)
-        wait_until(lambda: not popovers(session), "the popover to close after button %d" % button)
+    # A click opens the popover, below the icon, and a second click closes it again.
+    click(session, icon, 1)
+    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    x, y, width, height = geometry(session, popover)
+    ix, iy, iwidth, iheight = geometry(session, icon)
+    check(y >= iy + iheight - 1, "the popover hangs below the icon: %r under %r" % ((x, y), (ix, iy, iheight)))
+    check(x <= ix + iwidth // 2 <= x + width, "the popover is under the icon: %r, icon at %d" % (x, ix))
+    click(session, icon, 1)
+    wait_until(lambda: not popovers(session), "the popover to close")
 
     # The keyboard is in the search field at once: typing filters, Return opens the first match,
     # which is not the newest note.
@@ -171,6 +179,23 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
     check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
+def right_click_offers_the_application_items(session):
+    seed(session, "Groceries")
+    icon = launch_with_icon(session)
+    app = session.processes[-1]
+    # The menu's first item is About, its last Quit.
+    click(session, icon, 3)
+    wait_until(lambda: popup_menus(session), "the context menu")
+    check(not popovers(session), "no popover with the context menu")
+    run(["xdotool", "key", "Down", "Return"], session.env)
+    wait_until(lambda: [w for w, title, _ in session.visible_windows() if title == "About Lumivane"],
+               "the About window")
+    click(session, icon, 3)
+    wait_until(lambda: popup_menus(session), "the context menu again")
+    run(["xdotool", "key", "Up", "Return"], session.env)
+    check(session.wait_for_end(app, "Quit in the context menu") == 0, "Quit quits with exit code 0")
+
+
 def status_notifier_host_is_used_when_one_runs(session):
     log = os.path.join(session.root, "watcher.log")
     with open(log, "w") as out:
@@ -193,12 +218,13 @@ def status_notifier_host_is_used_when_one_runs(session):
 
     tooltip = item("org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip")
     check("Lumivane, notes hidden" in tooltip, "the item's tool tip carries the state: %r" % tooltip)
-    # The host's activation and its context-menu request both toggle the popover.
-    for method in ("Activate", "ContextMenu"):
-        item("org.kde.StatusNotifierItem." + method, "600", "20")
-        wait_until(lambda: popovers(session), "the popover after " + method)
-        item("org.kde.StatusNotifierItem." + method, "600", "20")
-        wait_until(lambda: not popovers(session), "the popover to close after " + method)
+    # The host's activation toggles the popover; its context-menu request opens the menu.
+    item("org.kde.StatusNotifierItem.Activate", "600", "20")
+    wait_until(lambda: popovers(session), "the popover after Activate")
+    item("org.kde.StatusNotifierItem.Activate", "600", "20")
+    wait_until(lambda: not popovers(session), "the popover to close after Activate")
+    item("org.kde.StatusNotifierItem.ContextMenu", "600", "20")
+    wait_until(lambda: popup_menus(session), "the context menu after ContextMenu")
 
 
 def hiding_notes_from_the_keyboard_keeps_the_popover_open(session):
@@ -263,6 +289,7 @@ def delete_all_confirmation_and_updates_caption_read_clearly(session):
 CASES = [
     clicks_toggle_the_popover_and_return_opens_the_typed_note,
     escape_gives_the_keyboard_back_and_ctrl_q_quits,
+    right_click_offers_the_application_items,
     status_notifier_host_is_used_when_one_runs,
     hiding_notes_from_the_keyboard_keeps_the_popover_open,
     delete_all_confirmation_and_updates_caption_read_clearly,

@@ -279,3 +279,35 @@ TEST_F(PasteboardTest, HtmlNestedTooDeeplyPastesItsText)
 }
 
 } // namespace
+
+// The caret ends after what was pasted, in view as after typing, wherever the paste went.
+TEST_F(PasteboardTest, ThePasteKeepsTheCaretInView)
+{
+    const auto numbered = [](int count) {
+        QStringList result;
+        for (int i = 1; i <= count; ++i)
+            result.append(QStringLiteral("Line %1").arg(i));
+        return result;
+    };
+    QList<Block> longNote;
+    for (const QString &line : numbered(300))
+        longNote.append(paragraph(line));
+    const struct {
+        const char *name;
+        QList<Block> note;
+        QString pasted;
+    } cases[] = {
+        {"a word at the end", longNote, "word"},
+        {"two lines at the end", longNote, "one\ntwo"},
+        {"twenty lines at the end", longNote, numbered(20).join(u'\n')},
+        {"a long text into an empty note", {paragraph("")}, numbered(300).join(u'\n')},
+    };
+    for (const auto &c : cases) {
+        load(c.note);
+        view->moveCursor(QTextCursor::End);
+        view->ensureCursorVisible();
+        offer({text(c.pasted)});
+        view->paste();
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect())) << c.name;
+    }
+}

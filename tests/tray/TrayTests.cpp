@@ -5,7 +5,9 @@
 #include "tray/RecentlyDeletedView.h"
 #include "tray/ToggleSwitch.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -139,6 +141,37 @@ TEST_F(TrayTest, ClosingGivesTheKeyboardBackUnlessANoteOrATitledWindowTakesIt)
     item.showPopover();
     item.closePopover();
     EXPECT_EQ(m_windowSystem.focusGivenBack, 2) << "an untitled window does not count";
+}
+
+// A right click shows the actions it is given, those very objects, made into a menu when first
+// opened; a click still toggles the popover.
+TEST_F(TrayTest, RightClickOpensTheContextMenuInPlaceOfThePopover)
+{
+    QAction about(QStringLiteral("About Lumivane"));
+    QAction quit(QStringLiteral("Quit Lumivane"));
+    StatusItemController item(*this, m_windowSystem);
+    statusItem = &item;
+    item.install();
+    int asked = 0;
+    item.setContextActions([&] {
+        ++asked;
+        return QList<QAction *> {&about, &quit};
+    });
+    item.togglePopover();
+    ASSERT_TRUE(item.isPopoverShown());
+
+    for (int opening = 0; opening < 2; ++opening) {
+        Q_EMIT item.statusItem()->activated(QSystemTrayIcon::Context);
+        EXPECT_FALSE(item.isPopoverShown());
+        ASSERT_TRUE(item.contextMenu());
+        EXPECT_TRUE(item.contextMenu()->isVisible());
+        EXPECT_EQ(item.contextMenu()->actions(), (QList<QAction *> {&about, &quit}));
+        item.contextMenu()->hide();
+    }
+    EXPECT_EQ(asked, 1);
+    Q_EMIT item.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(item.isPopoverShown());
+    EXPECT_FALSE(item.contextMenu()->isVisible());
 }
 
 TEST(StatusItemSymbols, BothTraySymbolsAreBundledAndDimmedIsFainter)
