@@ -147,6 +147,23 @@ TEST_P(EveryServer, EditsSentAtOnceAreBothKept)
     expectSynced(*b, "B");
 }
 
+// With nobody asking, a change made elsewhere arrives by itself: from the folder's tag where
+// the server gives one that follows every change, else from a listing at every check.
+TEST_P(EveryServer, ChangesArriveByThemselves)
+{
+    auto watching = computer();
+    auto services = watching->services();
+    services.timing.changeCheckInterval = std::chrono::milliseconds(50);
+    watching->startSync(services);
+
+    const QUuid id = b->addNote(QStringLiteral("Written on B"))->id();
+    b->syncNow();
+    ASSERT_TRUE(waitUntil([&] { return textOf(*watching, id) == QStringLiteral("Written on B"); }));
+    b->edit(*b->store->note(id), QStringLiteral("Edited on B"));
+    b->syncNow();
+    ASSERT_TRUE(waitUntil([&] { return textOf(*watching, id) == QStringLiteral("Edited on B"); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(WebDav, EveryServer,
     ::testing::Values(Kind::lighttpd, Kind::apache, Kind::nginx, Kind::rclone),
     [](const ::testing::TestParamInfo<Kind> &info) { return std::string(WebDavServer::name(info.param)); });

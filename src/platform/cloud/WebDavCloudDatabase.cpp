@@ -111,7 +111,9 @@ void WebDavCloudDatabase::send(
             Qt::QueuedConnection);
         return;
     }
-    // Qt knows a HEAD answer has no body only when it is asked for as one.
+    // Qt knows a HEAD answer has no body only when it is asked for as one; the verb is named
+    // all the same, so every reply tells what it answers.
+    request.setAttribute(QNetworkRequest::CustomVerbAttribute, method);
     QNetworkReply *reply
         = method == "HEAD" ? m_network->head(request) : m_network->sendCustomRequest(request, method, body);
     reply->setReadBufferSize(readBufferSize);

@@ -16,7 +16,8 @@ class QNetworkRequest;
 // the file <name>.json in it, its change tag the strong ETag the server gave for those exact
 // bytes. Saves are compare-and-swap: with If-Match and If-None-Match: * where the server
 // honours them, else under a WebDAV lock, taken before the version on the server is compared
-// with the one the save replaces. Changes are found from a PROPFIND listing of ETags. Every
+// with the one the save replaces. Changes are found from a PROPFIND listing of ETags (a
+// server that lists none is asked with HEAD for the files whose time or size changed). Every
 // request carries the login, has a timeout, follows no redirect and goes only to an HTTPS
 // address or to this computer.
 //
