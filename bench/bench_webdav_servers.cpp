@@ -2,12 +2,13 @@
 // Apache httpd, nginx with dav-ext, rclone serve webdav), on the application's own timers.
 //
 // Figures, per server: how long a new note and an edit written on one computer take to reach
-// the other's store (median and worst of a few), and how many HTTP requests one computer makes
-// per minute while nothing changes. Goal: a change arrives within 35 s.
+// the other's store (median and worst of five, each made at a random moment), and how many HTTP
+// requests one computer makes per minute while nothing changes. Goal: a change arrives within
+// 35 s.
 //
 // Run: bench/bench_webdav_servers [lighttpd|apache|nginx|rclone ...] from a build with
-// -DLUMIVANE_BENCH=ON; the servers must be installed (scripts/install-deps). About four
-// minutes a server.
+// -DLUMIVANE_BENCH=ON; the servers must be installed (scripts/install-deps). About seven
+// minutes a server; give each its own run to have them side by side.
 
 #include "model/Note.h"
 #include "model/NoteDocument.h"
@@ -26,12 +27,13 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int samples = 3;
+constexpr int samples = 5;
 constexpr int idleSeconds = 60;
 
 void waitFor(const std::function<bool()> &done, int milliseconds = 300000)
@@ -86,9 +88,15 @@ public:
     int requests = 0;
 };
 
-// Seconds from `change` on A until B's store has `arrived`.
+// Seconds from `change` on A until B's store has `arrived`. The change comes at a random
+// moment of B's check interval, as a user's would.
 double travel(const std::function<void()> &change, const std::function<bool()> &arrived)
 {
+    const auto interval = CloudSyncEngine::Timing().changeCheckInterval;
+    QElapsedTimer phase;
+    phase.start();
+    const qint64 wait = QRandomGenerator::global()->bounded(qint64(interval.count()));
+    waitFor([&] { return phase.elapsed() >= wait; }, int(interval.count()) + 10000);
     QElapsedTimer timer;
     timer.start();
     change();
