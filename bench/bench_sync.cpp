@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -212,6 +213,11 @@ void BM_IncrementalFetch(benchmark::State &state)
         bool saved = false;
         otherComputer.saveRecord(*record, [&](CloudResult<CloudRecord>) { saved = true; });
         waitFor([&] { return saved; });
+        // A tag read within the second its file changed is asked for again a second later; a
+        // check finds a change that young once in thirty, so the fetch comes after it.
+        QElapsedTimer age;
+        age.start();
+        waitFor([&] { return age.elapsed() > WebDavCloudDatabase::settleDelay.count(); });
         state.ResumeTiming();
         bool fetched = false;
         engine.fetchChanges([&](const std::optional<CloudError> &error) {

@@ -164,6 +164,30 @@ TEST_P(EveryServer, ChangesArriveByThemselves)
     ASSERT_TRUE(waitUntil([&] { return textOf(*watching, id) == QStringLiteral("Edited on B"); }));
 }
 
+// Computers that start syncing at the same moment all make the notes folder, and each of
+// them finds it made, whichever made it.
+TEST_P(EveryServer, FoldersMadeAtOnceAreMade)
+{
+    const CloudAccount account {server.baseUrl().toString(), QString::fromLatin1(WebDavServer::user),
+        QString::fromLatin1(WebDavServer::password)};
+    std::vector<std::unique_ptr<WebDavCloudDatabase>> computers;
+    QList<std::optional<CloudError>> answers;
+    int answered = 0;
+    for (int i = 0; i < 8; ++i) {
+        computers.push_back(std::make_unique<WebDavCloudDatabase>(account));
+        answers.append(std::nullopt);
+    }
+    for (int i = 0; i < 8; ++i) {
+        computers.at(i)->saveZone(QStringLiteral("Made at once"), [&answers, &answered, i](auto error) {
+            answers[i] = error;
+            ++answered;
+        });
+    }
+    ASSERT_TRUE(waitUntil([&answered] { return answered == 8; }));
+    for (const auto &answer : std::as_const(answers))
+        EXPECT_FALSE(answer) << answer->numericCode();
+}
+
 INSTANTIATE_TEST_SUITE_P(WebDav, EveryServer,
     ::testing::Values(Kind::lighttpd, Kind::apache, Kind::nginx, Kind::rclone),
     [](const ::testing::TestParamInfo<Kind> &info) { return std::string(WebDavServer::name(info.param)); });

@@ -309,13 +309,21 @@ void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
     if (folders.isEmpty())
         return done(std::nullopt);
     const QUrl folder = folders.takeFirst();
-    send("MKCOL", request(folder), {}, [this, folders, done](const Response &response) {
+    send("MKCOL", request(folder), {}, [this, folder, folders, done](const Response &response) {
         // 405: the folder is there already.
         if (response.status == 405)
             return makeFolders(folders, done);
-        if (const auto failure = errorFor(response, Target::zone))
-            return done(failure);
-        makeFolders(folders, done);
+        const auto failure = errorFor(response, Target::zone);
+        if (!failure || response.transportError)
+            return failure ? done(failure) : makeFolders(folders, done);
+        // Another computer making it at the same moment gets some servers to refuse (403,
+        // 423): what counts is whether it is there now.
+        propfind(
+            folder, "0", Target::zone, [this, folders, failure, done](CloudResult<WebDavMultistatus> made) {
+                if (std::holds_alternative<CloudError>(made))
+                    return done(failure);
+                makeFolders(folders, done);
+            });
     });
 }
 
