@@ -10,14 +10,12 @@
 // -DLUMIVANE_BENCH=ON; the servers must be installed (scripts/install-deps). About seven
 // minutes a server; give each its own run to have them side by side.
 
+#include "SyncBenchComputer.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/cloud/WebDavCloudDatabase.h"
-#include "shell/AppSettings.h"
-#include "shell/UserDefaults.h"
 #include "support/WebDavServer.h"
-#include "sync/CloudAccountSettings.h"
 #include "sync/CloudSync.h"
 #include "sync/FakeSyncServices.h"
 
@@ -46,14 +44,11 @@ void waitFor(const std::function<bool()> &done, int milliseconds = 300000)
 }
 
 // One computer: its own store, settings and sync on the application's timing.
-class Computer {
+class Computer : public SyncBenchComputer {
 public:
     explicit Computer(const CloudAccount &account)
     {
-        defaults.setString(
-            QString::fromLatin1(CloudAccountSettings::serverAddressKey), account.serverAddress);
-        defaults.setString(QString::fromLatin1(CloudAccountSettings::userNameKey), account.userName);
-        secrets->secrets.insert(account.identifier(), account.password);
+        signIn(account);
         CloudSync::Services services;
         services.makeDatabase = [this](const CloudAccount &account) {
             auto database = std::make_unique<WebDavCloudDatabase>(account);
@@ -63,8 +58,7 @@ public:
         };
         services.secrets = secrets;
         services.reachability = std::make_shared<FakeReachability>();
-        sync = std::make_unique<CloudSync>(*store, settings,
-            directory.filePath(QStringLiteral("SyncState.json")), QStringLiteral("bench"), services);
+        sync = std::make_unique<CloudSync>(*store, settings, statePath(), QStringLiteral("bench"), services);
         sync->start();
     }
 
@@ -79,11 +73,6 @@ public:
         return note ? note->plainText() : QString();
     }
 
-    QTemporaryDir directory;
-    UserDefaults defaults {directory.filePath(QStringLiteral("bench.conf"))};
-    AppSettings settings {defaults};
-    std::unique_ptr<NoteStore> store = NoteStore::open(directory.filePath(QStringLiteral("Notes.store")));
-    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::unique_ptr<CloudSync> sync;
     int requests = 0;
 };
