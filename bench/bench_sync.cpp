@@ -9,6 +9,7 @@
 // Run: build/release/bench/bench_sync (a Release build with -DLUMIVANE_BENCH=ON); lighttpd
 // with its WebDAV module must be installed (scripts/install-deps).
 
+#include "SyncBenchComputer.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -57,7 +59,7 @@ NoteDocument documentNumber(int number)
     return NoteDocument::fromPlainText(text);
 }
 
-class Fixture {
+class Fixture : public SyncBenchComputer {
 public:
     static Fixture &shared()
     {
@@ -69,10 +71,7 @@ public:
     {
         if (!server.isRunning())
             qFatal("lighttpd did not start: %s", qPrintable(server.log()));
-        defaults.setString(
-            QString::fromLatin1(CloudAccountSettings::serverAddressKey), account.serverAddress);
-        defaults.setString(QString::fromLatin1(CloudAccountSettings::userNameKey), account.userName);
-        secrets->secrets.insert(account.identifier(), account.password);
+        signIn(account);
         const Timestamp start = Timestamp::now();
         for (int i = 0; i < noteCount; ++i)
             store->create(std::make_shared<Note>(
@@ -113,16 +112,10 @@ public:
             .filePath(QString::fromLatin1(WebDavCloudDatabase::rootFolder) + QLatin1Char('/')
                 + NoteRecord::zoneName);
     }
-    QString statePath() const { return directory.filePath(QStringLiteral("SyncState.json")); }
 
     LighttpdServer server;
     const CloudAccount account {server.baseUrl().toString(), QString::fromLatin1(LighttpdServer::user),
         QString::fromLatin1(LighttpdServer::password)};
-    QTemporaryDir directory;
-    UserDefaults defaults {directory.filePath(QStringLiteral("bench.conf"))};
-    AppSettings settings {defaults};
-    std::unique_ptr<NoteStore> store = NoteStore::open(directory.filePath(QStringLiteral("Notes.store")));
-    std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::unique_ptr<CloudSync> sync;
 };
 
@@ -212,6 +205,11 @@ void BM_IncrementalFetch(benchmark::State &state)
         bool saved = false;
         otherComputer.saveRecord(*record, [&](CloudResult<CloudRecord>) { saved = true; });
         waitFor([&] { return saved; });
+        // A tag read within the second its file changed is asked for again a second later; a
+        // check finds a change that young once in thirty, so the fetch comes after it.
+        QElapsedTimer age;
+        age.start();
+        waitFor([&] { return age.elapsed() > WebDavCloudDatabase::settleDelay.count(); });
         state.ResumeTiming();
         bool fetched = false;
         engine.fetchChanges([&](const std::optional<CloudError> &error) {

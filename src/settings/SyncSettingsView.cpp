@@ -301,8 +301,9 @@ void SyncSettingsView::testConnection()
     m_cloudSync.testAccount(account, [self, account, finish](std::optional<CloudError> error) {
         if (!self)
             return;
+        // What happened to this one request, not what the sync would do about it.
         if (error)
-            return finish(CloudSync::message(*error), true);
+            return finish(error->message(), true);
         self->m_cloudSync.saveAccount(account, [self, finish](std::optional<SecretStore::Failure> failure) {
             if (failure)
                 return finish(

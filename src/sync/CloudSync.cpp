@@ -74,6 +74,7 @@ QString CloudSync::message(const CloudError &error)
     switch (error.code) {
     case CloudErrorCode::networkUnavailable:
     case CloudErrorCode::networkFailure:
+    case CloudErrorCode::connectionRefused:
         return tr("The network connection was lost.");
     case CloudErrorCode::notAuthenticated:
         return tr("Sign in to the cloud in Settings.");

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTcpServer>
 
 namespace {
 
@@ -161,8 +162,18 @@ TEST_F(SyncPane, TestConnectionKeepsTheAccountOnlyOnceTheServerTakesIt)
     EXPECT_EQ(testConnection(),
         QStringLiteral(
             "The server address must start with https:// unless the server runs on this computer."));
+    // Each says what happened to the test itself.
     fillAccount(address, user, QStringLiteral("wrong"));
-    EXPECT_EQ(testConnection(), QStringLiteral("Sign in to the cloud in Settings."));
+    EXPECT_EQ(testConnection(), QStringLiteral("The user name or password was refused."));
+    EXPECT_FALSE(accountSaved());
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        fillAccount(QStringLiteral("http://127.0.0.1:%1/dav/").arg(port), user, QStringLiteral("x"));
+        EXPECT_EQ(testConnection(), QStringLiteral("Nothing answers at that address and port."));
+    }
     EXPECT_FALSE(accountSaved());
     EXPECT_EQ(computer->sync->status().kind, SyncStatus::Kind::signedOut);
 

@@ -579,6 +579,7 @@ TEST(CloudSync, ErrorMessages)
     const MessageCase cases[] = {
         {CloudErrorCode::networkUnavailable, "The network connection was lost."},
         {CloudErrorCode::networkFailure, "The network connection was lost."},
+        {CloudErrorCode::connectionRefused, "The network connection was lost."},
         {CloudErrorCode::notAuthenticated, "Sign in to the cloud in Settings."},
         {CloudErrorCode::quotaExceeded, "Your cloud storage is full."},
         {CloudErrorCode::partialFailure, "Some changes could not be saved on the server."},

@@ -175,7 +175,7 @@ TEST_F(WebDav, FaultsBecomeTheirCodes)
     EXPECT_EQ(codeOf(list(insecure)), CloudErrorCode::insecureConnection);
 
     server.stop();
-    EXPECT_EQ(codeOf(list(database)), CloudErrorCode::networkUnavailable);
+    EXPECT_EQ(codeOf(list(database)), CloudErrorCode::connectionRefused);
 }
 
 struct StatusCase {
@@ -204,31 +204,74 @@ TEST(WebDavCanned, StatusesBecomeTheirCodes)
     }
 }
 
-// A server that gives weak or no ETags: weak ones are refused, a missing one is learnt by
-// reading the bytes back.
-TEST(WebDavCanned, ChangeTagsMustBeStrong)
+// A tag is taken only once it has settled: a weak one, or one given within the second its file
+// changed (a server whose tags are made of that second gives the same tag to the next change
+// within it), is asked for again; a server that stays weak cannot sync.
+TEST(WebDavCanned, TagsAreTakenOnceSettled)
 {
+    const QByteArray sameSecond
+        = "Date: Sun, 06 Nov 1994 08:49:37 GMT\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n";
+    const QByteArray secondLater
+        = "Date: Sun, 06 Nov 1994 08:49:38 GMT\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n";
     FixedResponseServer server;
     const QByteArray listing = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>"
                                "/dav/Lumivane/Notes/A.json</D:href><D:propstat><D:prop><D:getetag>W/\"1\""
                                "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
                                "</D:response></D:multistatus>";
-    server.responses = {FixedResponseServer::response(207, "Content-Type: application/xml\r\n", listing)};
+    server.responses = {FixedResponseServer::response(207, "Content-Type: application/xml\r\n", listing),
+        FixedResponseServer::response(200, "ETag: W/\"1\"\r\n"),
+        FixedResponseServer::response(200, "ETag: \"1\"\r\n" + secondLater)};
     const CloudAccount account {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")};
     WebDavCloudDatabase database(account);
     std::optional<CloudResult<CloudZoneListing>> listed;
     database.listZone(NoteRecord::zoneName, [&listed](auto r) { listed = r; });
     ASSERT_TRUE(waitUntil([&listed] { return listed.has_value(); }));
-    EXPECT_EQ(codeOf(*listed), CloudErrorCode::weakChangeTags);
+    ASSERT_FALSE(codeOf(*listed));
+    ASSERT_EQ(std::get<CloudZoneListing>(*listed).records.size(), 1);
+    EXPECT_EQ(std::get<CloudZoneListing>(*listed).records.first().changeTag, QStringLiteral("\"1\""));
+    EXPECT_TRUE(server.requests.at(1).startsWith("HEAD /dav/Lumivane/Notes/A.json"));
 
+    // Saved without a tag in the answer: read back until the tag settles.
     const CloudRecord record = noteRecord(QStringLiteral("x"));
-    server.responses = {FixedResponseServer::response(201),
-        FixedResponseServer::response(200, "ETag: \"7\"\r\n", CloudRecordCodec::encode(record))};
+    const QByteArray bytes = CloudRecordCodec::encode(record);
+    server.requests.clear();
+    server.responses = {FixedResponseServer::response(412), FixedResponseServer::response(201),
+        FixedResponseServer::response(200, "ETag: \"7\"\r\n" + sameSecond, bytes),
+        FixedResponseServer::response(200, "ETag: \"7\"\r\n" + secondLater, bytes)};
     std::optional<CloudResult<CloudRecord>> saved;
     database.saveRecord(record, [&saved](auto r) { saved = r; });
     ASSERT_TRUE(waitUntil([&saved] { return saved.has_value(); }));
     ASSERT_FALSE(codeOf(*saved));
     EXPECT_EQ(std::get<CloudRecord>(*saved).changeTag(), QStringLiteral("\"7\""));
+    EXPECT_EQ(server.requests.size(), 4);
+
+    server.responses = {FixedResponseServer::response(200, "ETag: W/\"8\"\r\n", bytes)};
+    std::optional<CloudResult<CloudRecord>> fetched;
+    database.fetchRecord(record.recordID(), [&fetched](auto r) { fetched = r; });
+    ASSERT_TRUE(waitUntil([&fetched] { return fetched.has_value(); }));
+    EXPECT_EQ(codeOf(*fetched), CloudErrorCode::weakChangeTags);
+}
+
+// A server that writes whatever If-Match says and offers no locks cannot keep one computer
+// from writing over another's edit: nothing is written, and the status says what it lacks.
+TEST(WebDavCanned, WritesNeedPreconditionsOrLocks)
+{
+    FixedResponseServer server;
+    server.responses = {FixedResponseServer::response(201), FixedResponseServer::response(204),
+        FixedResponseServer::response(200, "DAV: 1\r\n")};
+    WebDavCloudDatabase database(
+        CloudAccount {server.baseUrl().toString(), QStringLiteral("a"), QStringLiteral("b")});
+    std::optional<CloudResult<CloudRecord>> saved;
+    database.saveRecord(noteRecord(QStringLiteral("x")), [&saved](auto r) { saved = r; });
+    ASSERT_TRUE(waitUntil([&saved] { return saved.has_value(); }));
+    EXPECT_EQ(codeOf(*saved), CloudErrorCode::unprotectedWrites);
+    ASSERT_EQ(server.requests.size(), 3);
+    EXPECT_TRUE(server.requests.at(0).startsWith("PUT /dav/Lumivane/Notes/write-check"));
+    EXPECT_TRUE(server.requests.at(1).startsWith("DELETE /dav/Lumivane/Notes/write-check"));
+    const CloudError unprotected {CloudErrorCode::unprotectedWrites, nullptr};
+    EXPECT_EQ(unprotected.message(),
+        QStringLiteral("The server ignores If-Match and offers no WebDAV locks, so it cannot keep one "
+                       "computer from writing over another's edits."));
 }
 
 QByteArray listingEntry(const QString &name)

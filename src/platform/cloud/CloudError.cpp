@@ -19,7 +19,7 @@ QString CloudError::message() const
     case CloudErrorCode::requestRateLimited:
         return tr("The server asked to wait before syncing again.");
     case CloudErrorCode::notAuthenticated:
-        return tr("The server did not accept the user name or password.");
+        return tr("The user name or password was refused.");
     case CloudErrorCode::permissionFailure:
         return tr("The server does not allow this account to change the folder.");
     case CloudErrorCode::unknownItem:
@@ -52,6 +52,11 @@ QString CloudError::message() const
         return tr("The password could not be read from the keyring.");
     case CloudErrorCode::listingTooLarge:
         return tr("The notes folder on the server holds more files than Lumivane can sync.");
+    case CloudErrorCode::connectionRefused:
+        return tr("Nothing answers at that address and port.");
+    case CloudErrorCode::unprotectedWrites:
+        return tr("The server ignores If-Match and offers no WebDAV locks, so it cannot keep one computer "
+                  "from writing over another's edits.");
     }
     return tr("Something went wrong inside the sync.");
 }
@@ -61,6 +66,7 @@ bool CloudError::isTransient() const
     switch (code) {
     case CloudErrorCode::networkUnavailable:
     case CloudErrorCode::networkFailure:
+    case CloudErrorCode::connectionRefused:
     case CloudErrorCode::serviceUnavailable:
     case CloudErrorCode::requestRateLimited:
     case CloudErrorCode::notAuthenticated:

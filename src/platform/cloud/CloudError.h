@@ -38,6 +38,10 @@ enum class CloudErrorCode {
     passwordUnavailable = 1005,
     // The folder lists more files than the largest store holds notes.
     listingTooLarge = 1006,
+    // Nothing accepts connections at the address and port.
+    connectionRefused = 1007,
+    // The server writes over any version (it ignores If-Match) and offers no locks either.
+    unprotectedWrites = 1008,
 };
 
 struct CloudError {

@@ -7,13 +7,15 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
 
-const QByteArray propfindBody = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                                                  "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/>"
-                                                  "<d:resourcetype/></d:prop></d:propfind>");
+const QByteArray propfindBody = QByteArrayLiteral(
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:getlastmodified/><d:getcontentlength/>"
+    "<d:resourcetype/></d:prop></d:propfind>");
 const QString recordSuffix = QStringLiteral(".json");
 // A zone's identity is the name of a small file beside its records: a listing shows it at no
 // extra cost, and a folder made anew has none of the old names.
@@ -28,11 +30,6 @@ QByteArray encodedSegment(const QString &segment)
     return QUrl::toPercentEncoding(segment);
 }
 
-bool isWeak(const QString &etag)
-{
-    return etag.startsWith(QLatin1String("W/"));
-}
-
 CloudError error(CloudErrorCode code)
 {
     return CloudError {code, nullptr};
@@ -42,6 +39,7 @@ CloudError transportError(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
+        return ::error(CloudErrorCode::connectionRefused);
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -117,12 +115,18 @@ void WebDavCloudDatabase::send(
         QMetaObject::invokeMethod(
             this,
             [handler, code] {
-                handler(Response {0, {}, {}, {}, error(code)});
+                Response refused;
+                refused.transportError = error(code);
+                handler(refused);
             },
             Qt::QueuedConnection);
         return;
     }
-    QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
+    // Qt knows a HEAD answer has no body only when it is asked for as one; the verb is named
+    // all the same, so every reply tells what it answers.
+    request.setAttribute(QNetworkRequest::CustomVerbAttribute, method);
+    QNetworkReply *reply
+        = method == "HEAD" ? m_network->head(request) : m_network->sendCustomRequest(request, method, body);
     reply->setReadBufferSize(readBufferSize);
     // A request with a body starts in a later turn of the event loop, and Qt drops a size set
     // before that: the reply would take in all the server sends. Set again once it is under way.
@@ -132,6 +136,9 @@ void WebDavCloudDatabase::send(
     if (method == "PROPFIND") {
         reading.limit = maximumListingSize;
         reading.tooLarge = CloudErrorCode::listingTooLarge;
+    } else if (method == "HEAD") {
+        // Only the size is told; a file too large to be a note is refused when it is read.
+        reading.limit = std::numeric_limits<qint64>::max();
     } else {
         reading.limit = CloudRecordCodec::maximumRecordSize;
     }
@@ -176,11 +183,50 @@ void WebDavCloudDatabase::finish(QNetworkReply *reply, const Handler &handler)
         response.body = reading.body;
         if (reply->hasRawHeader("ETag"))
             response.etag = QString::fromLatin1(reply->rawHeader("ETag")).trimmed();
-        const QDateTime modified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
-        if (modified.isValid())
-            response.lastModified = Timestamp::fromDateTime(modified);
+        response.lastModified
+            = WebDavMultistatus::parseDate(QString::fromLatin1(reply->rawHeader("Last-Modified")));
+        if (reply->hasRawHeader("Content-Length"))
+            response.length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        response.lockToken = reply->rawHeader("Lock-Token").trimmed();
+        response.davClasses = reply->rawHeader("DAV");
+        response.tagSettled = isSettled(response.etag, response.lastModified,
+            WebDavMultistatus::parseDate(QString::fromLatin1(reply->rawHeader("Date"))));
     }
     handler(response);
+}
+
+bool WebDavCloudDatabase::isWeak(const QString &etag)
+{
+    return etag.startsWith(QLatin1String("W/"));
+}
+
+bool WebDavCloudDatabase::isSettled(const std::optional<QString> &etag,
+    const std::optional<QDateTime> &lastModified, const std::optional<QDateTime> &date)
+{
+    if (!etag || etag->isEmpty() || isWeak(*etag))
+        return false;
+    // Both to the second: a change later in that second could leave the tag as it is.
+    return !lastModified || !date || lastModified->toSecsSinceEpoch() < date->toSecsSinceEpoch();
+}
+
+CloudError WebDavCloudDatabase::unsettledError(const Response &response)
+{
+    // A tag that stayed weak is all the server gives; one that kept changing is a file
+    // being written over and over, which passes.
+    if (!response.etag || isWeak(*response.etag))
+        return error(CloudErrorCode::weakChangeTags);
+    return error(CloudErrorCode::zoneBusy);
+}
+
+void WebDavCloudDatabase::askSettled(const QByteArray &method, const QUrl &url, Handler done, int attempt)
+{
+    send(method, request(url), {}, [this, method, url, done, attempt](const Response &response) {
+        if (!response.isSuccess() || response.tagSettled || !response.etag
+            || attempt >= maximumSettleAttempts)
+            return done(response);
+        QTimer::singleShot(settleDelay, this,
+            [this, method, url, done, attempt] { askSettled(method, url, done, attempt + 1); });
+    });
 }
 
 std::optional<CloudError> WebDavCloudDatabase::errorFor(const Response &response, Target target)
@@ -256,8 +302,8 @@ std::optional<QString> WebDavCloudDatabase::folderTag(
     for (const auto &resource : listing.resources) {
         const bool isFolder = resource.isCollection
             && (resource.path == folderPath || resource.path + QLatin1Char('/') == folderPath);
-        // An empty tag would never change.
-        if (isFolder && resource.etag && !resource.etag->isEmpty())
+        // A tag that may not follow the next change is no tag: the folder is listed instead.
+        if (isFolder && isSettled(resource.etag, resource.lastModified, listing.date))
             return resource.etag;
     }
     return std::nullopt;
@@ -274,13 +320,21 @@ void WebDavCloudDatabase::makeFolders(QList<QUrl> folders, Done done)
     if (folders.isEmpty())
         return done(std::nullopt);
     const QUrl folder = folders.takeFirst();
-    send("MKCOL", request(folder), {}, [this, folders, done](const Response &response) {
+    send("MKCOL", request(folder), {}, [this, folder, folders, done](const Response &response) {
         // 405: the folder is there already.
         if (response.status == 405)
             return makeFolders(folders, done);
-        if (const auto failure = errorFor(response, Target::zone))
-            return done(failure);
-        makeFolders(folders, done);
+        const auto failure = errorFor(response, Target::zone);
+        if (!failure || response.transportError)
+            return failure ? done(failure) : makeFolders(folders, done);
+        // Another computer making it at the same moment gets some servers to refuse (403,
+        // 423): what counts is whether it is there now.
+        propfind(
+            folder, "0", Target::zone, [this, folders, failure, done](CloudResult<WebDavMultistatus> made) {
+                if (std::holds_alternative<CloudError>(made))
+                    return done(failure);
+                makeFolders(folders, done);
+            });
     });
 }
 
@@ -301,35 +355,83 @@ void WebDavCloudDatabase::listZone(
     const QString &zoneName, std::function<void(CloudResult<CloudZoneListing>)> done)
 {
     const QUrl folder = zoneUrl(zoneName);
-    propfind(folder, "1", Target::zone, [folder, done](CloudResult<WebDavMultistatus> result) {
-        if (const auto *failure = std::get_if<CloudError>(&result))
-            return done(*failure);
-        const auto &listing = std::get<WebDavMultistatus>(result);
-        const QString folderPath = folder.path(QUrl::FullyDecoded);
-        CloudZoneListing zone;
-        zone.zoneTag = folderTag(listing, folderPath);
-        for (const auto &resource : listing.resources) {
-            const QString &path = resource.path;
-            if (resource.isCollection || !path.startsWith(folderPath))
-                continue;
-            const QString fileName = path.mid(folderPath.size());
-            if (fileName.contains(QLatin1Char('/')))
-                continue;
-            if (fileName.endsWith(markSuffix) && fileName.size() > markSuffix.size()) {
-                zone.identities.append(fileName.chopped(markSuffix.size()));
-                continue;
+    propfind(
+        folder, "1", Target::zone, [this, zoneName, folder, done](CloudResult<WebDavMultistatus> result) {
+            if (const auto *failure = std::get_if<CloudError>(&result))
+                return done(*failure);
+            const auto &listing = std::get<WebDavMultistatus>(result);
+            const QString folderPath = folder.path(QUrl::FullyDecoded);
+            CloudZoneListing zone;
+            zone.zoneTag = folderTag(listing, folderPath);
+            QStringList unsure;
+            for (const auto &resource : listing.resources) {
+                const QString &path = resource.path;
+                if (resource.isCollection || !path.startsWith(folderPath))
+                    continue;
+                const QString fileName = path.mid(folderPath.size());
+                if (fileName.contains(QLatin1Char('/')))
+                    continue;
+                if (fileName.endsWith(markSuffix) && fileName.size() > markSuffix.size()) {
+                    zone.identities.append(fileName.chopped(markSuffix.size()));
+                    continue;
+                }
+                // Files that are not records of ours are left alone.
+                if (!fileName.endsWith(recordSuffix) || fileName.size() == recordSuffix.size())
+                    continue;
+                const QString recordName = fileName.chopped(recordSuffix.size());
+                if (isSettled(resource.etag, resource.lastModified, listing.date)) {
+                    zone.records.append(CloudRecordTag {recordName, *resource.etag});
+                    continue;
+                }
+                // A server that lists no tags gives the same one again as long as the file's
+                // time and size stay the same: only the files that changed are asked.
+                const auto known = m_listedTags.constFind(path);
+                if (!resource.etag && known != m_listedTags.constEnd() && resource.lastModified
+                    && known->lastModified == *resource.lastModified && known->length == resource.length) {
+                    zone.records.append(CloudRecordTag {recordName, known->tag});
+                    continue;
+                }
+                unsure.append(recordName);
             }
-            // Files that are not records of ours are left alone.
-            if (!fileName.endsWith(recordSuffix) || fileName.size() == recordSuffix.size())
-                continue;
-            if (!resource.etag || isWeak(*resource.etag))
-                return done(error(CloudErrorCode::weakChangeTags));
-            zone.records.append(CloudRecordTag {fileName.chopped(recordSuffix.size()), *resource.etag});
-        }
-        if (zone.records.size() > maximumListedRecords)
-            return done(error(CloudErrorCode::listingTooLarge));
-        done(zone);
-    });
+            if (zone.records.size() + unsure.size() > maximumListedRecords)
+                return done(error(CloudErrorCode::listingTooLarge));
+            if (unsure.isEmpty())
+                return done(zone);
+            settleListedTags(zoneName, zone, unsure, done);
+        });
+}
+
+void WebDavCloudDatabase::settleListedTags(const QString &zoneName, CloudZoneListing zone,
+    const QStringList &unsure, std::function<void(CloudResult<CloudZoneListing>)> done)
+{
+    struct Progress {
+        CloudZoneListing zone;
+        qsizetype outstanding = 0;
+        std::optional<CloudError> error;
+    };
+    auto progress = std::make_shared<Progress>(Progress {std::move(zone), unsure.size(), std::nullopt});
+    for (const QString &recordName : unsure) {
+        const QUrl url = recordUrl(CloudRecordID {recordName, zoneName});
+        askSettled("HEAD", url, [this, recordName, url, progress, done](const Response &response) {
+            // Deleted since the listing: as if it had not been listed.
+            if (response.status != 404 && !progress->error) {
+                if (const auto failure = errorFor(response, Target::record))
+                    progress->error = failure;
+                else if (!response.tagSettled)
+                    progress->error = unsettledError(response);
+                else
+                    progress->zone.records.append(CloudRecordTag {recordName, *response.etag});
+                if (!progress->error && response.lastModified && response.length)
+                    m_listedTags.insert(url.path(QUrl::FullyDecoded),
+                        ListedTag {*response.lastModified, *response.length, *response.etag});
+            }
+            if (--progress->outstanding > 0)
+                return;
+            if (progress->error)
+                return done(*progress->error);
+            done(progress->zone);
+        });
+    }
 }
 
 void WebDavCloudDatabase::fetchZoneTag(
@@ -343,30 +445,69 @@ void WebDavCloudDatabase::fetchZoneTag(
     });
 }
 
-std::optional<CloudResult<CloudRecord>> WebDavCloudDatabase::recordFrom(
-    const Response &response, const CloudRecordID &id)
+CloudResult<CloudRecord> WebDavCloudDatabase::recordFrom(const Response &response, const CloudRecordID &id)
 {
     if (const auto failure = errorFor(response, Target::record))
         return *failure;
-    if (!response.etag || isWeak(*response.etag))
-        return error(CloudErrorCode::weakChangeTags);
+    if (!response.tagSettled)
+        return unsettledError(response);
     auto record = CloudRecordCodec::decode(response.body, id);
     if (!record)
         return error(CloudErrorCode::unreadableRecord);
     record->setChangeTag(response.etag);
-    record->setModificationDate(response.lastModified);
+    if (response.lastModified)
+        record->setModificationDate(Timestamp::fromDateTime(*response.lastModified));
     return *record;
 }
 
-void WebDavCloudDatabase::fetchRecord(
-    const CloudRecordID &id, std::function<void(CloudResult<CloudRecord>)> done)
+CloudRecord WebDavCloudDatabase::savedRecord(const CloudRecord &record, const Response &response)
 {
-    send("GET", request(recordUrl(id)), {},
-        [id, done](const Response &response) { done(*recordFrom(response, id)); });
+    CloudRecord saved = record;
+    saved.setChangeTag(response.etag);
+    saved.setModificationDate(
+        response.lastModified ? Timestamp::fromDateTime(*response.lastModified) : Timestamp::now());
+    if (!record.changeTag())
+        saved.setCreationDate(saved.modificationDate());
+    return saved;
 }
 
-void WebDavCloudDatabase::saveRecord(
-    const CloudRecord &record, std::function<void(CloudResult<CloudRecord>)> done)
+void WebDavCloudDatabase::fetchRecord(const CloudRecordID &id, RecordDone done)
+{
+    askSettled(
+        "GET", recordUrl(id), [id, done](const Response &response) { done(recordFrom(response, id)); });
+}
+
+void WebDavCloudDatabase::refusedFor(const CloudRecordID &id, RecordDone done)
+{
+    // Someone else saved first: hand back what the server holds so it can be merged.
+    fetchRecord(id, [done](CloudResult<CloudRecord> server) {
+        if (auto *failure = std::get_if<CloudError>(&server)) {
+            if (failure->code == CloudErrorCode::unknownItem)
+                return done(*failure);
+            return done(error(CloudErrorCode::serverRecordChanged));
+        }
+        done(CloudError {CloudErrorCode::serverRecordChanged,
+            std::make_shared<const CloudRecord>(std::get<CloudRecord>(server))});
+    });
+}
+
+void WebDavCloudDatabase::saveRecord(const CloudRecord &record, RecordDone done)
+{
+    withWriteGuard(record.recordID().zoneName, [this, record, done](CloudResult<WriteGuard> guard) {
+        if (const auto *failure = std::get_if<CloudError>(&guard))
+            return done(*failure);
+        switch (std::get<WriteGuard>(guard)) {
+        case WriteGuard::preconditions:
+            return conditionalSave(record, done);
+        case WriteGuard::locks:
+            return lockedSave(record, done);
+        case WriteGuard::none:
+            return done(error(CloudErrorCode::unprotectedWrites));
+        }
+    });
+}
+
+void WebDavCloudDatabase::conditionalSave(const CloudRecord &record, RecordDone done)
 {
     const QByteArray body = CloudRecordCodec::encode(record);
     QNetworkRequest put = request(recordUrl(record.recordID()));
@@ -376,38 +517,21 @@ void WebDavCloudDatabase::saveRecord(
     else
         put.setRawHeader("If-None-Match", "*");
     send("PUT", put, body, [this, record, body, done](const Response &response) {
-        if (response.status == 412) {
-            // Someone else saved first: hand back what the server holds so it can be merged.
-            fetchRecord(record.recordID(), [done](CloudResult<CloudRecord> server) {
-                if (auto *failure = std::get_if<CloudError>(&server)) {
-                    if (failure->code == CloudErrorCode::unknownItem)
-                        return done(*failure);
-                    return done(error(CloudErrorCode::serverRecordChanged));
-                }
-                done(CloudError {CloudErrorCode::serverRecordChanged,
-                    std::make_shared<const CloudRecord>(std::get<CloudRecord>(server))});
-            });
-            return;
-        }
+        if (response.status == 412)
+            return refusedFor(record.recordID(), done);
         if (response.status == 409)
             return confirmMissingZone(record.recordID().zoneName, done);
         if (const auto failure = errorFor(response, Target::record))
             return done(*failure);
-        if (!response.etag)
+        // A strong tag in the answer to our own write stands for our bytes: whoever writes
+        // next must name it, and can learn it only once it has settled.
+        if (!response.etag || isWeak(*response.etag))
             return learnTag(record, body, done);
-        if (isWeak(*response.etag))
-            return done(error(CloudErrorCode::weakChangeTags));
-        CloudRecord saved = record;
-        saved.setChangeTag(response.etag);
-        saved.setModificationDate(response.lastModified ? response.lastModified : Timestamp::now());
-        if (!record.changeTag())
-            saved.setCreationDate(saved.modificationDate());
-        done(saved);
+        done(savedRecord(record, response));
     });
 }
 
-void WebDavCloudDatabase::confirmMissingZone(
-    const QString &zoneName, std::function<void(CloudResult<CloudRecord>)> done)
+void WebDavCloudDatabase::confirmMissingZone(const QString &zoneName, RecordDone done)
 {
     propfind(zoneUrl(zoneName), "0", Target::zone, [done](CloudResult<WebDavMultistatus> result) {
         // The folder is there, so the conflict was about something else.
@@ -416,11 +540,10 @@ void WebDavCloudDatabase::confirmMissingZone(
     });
 }
 
-void WebDavCloudDatabase::learnTag(
-    const CloudRecord &record, const QByteArray &sent, std::function<void(CloudResult<CloudRecord>)> done)
+void WebDavCloudDatabase::learnTag(const CloudRecord &record, const QByteArray &sent, RecordDone done)
 {
-    send("GET", request(recordUrl(record.recordID())), {}, [record, sent, done](const Response &response) {
-        auto server = *recordFrom(response, record.recordID());
+    askSettled("GET", recordUrl(record.recordID()), [record, sent, done](const Response &response) {
+        auto server = recordFrom(response, record.recordID());
         if (auto *failure = std::get_if<CloudError>(&server))
             return done(*failure);
         if (response.body != sent) {
@@ -428,14 +551,28 @@ void WebDavCloudDatabase::learnTag(
             return done(CloudError {CloudErrorCode::serverRecordChanged,
                 std::make_shared<const CloudRecord>(std::get<CloudRecord>(server))});
         }
-        CloudRecord saved = record;
-        saved.setChangeTag(std::get<CloudRecord>(server).changeTag());
-        saved.setModificationDate(std::get<CloudRecord>(server).modificationDate());
-        done(saved);
+        done(savedRecord(record, response));
     });
 }
 
 void WebDavCloudDatabase::deleteRecord(
+    const CloudRecordID &id, const std::optional<QString> &changeTag, Done done)
+{
+    withWriteGuard(id.zoneName, [this, id, changeTag, done](CloudResult<WriteGuard> guard) {
+        if (const auto *failure = std::get_if<CloudError>(&guard))
+            return done(*failure);
+        switch (std::get<WriteGuard>(guard)) {
+        case WriteGuard::preconditions:
+            return conditionalDelete(id, changeTag, done);
+        case WriteGuard::locks:
+            return lockedDelete(id, changeTag, done);
+        case WriteGuard::none:
+            return done(error(CloudErrorCode::unprotectedWrites));
+        }
+    });
+}
+
+void WebDavCloudDatabase::conditionalDelete(
     const CloudRecordID &id, const std::optional<QString> &changeTag, Done done)
 {
     QNetworkRequest remove = request(recordUrl(id));
@@ -443,4 +580,59 @@ void WebDavCloudDatabase::deleteRecord(
         remove.setRawHeader("If-Match", changeTag->toLatin1());
     send(
         "DELETE", remove, {}, [done](const Response &response) { done(errorFor(response, Target::record)); });
+}
+
+// How writes are guarded ------------------------------------------------------------------
+
+void WebDavCloudDatabase::withWriteGuard(
+    const QString &zoneName, std::function<void(CloudResult<WriteGuard>)> done)
+{
+    if (m_writeGuard) {
+        const WriteGuard guard = *m_writeGuard;
+        QMetaObject::invokeMethod(
+            this, [done, guard] { done(guard); }, Qt::QueuedConnection);
+        return;
+    }
+    m_waitingForWriteGuard.append(std::move(done));
+    if (m_waitingForWriteGuard.size() == 1)
+        checkWriteGuard(zoneName);
+}
+
+void WebDavCloudDatabase::checkWriteGuard(const QString &zoneName)
+{
+    const QUrl check = zoneUrl(zoneName).resolved(QUrl(QString::fromLatin1(writeCheckFile)));
+    QNetworkRequest put = request(check);
+    // No file has this tag, least of all one that does not exist.
+    put.setRawHeader("If-Match", "\"lumivane-write-check\"");
+    send("PUT", put, {}, [this, zoneName, check](const Response &response) {
+        if (response.status == 412)
+            return guardKnown(WriteGuard::preconditions);
+        if (response.status == 409) {
+            return confirmMissingZone(zoneName,
+                [this](CloudResult<CloudRecord> missing) { guardKnown(std::get<CloudError>(missing)); });
+        }
+        if (const auto failure = errorFor(response, Target::zone))
+            return guardKnown(*failure);
+        // Written regardless: the file goes again, and the server's WebDAV classes tell
+        // whether it locks (class 2).
+        send("DELETE", request(check), {}, [this, zoneName](const Response &) {
+            send("OPTIONS", request(zoneUrl(zoneName)), {}, [this](const Response &options) {
+                if (const auto failure = errorFor(options, Target::zone))
+                    return guardKnown(*failure);
+                bool locks = false;
+                for (const QByteArray &davClass : options.davClasses.split(','))
+                    locks = locks || davClass.trimmed() == "2";
+                guardKnown(locks ? WriteGuard::locks : WriteGuard::none);
+            });
+        });
+    });
+}
+
+void WebDavCloudDatabase::guardKnown(CloudResult<WriteGuard> guard)
+{
+    if (const auto *known = std::get_if<WriteGuard>(&guard))
+        m_writeGuard = *known;
+    const auto waiting = std::exchange(m_waitingForWriteGuard, {});
+    for (const auto &done : waiting)
+        done(guard);
 }

@@ -1,5 +1,7 @@
 #include "platform/cloud/WebDavMultistatus.h"
 
+#include <QLocale>
+#include <QTimeZone>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -15,6 +17,8 @@ bool isDav(const QXmlStreamReader &xml, QLatin1StringView name)
 // One <propstat>: its properties count only when its status line says 200.
 struct PropStat {
     std::optional<QString> etag;
+    std::optional<QDateTime> lastModified;
+    std::optional<qint64> length;
     bool isCollection = false;
     bool ok = false;
 };
@@ -30,6 +34,13 @@ PropStat readPropStat(QXmlStreamReader &xml)
             while (xml.readNextStartElement()) {
                 if (isDav(xml, QLatin1StringView("getetag"))) {
                     stat.etag = xml.readElementText().trimmed();
+                } else if (isDav(xml, QLatin1StringView("getlastmodified"))) {
+                    stat.lastModified = WebDavMultistatus::parseDate(xml.readElementText());
+                } else if (isDav(xml, QLatin1StringView("getcontentlength"))) {
+                    bool isNumber = false;
+                    const qint64 length = xml.readElementText().trimmed().toLongLong(&isNumber);
+                    if (isNumber)
+                        stat.length = length;
                 } else if (isDav(xml, QLatin1StringView("resourcetype"))) {
                     while (xml.readNextStartElement()) {
                         if (isDav(xml, QLatin1StringView("collection")))
@@ -72,6 +83,10 @@ std::optional<WebDavMultistatus> WebDavMultistatus::parse(const QByteArray &byte
                 if (stat.ok) {
                     if (stat.etag)
                         resource.etag = stat.etag;
+                    if (stat.lastModified)
+                        resource.lastModified = stat.lastModified;
+                    if (stat.length)
+                        resource.length = stat.length;
                     resource.isCollection = resource.isCollection || stat.isCollection;
                 }
             } else {
@@ -84,4 +99,14 @@ std::optional<WebDavMultistatus> WebDavMultistatus::parse(const QByteArray &byte
     if (xml.hasError())
         return std::nullopt;
     return result;
+}
+
+std::optional<QDateTime> WebDavMultistatus::parseDate(const QString &text)
+{
+    QDateTime date
+        = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!date.isValid())
+        return std::nullopt;
+    date.setTimeZone(QTimeZone::utc());
+    return date;
 }
