@@ -50,7 +50,7 @@ const EditorStyle::DynamicColor &EditorStyle::iconColor()
 
 const EditorStyle::DynamicColor &EditorStyle::linkColor()
 {
-    static const DynamicColor color {QColor(11, 87, 208), QColor(140, 194, 255)};
+    static const DynamicColor color {QColor(9, 71, 171), QColor(186, 218, 255)};
     return color;
 }
 

@@ -49,12 +49,17 @@ public:
     // Room at the end of a checklist line for its due-date badge.
     static constexpr qreal dueDateTailIndent = 86;
 
+    // How strongly the desktop's selection colour tints the note under selected text.
+    static constexpr float selectionOpacity = 0.3f;
+
     // Indexed by the two low bits of an inline style: regular, bold, italic, bold italic.
     static const std::array<QFont, 4> &fontTable();
 
     static const DynamicColor &textColor();
     static const DynamicColor &dimmedTextColor();
     static const DynamicColor &iconColor();
+    // Blue enough to read as a link, dark (light) enough to read on every note colour, also
+    // under the selection's tint.
     static const DynamicColor &linkColor();
     // The desktop's red: overdue badges and misspelt words.
     static const DynamicColor &systemRedColor();

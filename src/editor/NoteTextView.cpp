@@ -1060,7 +1060,7 @@ void NoteTextView::applyAppearance()
     // A selection tints the note rather than covering it: the text keeps its own colours there,
     // and links and dimmed items stay readable on a light tint of any note colour.
     QColor selection = colours.color(QPalette::Active, QPalette::Highlight);
-    selection.setAlphaF(selectionOpacity);
+    selection.setAlphaF(EditorStyle::selectionOpacity);
     colours.setColor(QPalette::Highlight, selection);
     m_isApplyingAppearance = true;
     setPalette(colours);

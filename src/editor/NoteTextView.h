@@ -312,8 +312,6 @@ private:
     void normalizeSpan(int from, int to);
     void reapplyPatches(int from, int to);
     template <typename Write> void writeQuietly(Write write);
-    // How strongly the desktop's selection colour tints the note under selected text.
-    static constexpr float selectionOpacity = 0.3f;
     // Spelling checks of a paragraph beyond this few would hold up an edit; they wait for the
     // visible pass.
     static constexpr int synchronousSpellingBlocks = 4;

@@ -1,4 +1,6 @@
 #include "TrayFixture.h"
+#include "support/ShownTexts.h"
+#include "support/TabStops.h"
 #include "tray/DeletedNoteRow.h"
 #include "tray/RecentlyDeletedView.h"
 
@@ -132,6 +134,38 @@ TEST_F(RecentlyDeletedTest, DeleteAllAsksFirstAndEscapeGoesBack)
     EXPECT_FALSE(page->isConfirmingEmpty());
     EXPECT_FALSE(deleteAll->isEnabled());
     EXPECT_EQ(text(*page, "nothingHere"), QStringLiteral("Nothing here"));
+}
+
+TEST_F(RecentlyDeletedTest, EveryTextReadsAndAnEmptyNoteIsTitledInThePrimaryColour)
+{
+    auto conflict = addTrashedNote(QStringLiteral("Copy"), start - 1);
+    conflict->setConflictOfNoteID(QUuid::createUuid());
+    m_store->save();
+    // Emptied after it was trashed, as a sync can do.
+    auto emptied = addTrashedNote(QStringLiteral("Gone"), start - 2);
+    m_store->updateDocument(NoteDocument(), *emptied, ChangeOrigin::cloud, Timestamp(start));
+    auto page = makePage();
+    ASSERT_EQ(page->rows().size(), 2);
+    expectReadableTexts(*page, {QStringLiteral("Sync conflict copy"), QStringLiteral("Empty note")});
+    const auto *title = part<QLabel>(*page->rows()[1], "title");
+    ASSERT_EQ(title->text(), QStringLiteral("Empty note"));
+    EXPECT_EQ(title->palette().color(title->foregroundRole()), page->palette().color(QPalette::WindowText));
+
+    page->setConfirmingEmpty(true);
+    expectReadableTexts(*part<QWidget>(*page, "confirmationBox"), {QStringLiteral("Delete All")});
+}
+
+TEST_F(RecentlyDeletedTest, EveryTabStopShowsThatItHasTheKeyboard)
+{
+    addTrashedNote(QStringLiteral("One"), start - 10);
+    addTrashedNote(QStringLiteral("Two"), start - 5);
+    auto page = makePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    part<QToolButton>(*page, "back")->setFocus(Qt::TabFocusReason);
+    const QList<TabStop> stops = tabStops();
+    EXPECT_EQ(stops.size(), 6) << "Notes, Delete All, and Restore and Delete for Good of each row";
+    EXPECT_EQ(invisibleTabStops(), QStringList {});
 }
 
 TEST_F(RecentlyDeletedTest, ConfirmationBoxIsOpaqueOverTheDimmedPage)
