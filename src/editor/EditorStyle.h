@@ -46,8 +46,10 @@ public:
     static constexpr qreal lineSpacing = 2;
     static constexpr qreal paragraphSpacing = 2;
     static constexpr qreal listIndent = 24;
-    // Room at the end of a checklist line for its due-date badge.
-    static constexpr qreal dueDateTailIndent = 86;
+    // The widest due-date badge: a date with its time in the locale's own pattern ("28. Dez.,
+    // 23:45") fits whole in most locales. Room at the end of a checklist line for it.
+    static constexpr qreal dueBadgeMaximumWidth = 92;
+    static constexpr qreal dueDateTailIndent = dueBadgeMaximumWidth + 6;
 
     // How strongly the desktop's selection colour tints the note under selected text.
     static constexpr float selectionOpacity = 0.3f;

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr qreal checkboxSize = 14;
-constexpr qreal badgeMaximumWidth = 80;
 
 const QFont &markerNumberFont()
 {
@@ -40,7 +39,7 @@ const QFont &dueBadgeFont()
 {
     static const QFont font = [] {
         QFont result = EditorStyle::fontTable()[0];
-        // Ten and a half rounded down: a date with its time fits the badge's 80 pixels only so.
+        // Ten and a half rounded down: a date with its time fits the badge only so.
         result.setPixelSize(10);
         result.setWeight(QFont::Medium);
         return result;
@@ -217,7 +216,8 @@ std::optional<QRectF> NoteTextGeometry::lineRect(const QTextBlock &block) const
 }
 QRectF NoteTextGeometry::badgeRect(Timestamp due, const QRectF &line) const
 {
-    const qreal width = std::min(badgeMaximumWidth, std::ceil(badgeLabelWidth(dueDateLabel(due)) + 12));
+    const qreal width
+        = std::min(EditorStyle::dueBadgeMaximumWidth, std::ceil(badgeLabelWidth(dueDateLabel(due)) + 12));
     const qreal right = m_width - textContainerInset - lineFragmentPadding;
     return QRectF(right - width, line.top() + 1, width, baseLineHeight() - 2);
 }
@@ -314,7 +314,7 @@ void NoteTextGeometry::drawDueBadge(
         = (overdue ? EditorStyle::systemRedColor() : EditorStyle::iconColor()).resolved(appearance);
     QColor fill = base;
     fill.setAlphaF(overdue ? 0.16f : 0.1f);
-    const QString label = badgeText(dueDateLabel(*due), badgeMaximumWidth - 8);
+    const QString label = badgeText(dueDateLabel(*due), EditorStyle::dueBadgeMaximumWidth - 8);
     const QColor textColor = item.isChecked() ? EditorStyle::dimmedTextColor().resolved(appearance) : base;
     const QString look = QStringLiteral("badge|%1|%2|%3").arg(label).arg(fill.rgba()).arg(textColor.rgba());
     drawCached(painter, badge, look, [&](QPainter &to, const QRectF &at) {

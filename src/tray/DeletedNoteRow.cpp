@@ -79,5 +79,5 @@ void DeletedNoteRow::refresh(Timestamp now)
     // "Empty note" reads as a title here, in the primary colour: only the note list dims it.
     m_title->setText(NoteRow::displayTitle(*m_note));
     m_conflict->setVisible(m_note->conflictOfNoteID().has_value());
-    m_daysLeft->setText(tr("%1 days left").arg(RecentlyDeletedView::daysLeft(*m_note, now)));
+    m_daysLeft->setText(tr("%n days left", nullptr, RecentlyDeletedView::daysLeft(*m_note, now)));
 }

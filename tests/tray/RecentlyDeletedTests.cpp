@@ -1,9 +1,11 @@
 #include "TrayFixture.h"
+#include "shell/EnglishPluralForms.h"
 #include "support/ShownTexts.h"
 #include "support/TabStops.h"
 #include "tray/DeletedNoteRow.h"
 #include "tray/RecentlyDeletedView.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +67,8 @@ TEST(DaysLeft, CountsWholeDaysRoundedUpAndNeverBelowZero)
 
 TEST_F(RecentlyDeletedTest, RowsFollowTheStoreAndRestoreOrDeleteForGood)
 {
+    EnglishPluralForms plurals;
+    QCoreApplication::installTranslator(&plurals);
     auto older = addTrashedNote(QStringLiteral("Older"), start - 29 * day - 1);
     auto conflict = addTrashedNote(QStringLiteral("Copy"), start - 1);
     conflict->setConflictOfNoteID(older->id());
@@ -78,7 +82,7 @@ TEST_F(RecentlyDeletedTest, RowsFollowTheStoreAndRestoreOrDeleteForGood)
     EXPECT_EQ(text(*rows[0], "conflict"), QStringLiteral("Sync conflict copy"));
     EXPECT_EQ(text(*rows[0], "daysLeft"), QStringLiteral("30 days left"));
     EXPECT_EQ(text(*rows[1], "conflict"), QString());
-    EXPECT_EQ(text(*rows[1], "daysLeft"), QStringLiteral("1 days left"));
+    EXPECT_EQ(text(*rows[1], "daysLeft"), QStringLiteral("1 day left"));
     EXPECT_EQ(
         part<QToolButton>(*rows[1], "deleteForGood")->accessibleName(), QStringLiteral("Delete for good"));
 
