@@ -69,7 +69,12 @@ public:
     // The indents and spacing of a paragraph; one shared format per kind and due-date state.
     static const QTextBlockFormat &paragraphStyle(const BlockAttribute &block);
     // The paragraph style with the attribute stored in it: the whole format of a normalised paragraph.
-    static QTextBlockFormat blockFormat(const BlockAttribute &block, int stamp = 0);
+    static QTextBlockFormat blockFormat(
+        const BlockAttribute &block, int stamp = 0, Qt::LayoutDirection direction = Qt::LeftToRight);
+    // A paragraph's format with its indents on the sides its text direction puts them: the list
+    // indent at the start of the line, the room for a due date at its end. Qt keeps a format's
+    // left and right margins where they are whichever way the text runs.
+    static QTextBlockFormat directed(QTextBlockFormat format, Qt::LayoutDirection direction);
     static const DynamicColor &foregroundColor(const BlockAttribute &block);
 
     // The character format of one run. Style bits above strikethrough have no effect.

@@ -331,8 +331,8 @@ bool NoteTextView::applyExternalDocument(const NoteDocument &noteDocument)
             const QTextBlockFormat format = block.blockFormat();
             writeQuietly([&] {
                 UndoFreeBlockFormat::set(block,
-                    EditorStyle::blockFormat(
-                        BlockAttribute::of(noteDocument.blocks[i]), EditorStyle::blockStamp(format)));
+                    EditorStyle::blockFormat(BlockAttribute::of(noteDocument.blocks[i]),
+                        EditorStyle::blockStamp(format), block.textDirection()));
             });
         }
     }
@@ -354,8 +354,9 @@ void NoteTextView::reapplyPatches(int from, int to)
             const BlockAttribute shown = m_patches.resolved(*stored, stamp);
             if (shown != *stored)
                 writeQuietly([&] {
-                    UndoFreeBlockFormat::set(
-                        block, LongParagraphs::keepingJoin(block, EditorStyle::blockFormat(shown, stamp)));
+                    UndoFreeBlockFormat::set(block,
+                        LongParagraphs::keepingJoin(
+                            block, EditorStyle::blockFormat(shown, stamp, block.textDirection())));
                 });
         }
         if (block == last)

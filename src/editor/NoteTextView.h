@@ -161,6 +161,8 @@ public:
 
     // The first line of a paragraph across the text's width, the list indent included.
     std::optional<QRectF> lineFragmentRect(const ParagraphInfo &paragraph) const;
+    // Which way the paragraph's text runs: its markers stand at the start of its line.
+    Qt::LayoutDirection directionOf(const ParagraphInfo &paragraph) const;
     // The paragraph whose lines span the height y, across the view's width.
     std::optional<ParagraphInfo> paragraphAtY(qreal y) const;
     // The checklist item whose checkbox area (its whole indent, a line high) holds the point.

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QPicture>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -265,6 +266,41 @@ TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesHoursAndMinutesToo)
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 7, 9, 0)), "7 Jan, 09:00");
     QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(MarkerTest, RightToLeftParagraphsStartAtTheRightWithTheirMarkersAndEndWithTheirBadge)
+{
+    load({block(BlockKind::bullet, {run(QStringLiteral("שלום עולם"))}),
+        block(BlockKind::checklist, {run(QStringLiteral("לקנות חלב"))}, false, localTime(2031, 3, 7, 0, 0)),
+        block(BlockKind::bullet, {run(QStringLiteral("Latin"))})});
+    const struct {
+        qreal left;
+        qreal right;
+    } margins[] = {{0, indent}, {EditorStyle::dueDateTailIndent, indent}, {indent, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const QTextBlockFormat format = view->document()->findBlockByNumber(i).blockFormat();
+        EXPECT_EQ(format.leftMargin(), margins[i].left) << i;
+        EXPECT_EQ(format.rightMargin(), margins[i].right) << i;
+    }
+
+    const qreal width = view->viewport()->width();
+    const QList<RecordingPaintDevice::Text> texts = paint().texts;
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_GT(texts.first().baseline.x(), width - 7 - padding - indent) << "the bullet at the right";
+    EXPECT_LT(texts.last().baseline.x(), 7 + padding + indent) << "a Latin bullet stays at the left";
+    const QRectF item = line(1);
+    EXPECT_TRUE(view->checkboxHit(QPointF(item.right() - 8, item.top() + lineHeight() / 2)));
+    EXPECT_FALSE(view->checkboxHit(QPointF(item.left() + 8, item.top() + lineHeight() / 2)));
+    EXPECT_EQ(view->dueBadgeRect(view->allParagraphs()[1])->left(), item.left() + padding);
+
+    // Typing turns a paragraph's way round, and its indent with it.
+    load({block(BlockKind::bullet, {})});
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("שלום"));
+    QApplication::sendEvent(view.get(), &typed);
+    ASSERT_EQ(view->document()->firstBlock().text(), QStringLiteral("שלום"));
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().rightMargin(), indent);
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().leftMargin(), 0);
 }
 
 TEST_F(MarkerTest, ACheckboxTakesTheWholeIndentALineHigh)
