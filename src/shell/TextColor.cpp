@@ -5,12 +5,13 @@
 void setTextColor(QWidget &widget, const QColor &color, double minimum)
 {
     QPalette palette = widget.palette();
-    const auto set = [&](QPalette::ColorRole text, QPalette::ColorRole background) {
-        palette.setColor(text, TextContrast::readableOn(color, palette.color(background), minimum));
+    const auto set = [&](QPalette::ColorRole text, const QColor &background) {
+        palette.setColor(text, TextContrast::readableOn(color, background, minimum));
     };
-    set(QPalette::WindowText, QPalette::Window);
-    set(QPalette::ButtonText, QPalette::Button);
-    set(QPalette::Text, QPalette::Base);
+    // Styles draw the inside of a group a shade darker than the window.
+    set(QPalette::WindowText, palette.color(QPalette::Window).darker(104));
+    set(QPalette::ButtonText, palette.color(QPalette::Button));
+    set(QPalette::Text, palette.color(QPalette::Base));
     widget.setPalette(palette);
 }
 

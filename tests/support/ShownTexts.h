@@ -23,10 +23,13 @@ struct ShownText {
     }
 };
 
-// What a widget stands on: the fill of the nearest widget behind it that paints one.
+// What a widget stands on: the fill of the nearest widget behind it that paints one; the inside
+// of a group box is a shade darker than the window.
 inline QColor backgroundBehind(const QWidget &widget)
 {
     for (const QWidget *behind = &widget; behind; behind = behind->parentWidget()) {
+        if (qobject_cast<const QGroupBox *>(behind) && !behind->autoFillBackground())
+            return behind->palette().color(QPalette::Window).darker(102);
         if (behind->autoFillBackground() || behind->isWindow())
             return behind->palette().color(behind->backgroundRole());
     }
