@@ -19,6 +19,7 @@
 #include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
 #include "shell/AppVersion.h"
+#include "shell/EnglishPluralForms.h"
 #include "shell/LaunchEnvironment.h"
 #include "shell/LaunchGuard.h"
 #include "sync/CloudAccountSettings.h"
@@ -91,6 +92,7 @@ int AppDelegate::run(QApplication &application)
     // every window title ("Lumivane Settings — Lumivane").
     QApplication::setDesktopFileName(QStringLiteral("com.lumivane.app"));
     application.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    QCoreApplication::installTranslator(new EnglishPluralForms(&application));
 
     connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     // The session is ending: the process may be killed without another word.

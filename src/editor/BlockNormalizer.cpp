@@ -50,7 +50,8 @@ BlockNormalizer::Result BlockNormalizer::normalize(
                 paragraph = paragraph->with(BlockKind::paragraph);
         }
         const auto written = [&](int withStamp) {
-            const QTextBlockFormat format = EditorStyle::blockFormat(*paragraph, withStamp);
+            const QTextBlockFormat format
+                = EditorStyle::blockFormat(*paragraph, withStamp, block.textDirection());
             return isPiece ? LongParagraphs::joining(format) : format;
         };
         // A paragraph that already carries its attribute keeps the stamp it was written with.

@@ -213,6 +213,18 @@ void DocumentTextBridge::insert(QTextCursor &cursor, const QList<Block> &blocks)
         }
     }
     LongParagraphs::reshape(*cursor.document(), start, cursor.position());
+    // The text decides which way each paragraph runs, so the indents are placed once it is in.
+    QTextCursor at(cursor.document());
+    const QTextBlock last = cursor.block();
+    for (QTextBlock block = cursor.document()->findBlock(start); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = EditorStyle::directed(block.blockFormat(), block.textDirection());
+        if (format != block.blockFormat()) {
+            at.setPosition(block.position());
+            at.setBlockFormat(format);
+        }
+        if (block == last)
+            break;
+    }
 }
 
 void DocumentTextBridge::append(QTextDocument &text, const QList<Block> &blocks)

@@ -1,8 +1,12 @@
 #include "editor/DueDateLabel.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <array>
 #include <optional>
+#include <unicode/udat.h>
+#include <unicode/udatpg.h>
 
 namespace {
 
@@ -49,20 +53,52 @@ std::optional<QString> narrowTime(const QLocale &locale, const QTime &time, cons
     return locale.toString(time, clock).remove(mark) + half.front().toLower();
 }
 
+// The ICU name of a Qt locale; Qt's "C" reads as international English, day before month.
+QByteArray icuLocaleName(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QByteArrayLiteral("en_GB") : locale.name().toLatin1();
+}
+
+// The date in the locale's own pattern for a skeleton ("MMMd" is "d. MMM" in German, "MMM d" in
+// English, with its own punctuation), from the locale data ICU carries.
+std::optional<QString> formatted(const QDateTime &date, const QLocale &locale, QStringView skeleton)
+{
+    const QByteArray name = icuLocaleName(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    UDateTimePatternGenerator *generator = udatpg_open(name.constData(), &status);
+    std::array<UChar, 64> pattern {};
+    const int32_t patternLength
+        = udatpg_getBestPattern(generator, reinterpret_cast<const UChar *>(skeleton.utf16()),
+            int32_t(skeleton.size()), pattern.data(), int32_t(pattern.size()), &status);
+    udatpg_close(generator);
+    UDateFormat *formatter = udat_open(
+        UDAT_PATTERN, UDAT_PATTERN, name.constData(), nullptr, -1, pattern.data(), patternLength, &status);
+    std::array<UChar, 128> text {};
+    const int32_t length = udat_format(
+        formatter, UDate(date.toMSecsSinceEpoch()), text.data(), int32_t(text.size()), nullptr, &status);
+    udat_close(formatter);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar *>(text.data()), length);
+}
+
 QString format(Timestamp date)
 {
     const QLocale locale;
     const QDateTime local = date.toDateTime().toLocalTime();
     const QTime time = local.time();
     const bool dayFirst = dayComesFirst(locale);
+    const bool midnight = time.hour() == 0 && time.minute() == 0;
+    const QString clock = hoursAndMinutesFormat(locale);
+    if (!midnight) {
+        if (const std::optional<QString> narrow = narrowTime(locale, time, clock))
+            return locale.toString(local.date(), numericDayAndMonthFormat(locale)) + u' ' + *narrow;
+    }
+    if (const std::optional<QString> own = formatted(local, locale, midnight ? u"MMMd" : u"MMMdjm"))
+        return *own;
     const QString day
         = locale.toString(local.date(), dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));
-    if (time.hour() == 0 && time.minute() == 0)
-        return day;
-    const QString clock = hoursAndMinutesFormat(locale);
-    if (const std::optional<QString> narrow = narrowTime(locale, time, clock))
-        return locale.toString(local.date(), numericDayAndMonthFormat(locale)) + u' ' + *narrow;
-    return day + u' ' + locale.toString(time, clock);
+    return midnight ? day : day + u' ' + locale.toString(time, clock);
 }
 
 } // namespace
@@ -77,11 +113,12 @@ QString hoursAndMinutesFormat(const QLocale &locale)
 QString dueDateLabel(Timestamp date)
 {
     // Badges are drawn with every paint; the labels of a note's few dates are made once.
-    static QHash<double, QString> labels;
-    const auto known = labels.constFind(date.seconds);
+    static QHash<std::pair<QString, double>, QString> labels;
+    const std::pair<QString, double> key(QLocale().name(), date.seconds);
+    const auto known = labels.constFind(key);
     if (known != labels.constEnd())
         return *known;
     if (labels.size() > 4096)
         labels.clear();
-    return *labels.insert(date.seconds, format(date));
+    return *labels.insert(key, format(date));
 }

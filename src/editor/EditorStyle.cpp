@@ -50,7 +50,7 @@ const EditorStyle::DynamicColor &EditorStyle::iconColor()
 
 const EditorStyle::DynamicColor &EditorStyle::linkColor()
 {
-    static const DynamicColor color {QColor(11, 87, 208), QColor(140, 194, 255)};
+    static const DynamicColor color {QColor(9, 71, 171), QColor(186, 218, 255)};
     return color;
 }
 
@@ -80,7 +80,8 @@ const QTextBlockFormat &EditorStyle::paragraphStyle(const BlockAttribute &block)
     return *cache.insert(key, format);
 }
 
-QTextBlockFormat EditorStyle::blockFormat(const BlockAttribute &block, int stamp)
+QTextBlockFormat EditorStyle::blockFormat(
+    const BlockAttribute &block, int stamp, Qt::LayoutDirection direction)
 {
     QTextBlockFormat format = paragraphStyle(block);
     format.setProperty(blockIDProperty, block.id().toString(QUuid::WithoutBraces));
@@ -92,6 +93,18 @@ QTextBlockFormat EditorStyle::blockFormat(const BlockAttribute &block, int stamp
         format.setProperty(blockReminderProperty, *block.reminderID());
     if (stamp != 0)
         format.setProperty(blockStampProperty, stamp);
+    return directed(format, direction);
+}
+
+QTextBlockFormat EditorStyle::directed(QTextBlockFormat format, Qt::LayoutDirection direction)
+{
+    const std::optional<BlockAttribute> block = blockAttribute(format);
+    if (!block)
+        return format;
+    const QTextBlockFormat &style = paragraphStyle(*block);
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    format.setLeftMargin(rightToLeft ? style.rightMargin() : style.leftMargin());
+    format.setRightMargin(rightToLeft ? style.leftMargin() : style.rightMargin());
     return format;
 }
 

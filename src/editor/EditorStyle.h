@@ -46,8 +46,13 @@ public:
     static constexpr qreal lineSpacing = 2;
     static constexpr qreal paragraphSpacing = 2;
     static constexpr qreal listIndent = 24;
-    // Room at the end of a checklist line for its due-date badge.
-    static constexpr qreal dueDateTailIndent = 86;
+    // The widest due-date badge: a date with its time in the locale's own pattern ("28. Dez.,
+    // 23:45") fits whole in most locales. Room at the end of a checklist line for it.
+    static constexpr qreal dueBadgeMaximumWidth = 92;
+    static constexpr qreal dueDateTailIndent = dueBadgeMaximumWidth + 6;
+
+    // How strongly the desktop's selection colour tints the note under selected text.
+    static constexpr float selectionOpacity = 0.3f;
 
     // Indexed by the two low bits of an inline style: regular, bold, italic, bold italic.
     static const std::array<QFont, 4> &fontTable();
@@ -55,6 +60,8 @@ public:
     static const DynamicColor &textColor();
     static const DynamicColor &dimmedTextColor();
     static const DynamicColor &iconColor();
+    // Blue enough to read as a link, dark (light) enough to read on every note colour, also
+    // under the selection's tint.
     static const DynamicColor &linkColor();
     // The desktop's red: overdue badges and misspelt words.
     static const DynamicColor &systemRedColor();
@@ -62,7 +69,12 @@ public:
     // The indents and spacing of a paragraph; one shared format per kind and due-date state.
     static const QTextBlockFormat &paragraphStyle(const BlockAttribute &block);
     // The paragraph style with the attribute stored in it: the whole format of a normalised paragraph.
-    static QTextBlockFormat blockFormat(const BlockAttribute &block, int stamp = 0);
+    static QTextBlockFormat blockFormat(
+        const BlockAttribute &block, int stamp = 0, Qt::LayoutDirection direction = Qt::LeftToRight);
+    // A paragraph's format with its indents on the sides its text direction puts them: the list
+    // indent at the start of the line, the room for a due date at its end. Qt keeps a format's
+    // left and right margins where they are whichever way the text runs.
+    static QTextBlockFormat directed(QTextBlockFormat format, Qt::LayoutDirection direction);
     static const DynamicColor &foregroundColor(const BlockAttribute &block);
 
     // The character format of one run. Style bits above strikethrough have no effect.

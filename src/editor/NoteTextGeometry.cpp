@@ -23,7 +23,6 @@
 namespace {
 
 constexpr qreal checkboxSize = 14;
-constexpr qreal badgeMaximumWidth = 80;
 
 const QFont &markerNumberFont()
 {
@@ -40,7 +39,7 @@ const QFont &dueBadgeFont()
 {
     static const QFont font = [] {
         QFont result = EditorStyle::fontTable()[0];
-        // Ten and a half rounded down: a date with its time fits the badge's 80 pixels only so.
+        // Ten and a half rounded down: a date with its time fits the badge only so.
         result.setPixelSize(10);
         result.setWeight(QFont::Medium);
         return result;
@@ -215,11 +214,19 @@ std::optional<QRectF> NoteTextGeometry::lineRect(const QTextBlock &block) const
     return QRectF(textContainerInset - m_scroll.x(), layout->position().y() + line.y() - m_scroll.y(),
         m_width - 2 * textContainerInset, line.height() + EditorStyle::lineSpacing);
 }
-QRectF NoteTextGeometry::badgeRect(Timestamp due, const QRectF &line) const
+QRectF NoteTextGeometry::directed(const QRectF &rect, const QRectF &line, Qt::LayoutDirection direction)
 {
-    const qreal width = std::min(badgeMaximumWidth, std::ceil(badgeLabelWidth(dueDateLabel(due)) + 12));
+    if (direction != Qt::RightToLeft)
+        return rect;
+    return QRectF(line.left() + line.right() - rect.right(), rect.top(), rect.width(), rect.height());
+}
+
+QRectF NoteTextGeometry::badgeRect(Timestamp due, const QRectF &line, Qt::LayoutDirection direction) const
+{
+    const qreal width
+        = std::min(EditorStyle::dueBadgeMaximumWidth, std::ceil(badgeLabelWidth(dueDateLabel(due)) + 12));
     const qreal right = m_width - textContainerInset - lineFragmentPadding;
-    return QRectF(right - width, line.top() + 1, width, baseLineHeight() - 2);
+    return directed(QRectF(right - width, line.top() + 1, width, baseLineHeight() - 2), line, direction);
 }
 // Painting -------------------------------------------------------------------------------------
 
@@ -247,26 +254,36 @@ void NoteTextGeometry::drawMarkers(QPainter &painter, const QRect &area, Appeara
         if (!line || !QRectF(0, line->top(), m_width, h + 2).intersects(area))
             continue;
         const QRectF l = *line;
+        const Qt::LayoutDirection direction = block.textDirection();
+        const auto place = [&](QPointF topLeft, QSizeF size) {
+            return directed(QRectF(topLeft, size), l, direction).topLeft();
+        };
         switch (kind) {
-        case BlockKind::bullet:
+        case BlockKind::bullet: {
+            const QString bullet = QStringLiteral("\u2022");
+            const QFont &font = EditorStyle::fontTable()[0];
             painter.setPen(iconColor);
-            drawMarkerText(painter, QPointF(l.left() + p + 6, l.top()), QStringLiteral("\u2022"),
-                EditorStyle::fontTable()[0]);
+            drawMarkerText(painter,
+                place(QPointF(l.left() + p + 6, l.top()), markerText(bullet, font).size()), bullet, font);
             break;
+        }
         case BlockKind::numbered: {
             const QString text = QString::number(number) + u'.';
             const QSizeF size = markerText(text, markerNumberFont()).size();
             const qreal x = std::max(l.left() + p + EditorStyle::listIndent - 5 - size.width(), l.left() + 1);
             painter.setPen(iconColor);
-            drawMarkerText(painter, QPointF(x, l.top() + (h - size.height()) / 2), text, markerNumberFont());
+            drawMarkerText(painter, place(QPointF(x, l.top() + (h - size.height()) / 2), size), text,
+                markerNumberFont());
             break;
         }
         case BlockKind::checklist: {
             const BlockAttribute item = DocumentTextBridge::attribute(block);
             drawCheckbox(painter, item.isChecked(),
-                QRectF(l.left() + p + 1, l.top() + (h - checkboxSize) / 2 + 0.5, checkboxSize, checkboxSize),
+                directed(QRectF(l.left() + p + 1, l.top() + (h - checkboxSize) / 2 + 0.5, checkboxSize,
+                             checkboxSize),
+                    l, direction),
                 appearance);
-            drawDueBadge(painter, item, l, appearance);
+            drawDueBadge(painter, item, l, direction, appearance);
             break;
         }
         case BlockKind::paragraph:
@@ -302,19 +319,19 @@ void NoteTextGeometry::drawCheckbox(
         to.drawPath(tick);
     });
 }
-void NoteTextGeometry::drawDueBadge(
-    QPainter &painter, const BlockAttribute &item, const QRectF &line, Appearance appearance) const
+void NoteTextGeometry::drawDueBadge(QPainter &painter, const BlockAttribute &item, const QRectF &line,
+    Qt::LayoutDirection direction, Appearance appearance) const
 {
     const std::optional<Timestamp> due = item.dueDate();
     if (!due)
         return;
-    const QRectF badge = badgeRect(*due, line);
+    const QRectF badge = badgeRect(*due, line, direction);
     const bool overdue = !item.isChecked() && *due < Timestamp::now();
     const QColor base
         = (overdue ? EditorStyle::systemRedColor() : EditorStyle::iconColor()).resolved(appearance);
     QColor fill = base;
     fill.setAlphaF(overdue ? 0.16f : 0.1f);
-    const QString label = badgeText(dueDateLabel(*due), badgeMaximumWidth - 8);
+    const QString label = badgeText(dueDateLabel(*due), EditorStyle::dueBadgeMaximumWidth - 8);
     const QColor textColor = item.isChecked() ? EditorStyle::dimmedTextColor().resolved(appearance) : base;
     const QString look = QStringLiteral("badge|%1|%2|%3").arg(label).arg(fill.rgba()).arg(textColor.rgba());
     drawCached(painter, badge, look, [&](QPainter &to, const QRectF &at) {

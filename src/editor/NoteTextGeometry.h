@@ -35,15 +35,20 @@ public:
     QList<QTextBlock> blocks(const QRect &area) const;
     // The first line of a paragraph across the area's width, the list indent included.
     std::optional<QRectF> lineRect(const QTextBlock &block) const;
-    QRectF badgeRect(Timestamp due, const QRectF &line) const;
+    QRectF badgeRect(
+        Timestamp due, const QRectF &line, Qt::LayoutDirection direction = Qt::LeftToRight) const;
+    // A marker's place worked out for a line that runs left to right, at the other end of the line
+    // when the paragraph runs right to left: the marker stays at the start of its line, the badge at
+    // its end.
+    static QRectF directed(const QRectF &rect, const QRectF &line, Qt::LayoutDirection direction);
     // Paints the markers, checkboxes and badges of the paragraphs whose rows meet the area.
     void drawMarkers(QPainter &painter, const QRect &area, Appearance appearance) const;
 
 private:
     QTextBlock firstBlockReaching(qreal y) const;
     void drawCheckbox(QPainter &painter, bool checked, const QRectF &rect, Appearance appearance) const;
-    void drawDueBadge(
-        QPainter &painter, const BlockAttribute &item, const QRectF &line, Appearance appearance) const;
+    void drawDueBadge(QPainter &painter, const BlockAttribute &item, const QRectF &line,
+        Qt::LayoutDirection direction, Appearance appearance) const;
 
     const QTextDocument &m_text;
     QPointF m_scroll;

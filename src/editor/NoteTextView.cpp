@@ -331,8 +331,8 @@ bool NoteTextView::applyExternalDocument(const NoteDocument &noteDocument)
             const QTextBlockFormat format = block.blockFormat();
             writeQuietly([&] {
                 UndoFreeBlockFormat::set(block,
-                    EditorStyle::blockFormat(
-                        BlockAttribute::of(noteDocument.blocks[i]), EditorStyle::blockStamp(format)));
+                    EditorStyle::blockFormat(BlockAttribute::of(noteDocument.blocks[i]),
+                        EditorStyle::blockStamp(format), block.textDirection()));
             });
         }
     }
@@ -354,8 +354,9 @@ void NoteTextView::reapplyPatches(int from, int to)
             const BlockAttribute shown = m_patches.resolved(*stored, stamp);
             if (shown != *stored)
                 writeQuietly([&] {
-                    UndoFreeBlockFormat::set(
-                        block, LongParagraphs::keepingJoin(block, EditorStyle::blockFormat(shown, stamp)));
+                    UndoFreeBlockFormat::set(block,
+                        LongParagraphs::keepingJoin(
+                            block, EditorStyle::blockFormat(shown, stamp, block.textDirection())));
                 });
         }
         if (block == last)
@@ -1064,7 +1065,7 @@ void NoteTextView::applyAppearance()
     // A selection tints the note rather than covering it: the text keeps its own colours there,
     // and links and dimmed items stay readable on a light tint of any note colour.
     QColor selection = colours.color(QPalette::Active, QPalette::Highlight);
-    selection.setAlphaF(selectionOpacity);
+    selection.setAlphaF(EditorStyle::selectionOpacity);
     colours.setColor(QPalette::Highlight, selection);
     m_isApplyingAppearance = true;
     setPalette(colours);

@@ -161,6 +161,8 @@ public:
 
     // The first line of a paragraph across the text's width, the list indent included.
     std::optional<QRectF> lineFragmentRect(const ParagraphInfo &paragraph) const;
+    // Which way the paragraph's text runs: its markers stand at the start of its line.
+    Qt::LayoutDirection directionOf(const ParagraphInfo &paragraph) const;
     // The paragraph whose lines span the height y, across the view's width.
     std::optional<ParagraphInfo> paragraphAtY(qreal y) const;
     // The checklist item whose checkbox area (its whole indent, a line high) holds the point.
@@ -312,8 +314,6 @@ private:
     void normalizeSpan(int from, int to);
     void reapplyPatches(int from, int to);
     template <typename Write> void writeQuietly(Write write);
-    // How strongly the desktop's selection colour tints the note under selected text.
-    static constexpr float selectionOpacity = 0.3f;
     // Spelling checks of a paragraph beyond this few would hold up an edit; they wait for the
     // visible pass.
     static constexpr int synchronousSpellingBlocks = 4;

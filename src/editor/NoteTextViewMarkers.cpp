@@ -19,6 +19,11 @@ QPointF NoteTextView::scrollOffset() const
     return {qreal(horizontalScrollBar()->value()), qreal(verticalScrollBar()->value())};
 }
 
+Qt::LayoutDirection NoteTextView::directionOf(const ParagraphInfo &paragraph) const
+{
+    return document()->findBlock(paragraph.range.location).textDirection();
+}
+
 std::optional<QRectF> NoteTextView::lineFragmentRect(const ParagraphInfo &paragraph) const
 {
     if (paragraph.range.location < 0 || paragraph.range.location > textLength())
@@ -52,8 +57,10 @@ std::optional<ParagraphInfo> NoteTextView::checkboxHit(QPointF point) const
             continue;
         const std::optional<QRectF> line = lineFragmentRect(paragraph);
         if (line
-            && QRectF(line->left(), line->top(),
-                NoteTextGeometry::lineFragmentPadding + EditorStyle::listIndent, h + 2)
+            && NoteTextGeometry::directed(
+                QRectF(line->left(), line->top(),
+                    NoteTextGeometry::lineFragmentPadding + EditorStyle::listIndent, h + 2),
+                *line, directionOf(paragraph))
                    .contains(point))
             return paragraph;
     }
@@ -65,7 +72,8 @@ std::optional<QRectF> NoteTextView::dueBadgeRect(const ParagraphInfo &paragraph)
     if (paragraph.block.kind() != BlockKind::checklist || !paragraph.block.dueDate())
         return std::nullopt;
     const std::optional<QRectF> line = lineFragmentRect(paragraph);
-    return line ? textGeometry().badgeRect(*paragraph.block.dueDate(), *line) : std::optional<QRectF>();
+    return line ? textGeometry().badgeRect(*paragraph.block.dueDate(), *line, directionOf(paragraph))
+                : std::optional<QRectF>();
 }
 
 std::optional<ParagraphInfo> NoteTextView::dueBadgeHit(QPointF point) const

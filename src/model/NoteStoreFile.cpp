@@ -352,16 +352,26 @@ bool NoteStoreFile::checkIdentity(const SqliteDatabase &database, StoreError &er
         error = {StoreError::Kind::foreignDatabase, {}};
         return false;
     }
-    const std::optional<qint64> version = database.queryInteger("PRAGMA user_version");
-    if (!version || !LumivaneMigrationPlan::canOpen(qint32(*version))) {
+    const qint32 version = qint32(database.queryInteger("PRAGMA user_version").value_or(0));
+    if (version > LumivaneMigrationPlan::currentVersion().encoded()) {
+        error = {StoreError::Kind::newerVersion, {}};
+        return false;
+    }
+    if (!LumivaneMigrationPlan::canOpen(version)) {
         error = {StoreError::Kind::unsupportedVersion, {}};
         return false;
     }
-    if (NoteTable::storedColumnNames(database) != NoteTable::columnNames()) {
-        error = {StoreError::Kind::foreignDatabase, {}};
-        return false;
-    }
-    return true;
+    const QStringList stored = NoteTable::storedColumnNames(database);
+    const QStringList ours = NoteTable::columnNames();
+    if (stored == ours)
+        return true;
+    // A later version adds its columns after ours and may keep the version number; a table that
+    // lacks any of ours is someone else's.
+    error = {stored.size() > ours.size() && stored.mid(0, ours.size()) == ours
+            ? StoreError::Kind::newerVersion
+            : StoreError::Kind::foreignDatabase,
+        {}};
+    return false;
 }
 
 bool NoteStoreFile::checkFolderWritable(const QString &path, StoreError &error)

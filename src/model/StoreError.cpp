@@ -16,6 +16,9 @@ QString StoreError::message(Kind kind)
     case Kind::unsupportedVersion:
         return QCoreApplication::translate(
             "StoreError", "The note store was made by another version of Lumivane.");
+    case Kind::newerVersion:
+        return QCoreApplication::translate(
+            "StoreError", "The note store was made by a newer version of Lumivane.");
     case Kind::readOnly:
         return QCoreApplication::translate("StoreError", "The note store cannot be written to.");
     case Kind::cannotCreate:

@@ -11,6 +11,7 @@ struct StoreError {
         notADatabase,
         foreignDatabase,
         unsupportedVersion,
+        newerVersion,
         readOnly,
         cannotCreate,
         diskFull,

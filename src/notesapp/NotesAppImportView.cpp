@@ -3,6 +3,7 @@
 #include "foundation/TextFolding.h"
 #include "notesapp/NotesAppSync.h"
 #include "platform/alerts/AlertPresenter.h"
+#include "shell/TextColor.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,9 +31,7 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    setSecondaryTextColor(*label);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "privacy/PrivacyCheckResultView.h"
 
+#include "editor/DueDateLabel.h"
 #include "privacy/SecondaryText.h"
 
 #include <QFrame>
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr int iconSize = 16;
+
+// The short date and the time to the minute: the short form of some locales carries seconds.
+QString shortDateAndTime(const QDateTime &when)
+{
+    const QLocale locale;
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(when.time(), hoursAndMinutesFormat(locale));
+}
 
 QWidget *methodRow(CaptureMethod method, const CaptureOutcome &outcome, QWidget *parent)
 {
@@ -75,8 +84,7 @@ PrivacyCheckResultView::PrivacyCheckResultView(const PrivacyCheckResult &result,
     const QString checked
         = tr("Checked %1 on %2. This tests the X11 display server itself. A meeting app can still "
              "behave differently, so try a test call if it matters.")
-              .arg(QLocale().toString(result.date.toDateTime().toLocalTime(), QLocale::ShortFormat),
-                  result.systemVersion);
+              .arg(shortDateAndTime(result.date.toDateTime().toLocalTime()), result.systemVersion);
     auto *when = new SecondaryText(checked, SecondaryText::Size::caption, this);
     when->setObjectName(QStringLiteral("checked"));
     layout->addWidget(when);

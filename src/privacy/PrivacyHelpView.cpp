@@ -1,5 +1,7 @@
 #include "privacy/PrivacyHelpView.h"
 
+#include "shell/TextColor.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +54,7 @@ QWidget *sectionWidget(const Section &section, QWidget *parent)
     title->setFont(font);
     auto *text = new QLabel(body, widget);
     text->setWordWrap(true);
-    text->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryTextColor(*text);
     column->addWidget(title);
     column->addWidget(text);
     // Read as one piece by assistive technology.

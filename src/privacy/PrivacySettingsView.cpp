@@ -7,6 +7,7 @@
 #include "privacy/PrivacyHost.h"
 #include "privacy/SecondaryText.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -35,12 +36,8 @@ QWidget *symbolLine(QStyle::StandardPixmap symbol, const QString &text, const QC
     icon->setPixmap(line->style()->standardIcon(symbol).pixmap(16, 16));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *label = new SecondaryText(text, SecondaryText::Size::callout, line);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-        label->setForegroundRole(QPalette::WindowText);
-    }
+    if (color.isValid())
+        setTextColor(*label, color);
     layout->addWidget(label, 1);
     line->setAccessibleName(text);
     return line;
@@ -61,6 +58,8 @@ PrivacySettingsView::PrivacySettingsView(PrivacyHost &controller, QWidget *paren
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control, the area scrolling along; as a stop it would show nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(m_content);
     scroll->setWidget(m_content);

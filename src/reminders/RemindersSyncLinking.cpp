@@ -29,7 +29,7 @@ QList<QAction *> RemindersSync::menuItemsForNote(const Note &note, QObject *pare
     auto *submenu = new QMenu();
     connect(listItem, &QObject::destroyed, submenu, &QObject::deleteLater);
     for (const ReminderListInfo &list : std::as_const(m_availableLists)) {
-        QAction *choice = submenu->addAction(reminderListIcon(list), list.title);
+        QAction *choice = submenu->addAction(reminderListIcon(list), reminderListMenuTitle(list));
         choice->setCheckable(true);
         choice->setChecked(note.remindersListID() == list.id);
         choice->setData(QStringList {uuidText(note.id()), list.id});

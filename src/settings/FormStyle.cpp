@@ -1,5 +1,6 @@
 #include "settings/FormStyle.h"
 
+#include "shell/TextColor.h"
 #include "windows/SymbolImage.h"
 
 #include <QFontInfo>
@@ -17,8 +18,7 @@ QLabel *secondaryLabel(const QString &text, qreal scale, QWidget *parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
-    // A role, not a colour copied now: it follows the palette, and holds on any background.
-    label->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryTextColor(*label);
     return label;
 }
 
@@ -34,15 +34,6 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
     return secondaryLabel(text, 0.85, parent);
 }
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // On a text background a label would draw in the Text role instead.
-    label->setForegroundRole(QPalette::WindowText);
-}
-
 QWidget *symbolLabel(const QString &symbol, const QString &text, const QColor &color, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -53,12 +44,12 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, const QColor &c
     textLabel->setObjectName(QStringLiteral("text"));
     textLabel->setWordWrap(true);
     textLabel->setTextFormat(Qt::PlainText);
-    setTextColor(textLabel, color);
+    setTextColor(*textLabel, color);
     auto *symbolView = new QLabel(row);
     symbolView->setObjectName(QStringLiteral("symbol"));
     const qreal pointSize = QFontInfo(textLabel->font()).pointSizeF();
-    symbolView->setPixmap(
-        QPixmap::fromImage(tintedSymbolImage(symbolImage(symbol, pointSize, QFont::Normal), color)));
+    symbolView->setPixmap(QPixmap::fromImage(tintedSymbolImage(
+        symbolImage(symbol, pointSize, QFont::Normal), textLabel->palette().color(QPalette::WindowText))));
     layout->addWidget(symbolView, 0, Qt::AlignTop);
     layout->addWidget(textLabel, 1);
     return row;

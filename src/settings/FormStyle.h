@@ -14,13 +14,12 @@ class QWidget;
 QLabel *calloutLabel(const QString &text, QWidget *parent);
 // A note beside a control: the caption size, the secondary colour, wrapped.
 QLabel *captionLabel(const QString &text, QWidget *parent);
-// A text in one colour (a problem in orange or red, a good state in green).
-void setTextColor(QLabel *label, const QColor &color);
 // A label of a symbol (symbolImage()) tinted with `color` and a text in the same colour,
 // side by side; the text wraps.
 QWidget *symbolLabel(const QString &symbol, const QString &text, const QColor &color, QWidget *parent);
 
-// The colours of states the panes show.
+// The colours of states the panes show, as hues: texts are drawn in them made readable
+// (setTextColor()).
 inline const QColor warningColor {0xE6, 0x7E, 0x00};
 inline const QColor errorColor {0xD7, 0x26, 0x1E};
 inline const QColor allowedColor {0x2E, 0x9D, 0x3A};

@@ -6,6 +6,7 @@
 #include "settings/LaunchAtLogin.h"
 #include "settings/OpacitySlider.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -49,7 +50,7 @@ void GeneralSettingsView::buildLoginSection()
     layout->addWidget(m_launchAtLogin);
     m_loginError = captionLabel(QString(), section);
     m_loginError->setObjectName(QStringLiteral("loginError"));
-    setTextColor(m_loginError, errorColor);
+    setTextColor(*m_loginError, errorColor);
     m_loginError->hide();
     layout->addWidget(m_loginError);
     this->layout()->addWidget(section);

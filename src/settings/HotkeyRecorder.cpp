@@ -3,6 +3,7 @@
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "settings/FormStyle.h"
 #include "settings/HotkeyShortcuts.h"
+#include "windows/RingedToolButton.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -37,7 +38,7 @@ HotkeyRecorder::HotkeyRecorder(HotkeyShortcuts &shortcuts, const QString &name, 
     m_field->installEventFilter(this);
     connect(m_field, &QPushButton::clicked, this, &HotkeyRecorder::startRecording);
     row->addWidget(m_field, 1);
-    m_clear = new QToolButton(this);
+    m_clear = new RingedToolButton(this);
     m_clear->setObjectName(QStringLiteral("clear"));
     m_clear->setText(QStringLiteral("\u00D7"));
     m_clear->setAccessibleName(tr("Clear Shortcut"));
@@ -130,11 +131,19 @@ void HotkeyRecorder::take(QKeyCombination combination)
     showWarning(tr("%1 is already used by another program.").arg(HotkeyShortcuts::text(combination)));
 }
 
+void HotkeyRecorder::hideEvent(QHideEvent *event)
+{
+    stopRecording();
+    showWarning(QString());
+    QWidget::hideEvent(event);
+}
+
 void HotkeyRecorder::stopRecording()
 {
     if (!m_recording)
         return;
     m_recording = false;
+    showWarning(QString());
     showShortcut();
 }
 

@@ -10,7 +10,8 @@ class QToolButton;
 // Shows and records the key combination of one named shortcut. A click starts recording; the
 // next combination with Ctrl, Alt or Super is taken, Escape cancels, Backspace or Delete
 // clears. A combination another program holds is refused: the shortcut keeps its old value
-// and an orange warning says why, until the next combination is taken.
+// and an orange warning says why. A warning speaks of one attempt: it goes when the next
+// recording ends, and when the recorder is hidden (another pane, Settings closed).
 class HotkeyRecorder final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);

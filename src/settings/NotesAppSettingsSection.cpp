@@ -1,8 +1,10 @@
 #include "settings/NotesAppSettingsSection.h"
 
 #include "notesapp/NotesAppSync.h"
+#include "settings/FormStyle.h"
 #include "settings/SettingsHost.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,8 +17,6 @@
 
 namespace {
 
-const QColor warningColor(0xE6, 0x7E, 0x00);
-
 // A wrapping line in the callout font; explanations are grey, problems orange.
 QLabel *calloutLabel(const QString &text, std::optional<QColor> color, QWidget *parent)
 {
@@ -26,9 +26,10 @@ QLabel *calloutLabel(const QString &text, std::optional<QColor> color, QWidget *
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.value_or(palette.color(QPalette::PlaceholderText)));
-    label->setPalette(palette);
+    if (color)
+        setTextColor(*label, *color);
+    else
+        setSecondaryTextColor(*label);
     return label;
 }
 

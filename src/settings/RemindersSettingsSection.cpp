@@ -2,8 +2,10 @@
 
 #include "reminders/RemindersSync.h"
 #include "settings/BringInRemindersMenu.h"
+#include "settings/FormStyle.h"
 #include "settings/SettingsHost.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,16 +17,12 @@
 
 namespace {
 
-const QColor warningColor(0xE6, 0x7E, 0x00);
-
 QLabel *warningLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, warningColor);
-    label->setPalette(palette);
+    setTextColor(*label, warningColor);
     return label;
 }
 
@@ -52,9 +50,7 @@ QLabel *RemindersSettingsSection::calloutLabel(const QString &text, QWidget *par
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    setSecondaryTextColor(*label);
     return label;
 }
 

@@ -10,6 +10,7 @@
 #include "settings/SettingsNavigation.h"
 #include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
+#include "windows/FocusRing.h"
 #include "windows/SymbolImage.h"
 
 #include <QEvent>
@@ -29,6 +30,20 @@ QIcon tintedTabIcon(SettingsTab tab, const QColor &tint)
         tintedSymbolImage(symbolImage(systemImage(tab), tabSymbolPointSize, QFont::Normal), tint)));
 }
 
+// The tab row, with the focus ring round the current tab while the row has the keyboard.
+class RingedTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTabBar::paintEvent(event);
+        if (hasFocus() && currentIndex() >= 0)
+            FocusRing::paint(*this, tabRect(currentIndex()));
+    }
+};
+
 } // namespace
 
 SettingsView::SettingsView(SettingsHost &controller, SettingsNavigation &navigation, QWidget *parent)
@@ -37,6 +52,7 @@ SettingsView::SettingsView(SettingsHost &controller, SettingsNavigation &navigat
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("SettingsView"));
+    setTabBar(new RingedTabBar(this));
     setFixedSize(contentSize);
     const qreal iconSide = symbolImageSide(tabSymbolPointSize);
     setIconSize(QSize(qCeil(iconSide), qCeil(iconSide)));
@@ -95,6 +111,9 @@ void SettingsView::addPane(SettingsTab tab)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the tabs to the pane's first control: the area itself shows no focus. It
+    // still scrolls to the control that takes the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(makePane(tab));
     addTab(scroll, title(tab));
 }

@@ -1,7 +1,9 @@
 #include "settings/SyncSettingsView.h"
 
+#include "settings/FormStyle.h"
 #include "settings/RemindersSettingsSection.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 #include "sync/CloudSync.h"
 #include "windows/SymbolImage.h"
 
@@ -44,12 +46,12 @@ QColor statusColor(Kind kind, const QPalette &palette)
 {
     switch (kind) {
     case Kind::synced:
-        return QColor(0x2e, 0x9d, 0x3a);
+        return TextContrast::readableOn(allowedColor, palette.color(QPalette::Window));
     case Kind::failed:
     case Kind::accountUnavailable:
-        return QColor(0xe0, 0x7b, 0x00);
+        return TextContrast::readableOn(warningColor, palette.color(QPalette::Window));
     default:
-        return palette.color(QPalette::PlaceholderText);
+        return TextContrast::secondary(palette);
     }
 }
 
@@ -237,9 +239,7 @@ void SyncSettingsView::refresh()
     const QString line = status.label();
     m_statusLabel->setText(line);
     m_statusLabel->setAccessibleName(tr("Sync status: %1").arg(line));
-    QPalette palette = m_statusLabel->palette();
-    palette.setColor(QPalette::WindowText, statusColor(status.kind, this->palette()));
-    m_statusLabel->setPalette(palette);
+    setTextColor(*m_statusLabel, statusColor(status.kind, this->palette()));
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_statusIcon->setPixmap(
         statusPixmap(status.kind, style(), statusColor(status.kind, this->palette()), size));
@@ -320,8 +320,5 @@ void SyncSettingsView::testConnection()
 void SyncSettingsView::setAccountMessage(const QString &text, bool isProblem)
 {
     m_accountMessage->setText(text);
-    QPalette palette = m_accountMessage->palette();
-    palette.setColor(QPalette::WindowText,
-        isProblem ? QColor(0xe0, 0x7b, 0x00) : this->palette().color(QPalette::WindowText));
-    m_accountMessage->setPalette(palette);
+    setTextColor(*m_accountMessage, isProblem ? warningColor : palette().color(QPalette::WindowText));
 }

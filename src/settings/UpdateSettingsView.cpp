@@ -3,6 +3,7 @@
 #include "BuildInfo.h"
 #include "platform/update/SoftwareUpdater.h"
 #include "shell/AppVersion.h"
+#include "shell/TextColor.h"
 #include "shell/UpdateController.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryTextColor(*label);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -69,7 +70,7 @@ void UpdateSettingsView::build(const QString &feedHost)
     m_notConfigured = new QLabel(section);
     m_notConfigured->setObjectName(QStringLiteral("notConfigured"));
     m_notConfigured->setWordWrap(true);
-    m_notConfigured->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryTextColor(*m_notConfigured);
     form->addWidget(m_notConfigured);
 
     m_choices = new QWidget(section);
@@ -112,9 +113,7 @@ void UpdateSettingsView::build(const QString &feedHost)
         QStringLiteral("software-update-available"), style()->standardIcon(QStyle::SP_ArrowDown));
     symbol->setPixmap(icon.pixmap(16, 16));
     auto *noticeText = new QLabel(tr("A new version is ready to install."), m_waitingNotice);
-    QPalette blue = noticeText->palette();
-    blue.setColor(QPalette::WindowText, QColor(0x0a, 0x84, 0xff));
-    noticeText->setPalette(blue);
+    setTextColor(*noticeText, QColor(0x0a, 0x84, 0xff));
     notice->addWidget(symbol);
     notice->addWidget(noticeText);
     notice->addStretch();

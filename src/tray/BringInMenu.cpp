@@ -14,7 +14,7 @@ constexpr qreal symbolPointSize = 14;
 } // namespace
 
 BringInMenu::BringInMenu(TrayHost &controller, QWidget *parent)
-    : QToolButton(parent)
+    : RingedToolButton(parent)
     , m_controller(controller)
 {
     setText(tr("Bring In"));
@@ -38,7 +38,7 @@ BringInMenu::BringInMenu(TrayHost &controller, QWidget *parent)
 
 void BringInMenu::showEvent(QShowEvent *event)
 {
-    QToolButton::showEvent(event);
+    RingedToolButton::showEvent(event);
     // Lists added elsewhere since the last look show now; the signals redraw the menu.
     m_controller.remindersSync().refreshAccessAndLists();
 }

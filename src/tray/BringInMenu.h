@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QToolButton>
+#include "windows/RingedToolButton.h"
 
 class TrayHost;
 
@@ -8,7 +8,7 @@ class TrayHost;
 // open tasks, or notes imported from the desktop notes app. Its task-list section follows the
 // access state and the lists of the task-list sync, which it asks to look again each time it
 // comes on screen.
-class BringInMenu : public QToolButton {
+class BringInMenu : public RingedToolButton {
     Q_OBJECT
 public:
     explicit BringInMenu(TrayHost &controller, QWidget *parent = nullptr);

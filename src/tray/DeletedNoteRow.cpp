@@ -1,11 +1,13 @@
 #include "tray/DeletedNoteRow.h"
 
 #include "model/Note.h"
+#include "shell/TextColor.h"
 #include "tray/ColorDot.h"
 #include "tray/ElidedLabel.h"
 #include "tray/NoteRow.h"
 #include "tray/PopoverStyle.h"
 #include "tray/RecentlyDeletedView.h"
+#include "windows/RingedToolButton.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -40,7 +42,7 @@ DeletedNoteRow::DeletedNoteRow(std::shared_ptr<Note> note, std::function<void()>
     m_conflict = new QLabel(tr("Sync conflict copy"), this);
     m_conflict->setObjectName(QStringLiteral("conflict"));
     m_conflict->setFont(PopoverStyle::captionFont(m_conflict->font()));
-    PopoverStyle::setTextColor(*m_conflict, PopoverStyle::orange());
+    setTextColor(*m_conflict, PopoverStyle::orange());
     details->addWidget(m_conflict);
     m_daysLeft = PopoverStyle::secondaryLabel(QString(), this, true);
     m_daysLeft->setObjectName(QStringLiteral("daysLeft"));
@@ -56,7 +58,7 @@ DeletedNoteRow::DeletedNoteRow(std::shared_ptr<Note> note, std::function<void()>
     connect(restoreButton, &QPushButton::clicked, this, [restore = std::move(restore)] { restore(); });
     row->addWidget(restoreButton, 0, Qt::AlignVCenter);
 
-    auto *deleteButton = new QToolButton(this);
+    auto *deleteButton = new RingedToolButton(this);
     deleteButton->setObjectName(QStringLiteral("deleteForGood"));
     deleteButton->setAutoRaise(true);
     deleteButton->setIcon(
@@ -74,11 +76,8 @@ DeletedNoteRow::DeletedNoteRow(std::shared_ptr<Note> note, std::function<void()>
 void DeletedNoteRow::refresh(Timestamp now)
 {
     m_dot->setColor(m_note->color());
+    // "Empty note" reads as a title here, in the primary colour: only the note list dims it.
     m_title->setText(NoteRow::displayTitle(*m_note));
-    const QPalette palette = parentWidget() ? parentWidget()->palette() : this->palette();
-    PopoverStyle::setTextColor(*m_title,
-        m_note->title().isEmpty() ? PopoverStyle::secondaryColor(palette)
-                                  : palette.color(QPalette::WindowText));
     m_conflict->setVisible(m_note->conflictOfNoteID().has_value());
-    m_daysLeft->setText(tr("%1 days left").arg(RecentlyDeletedView::daysLeft(*m_note, now)));
+    m_daysLeft->setText(tr("%n days left", nullptr, RecentlyDeletedView::daysLeft(*m_note, now)));
 }

@@ -1,13 +1,6 @@
 #include "tray/FlatButton.h"
 
-#include <QPainter>
-
-namespace {
-
-constexpr qreal ringWidth = 2;
-constexpr qreal cornerRadius = 5;
-
-} // namespace
+#include "windows/FocusRing.h"
 
 FlatButton::FlatButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
@@ -20,12 +13,6 @@ FlatButton::FlatButton(const QString &text, QWidget *parent)
 void FlatButton::paintEvent(QPaintEvent *event)
 {
     QPushButton::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette().color(QPalette::Highlight), ringWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal half = ringWidth / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), cornerRadius, cornerRadius);
+    if (hasFocus())
+        FocusRing::paint(*this, rect());
 }

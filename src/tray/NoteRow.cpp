@@ -6,6 +6,7 @@
 #include "tray/NoteListModel.h"
 #include "tray/PopoverStyle.h"
 #include "tray/RelativeDate.h"
+#include "windows/FocusRing.h"
 #include "windows/SymbolImage.h"
 
 #include <QPainter>
@@ -119,15 +120,17 @@ void NoteRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const
     // The row the keyboard is on while the list has it; a selected row shows it by its fill.
     if (option.state.testFlag(QStyle::State_HasFocus) && !selected) {
         const qreal half = focusRingWidth / 2;
-        painter->setPen(QPen(palette.color(QPalette::Highlight), focusRingWidth));
+        painter->setPen(QPen(FocusRing::color(palette), focusRingWidth));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(
             parts.background.adjusted(half, half, -half, -half), cornerRadius, cornerRadius);
     }
     QPalette textPalette = palette;
-    if (selected)
+    if (selected) {
         textPalette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    else
+        // The secondary colour is made to read on what the row is filled with.
+        textPalette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+    } else
         textPalette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
     const QColor primary = textPalette.color(QPalette::WindowText);
     const QColor secondary = PopoverStyle::secondaryColor(textPalette);

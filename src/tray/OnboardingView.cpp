@@ -8,6 +8,7 @@
 #include "settings/LaunchAtLogin.h"
 #include "shell/AppIcon.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 #include "sync/CloudSync.h"
 #include "tray/FlatButton.h"
 #include "tray/TrayHost.h"
@@ -65,7 +66,7 @@ QWidget *pageHeader(const QString &title, const QString &subtitle, QWidget *pare
     if (!subtitle.isEmpty()) {
         QLabel *subtitleLabel = centredLabel(subtitle, pixelFont(header->font(), subtitlePixels), header);
         subtitleLabel->setObjectName(QStringLiteral("subtitle"));
-        subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
+        setSecondaryTextColor(*subtitleLabel);
         layout->addWidget(subtitleLabel);
     }
     return header;
@@ -333,9 +334,7 @@ QWidget *OnboardingView::buttonBar(int page, bool showsBack, QWidget *parent)
         auto *back = new FlatButton(tr("Back"), bar);
         back->setObjectName(QStringLiteral("back"));
         back->setFont(pixelFont(back->font(), backPixels));
-        QPalette palette = back->palette();
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
-        back->setPalette(palette);
+        setSecondaryTextColor(*back);
         back->setCursor(Qt::PointingHandCursor);
         connect(back, &QPushButton::clicked, this, &OnboardingView::goBack);
         layout->addWidget(back, 0, Qt::AlignHCenter);

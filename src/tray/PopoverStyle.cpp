@@ -1,5 +1,6 @@
 #include "tray/PopoverStyle.h"
 
+#include "shell/TextColor.h"
 #include "windows/SymbolImage.h"
 
 #include <QFrame>
@@ -20,7 +21,7 @@ QColor withAlpha(QColor color, qreal alpha)
 
 QColor PopoverStyle::secondaryColor(const QPalette &palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.6);
+    return TextContrast::secondary(palette);
 }
 
 QColor PopoverStyle::tertiaryColor(const QPalette &palette)
@@ -72,16 +73,8 @@ QLabel *PopoverStyle::secondaryLabel(const QString &text, QWidget *parent, bool 
     auto *label = new QLabel(text, parent);
     if (caption)
         label->setFont(captionFont(label->font()));
-    setTextColor(*label, secondaryColor(label->palette()));
+    setSecondaryTextColor(*label);
     return label;
-}
-
-void PopoverStyle::setTextColor(QWidget &widget, const QColor &color)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget.setPalette(palette);
 }
 
 QWidget *PopoverStyle::divider(QWidget *parent)

@@ -18,7 +18,8 @@ public:
     static QColor blue() { return QColor(0x0A, 0x84, 0xFF); }
     static QColor orange() { return QColor(0xFF, 0x95, 0x00); }
 
-    // Text that matters less, and text that matters least (hints, empty-state icons).
+    // Text that matters less (TextContrast::secondary()), and text that matters least (hints,
+    // empty-state icons).
     static QColor secondaryColor(const QPalette &palette);
     static QColor tertiaryColor(const QPalette &palette);
     // The faint fill behind the search field.
@@ -35,7 +36,6 @@ public:
 
     // A label in the secondary colour (and the caption font when `caption`).
     static QLabel *secondaryLabel(const QString &text, QWidget *parent, bool caption = false);
-    static void setTextColor(QWidget &widget, const QColor &color);
     // A thin line across the popover.
     static QWidget *divider(QWidget *parent);
 };

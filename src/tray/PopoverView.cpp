@@ -1,8 +1,10 @@
 #include "tray/PopoverView.h"
 
+#include "editor/OverlayScroller.h"
 #include "privacy/PrivacyCheckModel.h"
 #include "settings/HotkeyShortcuts.h"
 #include "shell/AppSettings.h"
+#include "shell/TextColor.h"
 #include "shell/UpdateController.h"
 #include "tray/BringInMenu.h"
 #include "tray/FlatButton.h"
@@ -15,6 +17,7 @@
 #include "tray/ToggleSwitch.h"
 #include "tray/TrayHost.h"
 #include "windows/NoteWindowManager.h"
+#include "windows/RingedToolButton.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,7 +42,7 @@ enum ListOrEmpty { listShown, emptyShown };
 
 QToolButton *symbolButton(const QString &symbol, qreal pointSize, const QString &title, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new RingedToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(
         PopoverStyle::symbolIcon(symbol, pointSize, parent->palette().color(QPalette::ButtonText)));
@@ -207,6 +210,8 @@ QWidget *PopoverView::makeListArea(QWidget *parent)
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The scroller the notes use: it takes no room from the rows while the list fits.
+    new OverlayScroller(*m_list);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
@@ -264,7 +269,8 @@ QLabel *PopoverView::makeHotkeyHint(const QString &name, QWidget *parent) const
     auto *hint = new QLabel(parent);
     hint->setObjectName(name + QStringLiteral("Hint"));
     hint->setFont(PopoverStyle::captionFont(hint->font()));
-    PopoverStyle::setTextColor(*hint, PopoverStyle::tertiaryColor(palette()));
+    // Hints stay faint: no contrast is asked of them.
+    setTextColor(*hint, PopoverStyle::tertiaryColor(palette()), 1);
     const std::optional<QString> shortcut = m_controller.hotkeys().shortcutText(name);
     hint->setText(shortcut.value_or(QString()));
     hint->setAccessibleName(shortcut ? tr("Hotkey %1").arg(*shortcut) : QString());

@@ -2,9 +2,11 @@
 
 #include "model/Note.h"
 #include "model/NoteStore.h"
+#include "shell/TextColor.h"
 #include "tray/DeletedNoteRow.h"
 #include "tray/PopoverStyle.h"
 #include "tray/TrayHost.h"
+#include "windows/RingedToolButton.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,8 +35,9 @@ RecentlyDeletedView::RecentlyDeletedView(
     , m_onBack(std::move(onBack))
 {
     setObjectName(QStringLiteral("RecentlyDeletedView"));
-    // Takes the keyboard itself, so that Escape reaches it.
-    setFocusPolicy(Qt::StrongFocus);
+    // Takes the keyboard itself, so that Escape reaches it; Tab passes it by, since it shows no
+    // mark of focus.
+    setFocusPolicy(Qt::ClickFocus);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -46,6 +49,8 @@ RecentlyDeletedView::RecentlyDeletedView(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from row to row; the area around them would be a stop that shows nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *rows = new QWidget(scroll);
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(0, 4, 0, 4);
@@ -93,7 +98,7 @@ QWidget *RecentlyDeletedView::makeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(10, 10, 10, 10);
 
-    auto *back = new QToolButton(header);
+    auto *back = new RingedToolButton(header);
     back->setObjectName(QStringLiteral("back"));
     back->setText(tr("Notes"));
     back->setIcon(PopoverStyle::symbolIcon(
@@ -109,7 +114,7 @@ QWidget *RecentlyDeletedView::makeHeader()
     row->addWidget(title);
     row->addStretch(1);
 
-    m_deleteAll = new QToolButton(header);
+    m_deleteAll = new RingedToolButton(header);
     m_deleteAll->setObjectName(QStringLiteral("deleteAll"));
     m_deleteAll->setText(tr("Delete All"));
     m_deleteAll->setAutoRaise(true);
@@ -160,7 +165,7 @@ QWidget *RecentlyDeletedView::makeConfirmation()
     auto *confirm = new QPushButton(tr("Delete All"), box);
     confirm->setObjectName(QStringLiteral("confirmDeleteAll"));
     confirm->setAutoDefault(true);
-    PopoverStyle::setTextColor(*confirm, QColor(0xFF, 0x3B, 0x30));
+    setTextColor(*confirm, QColor(0xFF, 0x3B, 0x30));
     connect(confirm, &QPushButton::clicked, this, &RecentlyDeletedView::emptyAll);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);

@@ -1,6 +1,10 @@
 #include "editor/EditorStyle.h"
+#include "model/NoteColor.h"
+#include "model/TextContrast.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,7 +68,22 @@ TEST(EditorStyle, CheckedItemsAreDimmedInBothAppearances)
     EXPECT_EQ(&EditorStyle::foregroundColor(checked.with(BlockKind::bullet)), &EditorStyle::textColor());
     EXPECT_EQ(EditorStyle::textColor().resolved(Appearance::dark).alphaF(), 1.0f);
     EXPECT_NEAR(EditorStyle::dimmedTextColor().resolved(Appearance::light).alphaF(), 0.45, 0.01);
-    EXPECT_EQ(EditorStyle::linkColor().resolved(Appearance::light), QColor(11, 87, 208));
+}
+
+TEST(EditorStyle, LinksReadOnEveryNoteColourSelectedOrNot)
+{
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor link = EditorStyle::linkColor().resolved(appearance);
+        for (const NoteColor color : allNoteColors) {
+            SCOPED_TRACE(rawValue(color).toStdString() + (isDarkAppearance(appearance) ? " dark" : " light"));
+            const QColor note = paletteColor(palette(color), appearance);
+            QColor tint = highlight;
+            tint.setAlphaF(EditorStyle::selectionOpacity);
+            EXPECT_GE(TextContrast::ratio(link, note), TextContrast::text);
+            EXPECT_GE(TextContrast::ratio(link, TextContrast::composited(tint, note)), TextContrast::text);
+        }
+    }
 }
 
 } // namespace

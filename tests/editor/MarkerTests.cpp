@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QPicture>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
     for (int i = 0; i < 2; ++i) {
         const QRectF badge = *view->dueBadgeRect(items[i]);
         EXPECT_EQ(badge.right(), right);
-        EXPECT_LE(badge.width(), 80);
+        EXPECT_LE(badge.width(), EditorStyle::dueBadgeMaximumWidth);
         EXPECT_EQ(badge.top(), line(i).top() + 1);
         EXPECT_EQ(badge.height(), lineHeight() - 2);
     }
@@ -188,7 +189,7 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
         const char *locale;
         bool fits;
     } cases[] = {{"C", true}, {"en_US", true}, {"en_GB", true}, {"de_DE", true}, {"fr_FR", true},
-        {"es_ES", true}, {"ru_RU", true}, {"el_GR", false}};
+        {"es_ES", true}, {"ru_RU", true}, {"uk_UA", true}, {"fi_FI", false}};
     int year = 2040;
     for (const auto &c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
@@ -197,11 +198,13 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
             load({block(BlockKind::checklist, {run("a")}, false, due)});
             const QRectF badge = *view->dueBadgeRect(view->allParagraphs().first());
             const QString drawn = paint().texts.first().text;
-            EXPECT_LE(badge.width(), 80);
+            EXPECT_LE(badge.width(), EditorStyle::dueBadgeMaximumWidth);
             if (c.fits)
                 EXPECT_EQ(drawn.toStdString(), dueDateLabel(due).toStdString()) << c.locale;
             else
-                EXPECT_TRUE(badge.width() == 80 && drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+                EXPECT_TRUE(
+                    badge.width() == EditorStyle::dueBadgeMaximumWidth && drawn.endsWith(QChar(0x2026)))
+                    << drawn.toStdString();
         }
     }
     QLocale::setDefault(QLocale::system());
@@ -255,13 +258,49 @@ TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesHoursAndMinutesToo)
     // A twelve-hour clock takes the room of the month's name.
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 5, 15, 30)), "1/5 3:30p");
     EXPECT_EQ(dueDateLabel(localTime(2032, 12, 28, 0, 5)), "12/28 12:05a");
+    // The locale's own order and punctuation.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 0, 0)), "6 Jan.");
-    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 15, 30)), "6 Jan. 15:30");
+    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 0, 0)), "6. Jan.");
+    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 6, 15, 30)), "6. Jan., 15:30");
     // Never seconds, though this locale's clock has them.
     QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 7, 9, 0)), "7 Jan 09:00");
+    EXPECT_EQ(dueDateLabel(localTime(2032, 1, 7, 9, 0)), "7 Jan, 09:00");
     QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(MarkerTest, RightToLeftParagraphsStartAtTheRightWithTheirMarkersAndEndWithTheirBadge)
+{
+    load({block(BlockKind::bullet, {run(QStringLiteral("שלום עולם"))}),
+        block(BlockKind::checklist, {run(QStringLiteral("לקנות חלב"))}, false, localTime(2031, 3, 7, 0, 0)),
+        block(BlockKind::bullet, {run(QStringLiteral("Latin"))})});
+    const struct {
+        qreal left;
+        qreal right;
+    } margins[] = {{0, indent}, {EditorStyle::dueDateTailIndent, indent}, {indent, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const QTextBlockFormat format = view->document()->findBlockByNumber(i).blockFormat();
+        EXPECT_EQ(format.leftMargin(), margins[i].left) << i;
+        EXPECT_EQ(format.rightMargin(), margins[i].right) << i;
+    }
+
+    const qreal width = view->viewport()->width();
+    const QList<RecordingPaintDevice::Text> texts = paint().texts;
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_GT(texts.first().baseline.x(), width - 7 - padding - indent) << "the bullet at the right";
+    EXPECT_LT(texts.last().baseline.x(), 7 + padding + indent) << "a Latin bullet stays at the left";
+    const QRectF item = line(1);
+    EXPECT_TRUE(view->checkboxHit(QPointF(item.right() - 8, item.top() + lineHeight() / 2)));
+    EXPECT_FALSE(view->checkboxHit(QPointF(item.left() + 8, item.top() + lineHeight() / 2)));
+    EXPECT_EQ(view->dueBadgeRect(view->allParagraphs()[1])->left(), item.left() + padding);
+
+    // Typing turns a paragraph's way round, and its indent with it.
+    load({block(BlockKind::bullet, {})});
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("שלום"));
+    QApplication::sendEvent(view.get(), &typed);
+    ASSERT_EQ(view->document()->firstBlock().text(), QStringLiteral("שלום"));
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().rightMargin(), indent);
+    EXPECT_EQ(view->document()->firstBlock().blockFormat().leftMargin(), 0);
 }
 
 TEST_F(MarkerTest, ACheckboxTakesTheWholeIndentALineHigh)

@@ -175,6 +175,31 @@ TEST_F(PrivacySettingsViewTest, ResultViewShowsEveryMethodEvenUntested)
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("protectionOff")));
 }
 
+TEST_F(PrivacySettingsViewTest, ResultSaysWhenItWasCheckedToTheMinute)
+{
+    const struct {
+        const char *locale;
+        const char *checked;
+    } cases[] = {
+        {"C", "Checked 17 Dec 2026 20:45 on "},
+        {"de_DE", "Checked 17.12.26 20:45 on "},
+    };
+    PrivacyCheckResult result;
+    result.protectionWasOn = true;
+    result.date = Timestamp(QDateTime(QDate(2026, 12, 17), QTime(20, 45, 38)).toSecsSinceEpoch());
+    result.systemVersion = QStringLiteral("Debian 12");
+    const QLocale before;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        PrivacyCheckResultView view(result);
+        EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("checked"))
+                        ->text()
+                        .startsWith(QString::fromUtf8(c.checked)))
+            << view.findChild<QLabel *>(QStringLiteral("checked"))->text().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(PrivacySettingsViewTest, WithoutPermissionTheCheckCannotStartAndShowingThePaneReadsItAgain)
 {
     pane();

@@ -115,7 +115,7 @@ TEST_F(RemindersLinkingTest, BringingInAllListsSkipsListsWithoutOpenTasks)
 
 TEST_F(RemindersLinkingTest, NoteMenuShowsTheSwitchAndTheListsOfALinkedNote)
 {
-    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work %1"), {}}, {}, true});
+    gateway->lists.append({{QStringLiteral("work"), QStringLiteral("Work & Home %1"), {}}, {}, true});
     sync.refreshAccessAndLists();
     QObject owner;
     const auto note = makeNote({checklist(QStringLiteral("Milk"))});
@@ -139,7 +139,8 @@ TEST_F(RemindersLinkingTest, NoteMenuShowsTheSwitchAndTheListsOfALinkedNote)
     ASSERT_TRUE(items[1]->menu());
     const QList<QAction *> lists = items[1]->menu()->actions();
     ASSERT_EQ(lists.size(), 2);
-    EXPECT_EQ(lists[1]->text(), QStringLiteral("Work %1"));
+    // The title as typed, with no keyboard mnemonic made of its "&".
+    EXPECT_EQ(lists[1]->text(), QStringLiteral("Work && Home %1"));
     EXPECT_TRUE(lists[1]->isChecked());
     EXPECT_FALSE(lists[0]->isChecked());
 

@@ -3,6 +3,7 @@
 #include "settings/GeneralSettingsView.h"
 #include "settings/LaunchAtLogin.h"
 #include "settings/OpacitySlider.h"
+#include "support/ShownTexts.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -192,6 +193,7 @@ TEST_F(GeneralPaneTest, LoginSwitchShowsTheRealStateAndTheLastProblem)
     EXPECT_TRUE(shows("loginError"));
     EXPECT_EQ(find<QLabel>("loginError")->text(),
         QStringLiteral("Could not change the login item: ") + message(LoginItemError::cannotCreateFolder));
+    expectReadableTexts(view, {QStringLiteral("Could not change the login item")});
 
     m_services.loginItem.failure.reset();
     toggle->click();

@@ -2,12 +2,14 @@
 #include "settings/HotkeyRecorder.h"
 #include "settings/HotkeySettingsView.h"
 #include "shell/UserDefaults.h"
+#include "support/ShownTexts.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,8 +76,8 @@ TEST_F(HotkeyPaneTest, RecorderTakesOnlyCombinationsWithAModifierNoOtherProgramH
             "Use Ctrl, Alt or Super with the key."},
         {"another program holds Ctrl+Alt+P", Qt::Key_P, ctrlAlt, Qt::MetaModifier | Qt::Key_F5,
             "is already used by another program."},
-        {"Escape cancels and leaves the warning", Qt::Key_Escape, Qt::NoModifier,
-            Qt::MetaModifier | Qt::Key_F5, "is already used by another program."},
+        {"Escape cancels and takes the last refusal's warning along", Qt::Key_Escape, Qt::NoModifier,
+            Qt::MetaModifier | Qt::Key_F5, ""},
         {"Backspace clears", Qt::Key_Backspace, Qt::NoModifier, std::nullopt, ""},
     };
     for (const auto &c : cases) {
@@ -91,6 +93,57 @@ TEST_F(HotkeyPaneTest, RecorderTakesOnlyCombinationsWithAModifierNoOtherProgramH
                 recorder(HotkeyShortcuts::toggleNotes)->findChild<QPushButton *>(), Qt::Key_Escape);
         EXPECT_EQ(fieldText(HotkeyShortcuts::toggleNotes),
             c.stored ? HotkeyShortcuts::text(c.stored) : QStringLiteral("Record Shortcut"));
+    }
+}
+
+TEST_F(HotkeyPaneTest, AWarningGoesOnceTheRecorderShowsItsCombinationAgain)
+{
+    m_services.grabber.takenElsewhere.insert(ctrlAlt | Qt::Key_P);
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(HotkeySettingsView &)> leave;
+    } cases[] = {
+        {"a plain key, then Escape", Qt::Key_K, Qt::NoModifier,
+            [](HotkeySettingsView &pane) { QTest::keyClick(pane.focusWidget(), Qt::Key_Escape); }},
+        {"a plain key, then the focus moves on", Qt::Key_K, Qt::NoModifier,
+            [](HotkeySettingsView &pane) {
+                pane.findChild<QCheckBox *>(QStringLiteral("captureUsesAccessibility"))->setFocus();
+            }},
+        {"a refused combination, then Settings closed and opened", Qt::Key_P, ctrlAlt,
+            [](HotkeySettingsView &pane) {
+                pane.hide();
+                pane.show();
+            }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        record(HotkeyShortcuts::newNote, c.key, c.modifiers);
+        ASSERT_FALSE(recorder(HotkeyShortcuts::newNote)->warning().isEmpty());
+        c.leave(view);
+        EXPECT_FALSE(recorder(HotkeyShortcuts::newNote)->isRecording());
+        EXPECT_EQ(fieldText(HotkeyShortcuts::newNote), HotkeyShortcuts::text(ctrlAlt | Qt::Key_N));
+        EXPECT_EQ(recorder(HotkeyShortcuts::newNote)->warning(), QString());
+    }
+}
+
+TEST_F(HotkeyPaneTest, WarningsAndTheCaptureStateReadOnThePane)
+{
+    m_settings->setCaptureUsesAccessibility(true);
+    view.show();
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted);
+        m_services.trust.trusted = trusted;
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        record(HotkeyShortcuts::newNote, Qt::Key_K, Qt::NoModifier);
+        expectReadableTexts(view,
+            {QStringLiteral("Use Ctrl, Alt or Super with the key."),
+                trusted ? QStringLiteral("Lumivane can press keys in other apps")
+                        : QStringLiteral("This display does not let Lumivane press keys in other apps")});
     }
 }
 

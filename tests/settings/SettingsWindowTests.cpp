@@ -9,6 +9,8 @@
 #include "settings/SettingsWindowController.h"
 #include "settings/SyncSettingsView.h"
 #include "settings/UpdateSettingsView.h"
+#include "support/ShownTexts.h"
+#include "support/TabStops.h"
 #include "support/TestFiles.h"
 #include "windows/SymbolImage.h"
 
@@ -101,6 +103,22 @@ TEST_F(SettingsWindowTest, OneFixedSizeWindowWithATabPerPane)
     ASSERT_TRUE(sync);
     EXPECT_TRUE(sync->findChild<RemindersSettingsSection *>());
     EXPECT_TRUE(sync->findChild<NotesAppSettingsSection *>());
+}
+
+TEST_F(SettingsWindowTest, EveryPaneReadsAndEveryTabStopShowsThatItHasTheKeyboard)
+{
+    SettingsWindowController controller(*this);
+    controller.show();
+    controller.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    SettingsView &view = controller.view();
+    for (const SettingsTab tab : allSettingsTabs) {
+        SCOPED_TRACE(rawValue(tab).toStdString());
+        view.setCurrentIndex(static_cast<int>(tab));
+        expectReadableTexts(*view.pane(tab));
+        view.tabBar()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(invisibleTabStops(), QStringList {});
+    }
 }
 
 TEST_F(SettingsWindowTest, OpensOnTheTabShownLast)

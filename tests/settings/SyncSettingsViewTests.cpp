@@ -1,4 +1,5 @@
 #include "SyncPane.h"
+#include "model/TextContrast.h"
 #include "support/LighttpdServer.h"
 
 #include <QCheckBox>
@@ -94,7 +95,7 @@ TEST_F(SyncPane, SignedOutShowsTheAccountFirstAndAPersonInTheSecondaryColour)
     EXPECT_TRUE(accountFirst());
 
     const QImage icon = find<QLabel>("statusIcon")->pixmap().toImage();
-    const QColor secondary = view->palette().color(QPalette::PlaceholderText);
+    const QColor secondary = TextContrast::secondary(view->palette());
     int drawn = 0;
     for (int y = 0; y < icon.height(); ++y) {
         for (int x = 0; x < icon.width(); ++x) {

@@ -2,6 +2,7 @@
 #include "model/NoteDocument.h"
 #include "reminders/FakeRemindersGateway.h"
 #include "settings/HotkeyRecorder.h"
+#include "support/ShownTexts.h"
 #include "tray/OnboardingView.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/WideButton.h"
@@ -136,22 +137,26 @@ TEST_F(OnboardingTest, ContinueAndBackWalkThePagesAndReportEachChange)
 }
 
 // On the page's text background a label draws in the Text role unless told otherwise.
-TEST_F(OnboardingTest, SubtitlesAndExplanationsAreInTheSecondaryColour)
+TEST_F(OnboardingTest, SubtitlesAndExplanationsAreInTheOneSecondaryColourAndEveryTextReads)
 {
     makeView();
     QWidget *firstNote = view().pageWidget(1);
     const auto *subtitle = find<QLabel>(firstNote, "subtitle");
     EXPECT_EQ(subtitle->text(), QStringLiteral("It is the real thing, floating on the right."));
+    const QColor secondaryColor = TextContrast::secondary(view().palette());
     QStringList secondary;
     for (const QLabel *label : firstNote->findChildren<QLabel *>()) {
-        if (label->palette().color(label->foregroundRole())
-            == label->palette().color(QPalette::PlaceholderText))
+        if (label->palette().color(label->foregroundRole()) == secondaryColor)
             secondary.append(label->text());
     }
-    ASSERT_NE(view().palette().color(QPalette::PlaceholderText), view().palette().color(QPalette::Text));
+    ASSERT_NE(secondaryColor, view().palette().color(QPalette::Text));
     EXPECT_TRUE(secondary.contains(subtitle->text())) << secondary.join(u'|').toStdString();
     EXPECT_TRUE(secondary.contains(QStringLiteral("They work from any app. Click one to change it.")))
         << secondary.join(u'|').toStdString();
+    for (int page = 0; page <= OnboardingView::lastPage; ++page) {
+        SCOPED_TRACE(page);
+        expectReadableTexts(*view().pageWidget(page));
+    }
 }
 
 TEST_F(OnboardingTest, BackShowsWhenItHasTheKeyboard)

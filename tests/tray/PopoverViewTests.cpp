@@ -1,5 +1,8 @@
 #include "TrayFixture.h"
+#include "editor/OverlayScroller.h"
 #include "support/FakeSoftwareUpdater.h"
+#include "support/ShownTexts.h"
+#include "support/TabStops.h"
 #include "tray/NoteListModel.h"
 #include "tray/PopoverBanner.h"
 #include "tray/PopoverView.h"
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -377,6 +381,36 @@ TEST_F(PopoverViewTest, KeyboardFocusShowsOnTheListAndTheHideRow)
         ASSERT_TRUE(part->hasFocus()) << part->objectName().toStdString();
         EXPECT_NE(part->grab().toImage(), unfocused) << part->objectName().toStdString();
     }
+}
+
+TEST_F(PopoverViewTest, EveryTabStopShowsThatItHasTheKeyboardAndEveryTextReads)
+{
+    addNote(QStringLiteral("Groceries"));
+    addNote(QString());
+    recordVisibleFinding();
+    PopoverView &view = open();
+    view.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.window()));
+    part<QLineEdit>(view, "search")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(invisibleTabStops(), QStringList {});
+    // The hotkey hints recede on purpose, in the tertiary colour.
+    const QStringList hints {
+        HotkeyShortcuts::text(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_H)),
+        HotkeyShortcuts::text(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T))};
+    expectReadableTexts(view, {}, hints);
+}
+
+TEST_F(PopoverViewTest, AnOverflowingListScrollsUnderTheNotesThinScrollerAndKeepsItsWidth)
+{
+    for (int i = 0; i < 12; ++i)
+        addNote(QStringLiteral("Note %1").arg(i), i);
+    PopoverView &view = open();
+    auto *list = part<QListView>(view, "notes");
+    const auto *scroller = list->findChild<OverlayScroller *>();
+    ASSERT_TRUE(scroller);
+    EXPECT_TRUE(scroller->isScrollable());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->viewport()->width(), list->width());
 }
 
 TEST_F(PopoverViewTest, OpeningOrCreatingWhileHiddenShowsNotesAndTheNormalIcon)

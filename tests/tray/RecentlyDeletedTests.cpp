@@ -1,7 +1,11 @@
 #include "TrayFixture.h"
+#include "shell/EnglishPluralForms.h"
+#include "support/ShownTexts.h"
+#include "support/TabStops.h"
 #include "tray/DeletedNoteRow.h"
 #include "tray/RecentlyDeletedView.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +67,8 @@ TEST(DaysLeft, CountsWholeDaysRoundedUpAndNeverBelowZero)
 
 TEST_F(RecentlyDeletedTest, RowsFollowTheStoreAndRestoreOrDeleteForGood)
 {
+    EnglishPluralForms plurals;
+    QCoreApplication::installTranslator(&plurals);
     auto older = addTrashedNote(QStringLiteral("Older"), start - 29 * day - 1);
     auto conflict = addTrashedNote(QStringLiteral("Copy"), start - 1);
     conflict->setConflictOfNoteID(older->id());
@@ -76,7 +82,7 @@ TEST_F(RecentlyDeletedTest, RowsFollowTheStoreAndRestoreOrDeleteForGood)
     EXPECT_EQ(text(*rows[0], "conflict"), QStringLiteral("Sync conflict copy"));
     EXPECT_EQ(text(*rows[0], "daysLeft"), QStringLiteral("30 days left"));
     EXPECT_EQ(text(*rows[1], "conflict"), QString());
-    EXPECT_EQ(text(*rows[1], "daysLeft"), QStringLiteral("1 days left"));
+    EXPECT_EQ(text(*rows[1], "daysLeft"), QStringLiteral("1 day left"));
     EXPECT_EQ(
         part<QToolButton>(*rows[1], "deleteForGood")->accessibleName(), QStringLiteral("Delete for good"));
 
@@ -132,6 +138,38 @@ TEST_F(RecentlyDeletedTest, DeleteAllAsksFirstAndEscapeGoesBack)
     EXPECT_FALSE(page->isConfirmingEmpty());
     EXPECT_FALSE(deleteAll->isEnabled());
     EXPECT_EQ(text(*page, "nothingHere"), QStringLiteral("Nothing here"));
+}
+
+TEST_F(RecentlyDeletedTest, EveryTextReadsAndAnEmptyNoteIsTitledInThePrimaryColour)
+{
+    auto conflict = addTrashedNote(QStringLiteral("Copy"), start - 1);
+    conflict->setConflictOfNoteID(QUuid::createUuid());
+    m_store->save();
+    // Emptied after it was trashed, as a sync can do.
+    auto emptied = addTrashedNote(QStringLiteral("Gone"), start - 2);
+    m_store->updateDocument(NoteDocument(), *emptied, ChangeOrigin::cloud, Timestamp(start));
+    auto page = makePage();
+    ASSERT_EQ(page->rows().size(), 2);
+    expectReadableTexts(*page, {QStringLiteral("Sync conflict copy"), QStringLiteral("Empty note")});
+    const auto *title = part<QLabel>(*page->rows()[1], "title");
+    ASSERT_EQ(title->text(), QStringLiteral("Empty note"));
+    EXPECT_EQ(title->palette().color(title->foregroundRole()), page->palette().color(QPalette::WindowText));
+
+    page->setConfirmingEmpty(true);
+    expectReadableTexts(*part<QWidget>(*page, "confirmationBox"), {QStringLiteral("Delete All")});
+}
+
+TEST_F(RecentlyDeletedTest, EveryTabStopShowsThatItHasTheKeyboard)
+{
+    addTrashedNote(QStringLiteral("One"), start - 10);
+    addTrashedNote(QStringLiteral("Two"), start - 5);
+    auto page = makePage();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    part<QToolButton>(*page, "back")->setFocus(Qt::TabFocusReason);
+    const QList<TabStop> stops = tabStops();
+    EXPECT_EQ(stops.size(), 6) << "Notes, Delete All, and Restore and Delete for Good of each row";
+    EXPECT_EQ(invisibleTabStops(), QStringList {});
 }
 
 TEST_F(RecentlyDeletedTest, ConfirmationBoxIsOpaqueOverTheDimmedPage)
