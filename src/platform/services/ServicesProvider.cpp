@@ -60,7 +60,16 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
 
 void ServicesProvider::handOver()
 {
-    m_handler(std::exchange(m_arrived, {}));
+    // At most about the longest text per turn of the event loop: a burst of long texts becomes
+    // notes a few at a time, with the calls behind them answered in between.
+    qsizetype count = 0;
+    for (qsizetype length = 0; count < m_arrived.size() && length < maximumLength; ++count)
+        length += m_arrived[count].size();
+    const QStringList texts = m_arrived.first(count);
+    m_arrived.remove(0, count);
+    if (!m_arrived.isEmpty())
+        QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
+    m_handler(texts);
 }
 
 void ServicesProvider::NewNoteFromSelection(const QString &text)

@@ -18,7 +18,8 @@ class ServicesProvider final : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
     // Texts that arrive together (a burst of calls read in one go) are handed over together,
-    // in their order, so that their notes can be made in one go too.
+    // in their order, so that their notes can be made in one go too; those beyond
+    // maximumLength characters in all follow in later turns of the event loop.
     using Handler = std::function<void(const QStringList &texts)>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
