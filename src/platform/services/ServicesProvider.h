@@ -45,9 +45,11 @@ public Q_SLOTS:
     Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
 
 private:
+    void scheduleHandOver();
     void handOver();
 
     Handler m_handler;
     QStringList m_arrived;
+    bool m_handOverScheduled = false;
     bool m_registered = false;
 };
