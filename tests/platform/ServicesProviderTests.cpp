@@ -38,26 +38,4 @@ TEST(ServicesProviderTest, OnlyTextWithMoreThanWhiteSpaceAndWithinTheLimitReache
         dbusErrorName(ServicesError::textTooLong), QStringLiteral("com.lumivane.app.Error.TextTooLong"));
 }
 
-TEST(ServicesProviderTest, LongTextsArrivingTogetherAreHandedOverAboutTheLimitAtATime)
-{
-    QList<QStringList> handOvers;
-    ServicesProvider provider([&](const QStringList &texts) { handOvers.append(texts); });
-    const QString half(ServicesProvider::maximumLength / 2, u'h');
-    const QString whole(ServicesProvider::maximumLength, u'w');
-    const QStringList arrived
-        = {half, QStringLiteral("short"), half, whole, whole, half, QStringLiteral("last")};
-    for (const QString &text : arrived)
-        ASSERT_EQ(provider.newNoteFromSelection(text), std::nullopt);
-
-    const QList<QStringList> expected
-        = {{half, QStringLiteral("short"), half}, {whole}, {whole}, {half, QStringLiteral("last")}};
-    for (qsizetype turn = 0; turn < expected.size(); ++turn) {
-        QCoreApplication::sendPostedEvents();
-        ASSERT_EQ(handOvers.size(), turn + 1) << "one hand-over per turn of the event loop";
-        EXPECT_EQ(handOvers.last(), expected[turn]) << turn;
-    }
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(handOvers.size(), expected.size());
-}
-
 } // namespace

@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QMetaClassInfo>
-#include <utility>
 
 ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
     : QObject(parent)
@@ -54,30 +53,14 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
     // caller waiting for its reply. Calls already waiting to be read arrive before the
     // hand-over runs, and go with it.
     m_arrived.append(text);
-    scheduleHandOver();
-    return std::nullopt;
-}
-
-void ServicesProvider::scheduleHandOver()
-{
-    if (!std::exchange(m_handOverScheduled, true))
+    if (m_arrived.size() == 1)
         QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
+    return std::nullopt;
 }
 
 void ServicesProvider::handOver()
 {
-    // At most about the longest text per turn of the event loop: a burst of long texts becomes
-    // notes a few at a time, with the calls behind them answered in between.
-    m_handOverScheduled = false;
-    qsizetype count = 0;
-    for (qsizetype length = 0; count < m_arrived.size() && length < maximumLength; ++count)
-        length += m_arrived[count].size();
-    const QStringList texts = m_arrived.first(count);
-    m_arrived.remove(0, count);
-    m_handler(texts);
-    // The rest comes after what arrived meanwhile: those calls wait for an answer.
-    if (!m_arrived.isEmpty())
-        scheduleHandOver();
+    m_handler(std::exchange(m_arrived, {}));
 }
 
 void ServicesProvider::NewNoteFromSelection(const QString &text)

@@ -18,8 +18,7 @@ class ServicesProvider final : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
     // Texts that arrive together (a burst of calls read in one go) are handed over together,
-    // in their order, so that their notes can be made in one go too; those beyond
-    // maximumLength characters in all follow in later turns of the event loop.
+    // in their order, so that their notes can be made in one go too.
     using Handler = std::function<void(const QStringList &texts)>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
@@ -45,11 +44,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
 
 private:
-    void scheduleHandOver();
     void handOver();
 
     Handler m_handler;
     QStringList m_arrived;
-    bool m_handOverScheduled = false;
     bool m_registered = false;
 };
