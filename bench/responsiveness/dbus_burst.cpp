@@ -2,7 +2,8 @@
 // in a loop do, for bench/bench_responsiveness.sh: every call goes out before any answer is
 // awaited.
 //
-// Usage: bench_dbus_burst COUNT
+// Usage: bench_dbus_burst COUNT [CHARACTERS]
+// CHARACTERS gives each text that length, in lines of words (default: a short line).
 // Prints "answered N" and "all_answered_ms T" (from the first call until the last answer).
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +17,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+    const qsizetype length = argc > 2 ? QByteArray(argv[2]).toLongLong() : 0;
+    QString filler;
+    while (filler.size() < length)
+        filler += QStringLiteral("the quick brown fox jumps over the lazy dog, a line of a long text\n");
+    filler.truncate(length);
     QDBusConnection bus = QDBusConnection::sessionBus();
     QElapsedTimer clock;
     clock.start();
@@ -25,7 +31,8 @@ int main(int argc, char **argv)
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.lumivane.app"),
             QStringLiteral("/com/lumivane/app/Services"), QStringLiteral("com.lumivane.app.Services"),
             QStringLiteral("NewNoteFromSelection"));
-        call << QStringLiteral("Handed over, number %1").arg(i);
+        const QString text = QStringLiteral("Handed over, number %1").arg(i);
+        call << (length > 0 ? text + u'\n' + filler.left(length - text.size() - 1) : text);
         calls.push_back(bus.asyncCall(call, 600000));
     }
     int answered = 0;

@@ -2,7 +2,8 @@
 """Whether the application keeps answering while it handles large input: a D-Bus question every
 100 ms (bench_dbus_probe) while it starts with a large note, while five characters are typed into
 that note, while large clipboards are pasted, while 1,000 texts for new notes arrive at once and
-while it starts with a 50 MB settings file, and whether SIGTERM ends it during a paste. Run by
+while it starts with a 50 MB settings file (also one whose bulk is one of its own keys), and whether
+SIGTERM ends it during a paste or after typing; whether a store that is no file is refused at once. Run by
 bench/bench_responsiveness.sh; each case starts the application afresh in a home of its own.
 
 Usage: responsiveness.py <lumivane> <bench_dbus_probe> <bench_clipboard_owner> <bench_dbus_burst> [case filter]
@@ -125,6 +126,8 @@ class Probe:
 
 
 def note_blocks(size, shape):
+    if shape == "letters":
+        return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": "a"}]} for _ in range(size)]
     blocks, text = [], ""
     while size > 0:
         piece = WORDS[:min(len(WORDS), size)]
@@ -157,6 +160,7 @@ def report(name, result, extra=""):
 
 def startup_and_typing(args, root, size, shape, label):
     app = prepared(args, root, "note-%s-%s" % (shape, size), note_blocks(size, shape))
+    before = app.note_length()
     app.start()
     report("start with a %s note (%s)" % (label, shape), Probe(args["probe"], app.env, 20).result())
     app.click_into_note()
@@ -164,8 +168,10 @@ def startup_and_typing(args, root, size, shape, label):
     probe = Probe(args["probe"], app.env, 15)
     time.sleep(0.5)
     run(["xdotool", "type", "--delay", "100", "hello"], app.env)
-    report("type five characters into it", probe.result())
-    app.stop()
+    result = probe.result()
+    ended = app.stop()
+    report("type five characters into it", result, ", %d saved, SIGTERM ends it in %s" % (
+        app.note_length() - before, "%.2f s" % ended if ended is not None else "more than 60 s"))
 
 
 def paste(args, root, flavour, size, label, keys, sigterm=False):
@@ -196,36 +202,58 @@ def paste(args, root, flavour, size, label, keys, sigterm=False):
     owner.wait()
 
 
-def burst_of_notes(args, root, count):
-    app = prepared(args, root, "burst-%d" % count)
+def burst_of_notes(args, root, count, length=0):
+    app = prepared(args, root, "burst-%d-%d" % (count, length))
     app.start()
     Probe(args["probe"], app.env, 2).result()
     probe = Probe(args["probe"], app.env, 20)
     time.sleep(0.5)
-    burst = run([args["burst"], str(count)], app.env, timeout=600).stdout.split()
+    burst = run([args["burst"], str(count), str(length)], app.env, timeout=600).stdout.split()
     figures = dict(zip(burst[::2], burst[1::2]))
     result = probe.result()
     app.stop()
     db = sqlite3.connect(app.store)
     made = db.execute("SELECT COUNT(*) FROM Note WHERE deletedAt IS NULL").fetchone()[0] - 1
     db.close()
-    report("%d new notes handed over at once" % count, result,
+    report("%d new notes%s handed over at once" % (count, " of %d characters" % length if length else ""), result,
            ", %d notes made, every call answered after %s ms" % (made, figures.get("all_answered_ms", "?")))
 
 
-def large_settings(args, root, size, label):
-    app = prepared(args, root, "settings-%d" % size)
+def large_settings(args, root, size, label, own_key):
+    app = prepared(args, root, "settings-%d-%s" % (size, own_key))
     settings = os.path.join(app.env["XDG_CONFIG_HOME"], "Lumivane", "Lumivane.conf")
     with open(settings, "a") as f:
+        if own_key:
+            f.write("appleNotesFolder=%s\n" % ("x" * size))
         line = 0
         while f.tell() < size:
             f.write("unknownKey%d=%s\n" % (line, WORDS))
             line += 1
     app.start()
     result = Probe(args["probe"], app.env, 15).result()
-    app.stop()
-    report("start with a settings file of %s" % label, result,
-           ", file of %d bytes afterwards" % os.path.getsize(settings))
+    ended = app.stop()
+    report("start with a settings file of %s%s" % (label, " in one key" if own_key else ""), result,
+           ", file of %d bytes afterwards, SIGTERM ends it in %s" % (
+               os.path.getsize(settings), "%.2f s" % ended if ended is not None else "more than 60 s"))
+
+
+def store_not_a_file(args, root):
+    """The store replaced by a FIFO: the start must refuse it at once and say so."""
+    app = prepared(args, root, "store-fifo")
+    os.remove(app.store)
+    os.mkfifo(app.store)
+    started = time.monotonic()
+    app.start()
+    alert = None
+    while alert is None and time.monotonic() - started < 20:
+        found = run(["xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid)], app.env).stdout.split()
+        alert = time.monotonic() - started if found else None
+        time.sleep(0.1)
+    ended = app.stop()
+    print("  %-44s alert after %s, SIGTERM ends it in %s: %s" % (
+        "start with a FIFO as the store", "%.2f s" % alert if alert is not None else "none within 20 s",
+        "%.2f s" % ended if ended is not None else "more than 60 s (killed)",
+        "met" if alert is not None and ended is not None and ended <= 2 else "MISSED"), flush=True)
 
 
 def main():
@@ -256,10 +284,18 @@ def main():
     for flavour, keys in sized((("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")), (("plain", "ctrl+v"),)):
         cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys, s=size, l=label: paste(
             args, root, f, s, "paste %s of %s" % (l, f), k, sigterm=True)))
+    paragraphs = sized(1_000_000, 2_000)
+    cases.append(("note %d one-letter paragraphs" % paragraphs, lambda: startup_and_typing(
+        args, root, paragraphs, "letters", "%d paragraph" % paragraphs)))
     burst = sized(1000, 20)
     cases.append(("burst of %d notes" % burst, lambda: burst_of_notes(args, root, burst)))
+    burst, length = sized((50, 1 << 20), (5, 1 << 14))
+    cases.append(("burst of %d notes of %d bytes" % (burst, length), lambda: burst_of_notes(args, root, burst, length)))
     size, label = sized((50_000_000, "50 MB"), (100_000, "100 KB"))
-    cases.append(("settings file of %s" % label, lambda s=size, l=label: large_settings(args, root, s, l)))
+    for own_key in (False, True):
+        cases.append(("settings file of %s%s" % (label, " in one key" if own_key else ""),
+                      lambda s=size, l=label, k=own_key: large_settings(args, root, s, l, k)))
+    cases.append(("store is a FIFO", lambda: store_not_a_file(args, root)))
     try:
         print("D-Bus answers while the application works (goal: within %d ms)" % GOAL_MS, flush=True)
         for name, case in cases:

@@ -160,7 +160,8 @@ QList<Block> DocumentTextBridge::editorBlocks(const QList<Block> &blocks)
     return result;
 }
 
-QList<Block> DocumentTextBridge::leadingBlocks(const QList<Block> &blocks, qsizetype length, bool *whole)
+QList<Block> DocumentTextBridge::leadingBlocks(
+    const QList<Block> &blocks, qsizetype length, qsizetype paragraphs, bool *whole)
 {
     QList<Block> result;
     const auto done = [&](bool isWhole) {
@@ -169,7 +170,7 @@ QList<Block> DocumentTextBridge::leadingBlocks(const QList<Block> &blocks, qsize
         return result;
     };
     for (const Block &block : blocks) {
-        if (length < 0)
+        if (length < 0 || result.size() == paragraphs)
             return done(false);
         result.append(block);
         QList<TextRun> &runs = result.last().runs;

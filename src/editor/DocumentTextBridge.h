@@ -24,8 +24,9 @@ public:
     // with neighbours of equal style and link merged, and one empty paragraph for no blocks.
     static QList<Block> editorBlocks(const QList<Block> &blocks);
     // The blocks that hold the first `length` characters of the blocks, the last of them cut
-    // there; `whole` tells whether that is all of them.
-    static QList<Block> leadingBlocks(const QList<Block> &blocks, qsizetype length, bool *whole = nullptr);
+    // there, and no more than `paragraphs` of them; `whole` tells whether that is all of them.
+    static QList<Block> leadingBlocks(
+        const QList<Block> &blocks, qsizetype length, qsizetype paragraphs, bool *whole = nullptr);
     // Fills an empty editor text with the blocks, one paragraph each; the last one carries the
     // trailing attribute (a fresh paragraph when there are no blocks).
     static void fill(QTextDocument &text, const QList<Block> &blocks);

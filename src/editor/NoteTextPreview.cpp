@@ -37,8 +37,8 @@ void NoteTextPreview::load(const NoteDocument &document)
 {
     // The drawing shows the start of the text, however long the text: an editor, which scrolls,
     // takes the place of one that does not fit.
-    const QList<Block> shown = DocumentTextBridge::editorBlocks(
-        DocumentTextBridge::leadingBlocks(document.blocks, NoteTextView::shownAtOnce, &m_isWhole));
+    const QList<Block> shown = DocumentTextBridge::editorBlocks(DocumentTextBridge::leadingBlocks(
+        document.blocks, NoteTextView::shownAtOnce, NoteTextView::paragraphsAtOnce, &m_isWhole));
     m_text.reset(NoteTextView::makeDocument(shown, appearanceOf(palette()), nullptr));
     QTextOption option = m_text->defaultTextOption();
     option.setWrapMode(LongWordWrapping::wrapMode(shown));

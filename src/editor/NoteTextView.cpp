@@ -158,13 +158,14 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     m_buildingStep.stop();
     const int location = textCursor().selectionStart();
     const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
-    const bool whole = EditorPasteboard::textLength(blocks) <= loadedAtOnce;
+    const bool whole
+        = blocks.size() <= paragraphsAtOnce && EditorPasteboard::textLength(blocks) <= loadedAtOnce;
     m_document = NoteDocument {1, blocks};
     m_pieceCount = 0;
     m_longWords.reset(blocks);
-    QTextDocument *text
-        = makeDocument(whole ? blocks : DocumentTextBridge::leadingBlocks(blocks, shownAtOnce),
-            appearanceOf(palette()), this);
+    QTextDocument *text = makeDocument(
+        whole ? blocks : DocumentTextBridge::leadingBlocks(blocks, shownAtOnce, paragraphsAtOnce),
+        appearanceOf(palette()), this);
     QTextCursor caret(text);
     caret.setPosition(std::min(location, text->characterCount() - 1));
     showText(text, caret);
@@ -191,7 +192,8 @@ void NoteTextView::buildMore()
     const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
     qsizetype to = from;
-    for (qsizetype length = 0; to < blocks.size() && length < loadedAtOnce; ++to)
+    for (qsizetype length = 0; to < blocks.size() && length < loadedAtOnce && to - from < paragraphsAtOnce;
+         ++to)
         length += EditorPasteboard::textLength({blocks[to]}) + 1;
     const QList<Block> slice = blocks.mid(from, to - from);
     if (!m_building) {

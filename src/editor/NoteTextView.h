@@ -63,15 +63,16 @@ public:
     void configure();
 
     // Shows a document: the caret keeps its place (clamped to the new text) and undo starts afresh.
-    // One longer than `loadedAtOnce` characters shows its first `shownAtOnce` at once, not to be
-    // edited, and the whole text, built `loadedAtOnce` at a time while events are handled, soon
-    // after.
+    // One longer than `loadedAtOnce` characters or `paragraphsAtOnce` paragraphs shows its first
+    // `shownAtOnce` (and no more than `paragraphsAtOnce` paragraphs) at once, not to be edited, and
+    // the whole text, built as much at a time while events are handled, soon after.
     void load(const NoteDocument &document);
     // The whole text is not shown yet.
     bool isBuilding() const;
     // About what fills the largest window, and what is built in a few tens of milliseconds.
     static constexpr qsizetype shownAtOnce = 32 * 1024;
     static constexpr qsizetype loadedAtOnce = 256 * 1024;
+    static constexpr qsizetype paragraphsAtOnce = 4096;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);

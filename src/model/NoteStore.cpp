@@ -219,9 +219,24 @@ void NoteStore::save()
 {
     if (!hasChanges())
         return;
+    if (m_checkpointer)
+        m_checkpointer->beginWrite(pendingBytes());
     const WriteResult result = writePendingChanges();
+    if (m_checkpointer)
+        m_checkpointer->endWrite(result.committed);
     if (!result.failure.isEmpty())
         Log::savingNotesFailed(StoreError {StoreError::Kind::saveFailed, result.failure}.description());
+}
+
+qint64 NoteStore::pendingBytes() const
+{
+    // A changed record writes its whole row.
+    qint64 bytes = 0;
+    for (const auto &note : m_unsaved) {
+        if (contains(*note) && note->m_hasUnsavedChanges)
+            bytes += note->documentData().size() + note->plainText().size();
+    }
+    return bytes;
 }
 
 NoteStore::WriteResult NoteStore::writePendingChanges()

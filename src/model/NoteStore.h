@@ -123,6 +123,8 @@ private:
     void queueForSave(const std::shared_ptr<Note> &note);
     void recordChanged(Note &note);
     WriteResult writePendingChanges();
+    // About what the pending changes write.
+    qint64 pendingBytes() const;
     bool writeRecord(Note &note);
 
     // The lists and the index follow the records queued since the last reload; a reload

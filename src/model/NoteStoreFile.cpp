@@ -79,6 +79,23 @@ qint64 sizeOf(const QString &path)
     return qint64(status.st_size);
 }
 
+// A FIFO, socket or device in the place of the store or a companion, also behind a link: SQLite
+// would block in open() or read what is no file. The path of the first one found, if any.
+std::optional<QString> nonRegularFile(const QString &path)
+{
+    const auto isRegularOrMissing = [](const QString &file) {
+        struct stat status { };
+        return ::stat(encoded(file).constData(), &status) != 0 || S_ISREG(status.st_mode);
+    };
+    if (!isRegularOrMissing(path))
+        return path;
+    for (const char *suffix : companionSuffixes) {
+        if (!isRegularOrMissing(path + QLatin1String(suffix)))
+            return path + QLatin1String(suffix);
+    }
+    return std::nullopt;
+}
+
 bool hasDataCompanions(const QString &path)
 {
     return std::any_of(dataCompanionSuffixes.begin(), dataCompanionSuffixes.end(),
@@ -193,6 +210,10 @@ bool NoteStoreFile::prepare(const QString &path, StoreError &error)
     const QString absolutePath = info.absoluteFilePath();
     if (info.isDir()) {
         error = {StoreError::Kind::isDirectory, {}};
+        return false;
+    }
+    if (const std::optional<QString> special = nonRegularFile(absolutePath)) {
+        error = {StoreError::Kind::notARegularFile, QDir::toNativeSeparators(*special)};
         return false;
     }
     removeLeftovers(absolutePath);

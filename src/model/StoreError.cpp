@@ -9,6 +9,8 @@ QString StoreError::message(Kind kind)
         return QCoreApplication::translate("StoreError", "The folder for the notes could not be created.");
     case Kind::isDirectory:
         return QCoreApplication::translate("StoreError", "The note store is a folder, not a file.");
+    case Kind::notARegularFile:
+        return QCoreApplication::translate("StoreError", "The note store is not a regular file.");
     case Kind::notADatabase:
         return QCoreApplication::translate("StoreError", "The file is not a database.");
     case Kind::foreignDatabase:

@@ -8,6 +8,7 @@ struct StoreError {
     enum class Kind {
         locationUnavailable,
         isDirectory,
+        notARegularFile,
         notADatabase,
         foreignDatabase,
         unsupportedVersion,

@@ -1,6 +1,7 @@
 #include "model/WalCheckpointer.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 std::unique_ptr<WalCheckpointer> WalCheckpointer::start(sqlite3 *connection)
 {
@@ -47,6 +48,22 @@ int WalCheckpointer::committed(void *checkpointer, sqlite3 *connection, const ch
     else
         self->request();
     return SQLITE_OK;
+}
+
+void WalCheckpointer::beginWrite(qint64 bytes)
+{
+    m_writingLarge = bytes >= largeCommitBytes;
+    if (m_writingLarge)
+        sqlite3_exec(m_connection, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+}
+
+void WalCheckpointer::endWrite(bool committed)
+{
+    if (!std::exchange(m_writingLarge, false))
+        return;
+    sqlite3_exec(m_connection, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (committed)
+        request();
 }
 
 void WalCheckpointer::request()

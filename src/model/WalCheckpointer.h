@@ -2,6 +2,7 @@
 
 #include "model/SqliteDatabase.h"
 
+#include <QtGlobal>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,18 @@ public:
     static constexpr int pagesBeforeCheckpoint = 1000;
     // A commit of this many pages or more (1 MiB) has its copy made on the thread.
     static constexpr int largeCommitPages = 256;
+    static constexpr qint64 largeCommitBytes = qint64(largeCommitPages) * 4096;
 
     static std::unique_ptr<WalCheckpointer> start(sqlite3 *connection);
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+    // Around a transaction that writes about `bytes`: a large one goes into the log without
+    // waiting for the disk, and the copy that follows it on the thread syncs the log first, so
+    // it is on the disk a moment later. Smaller ones are synced within their commit.
+    void beginWrite(qint64 bytes);
+    void endWrite(bool committed);
 
     // Returns once every copy asked for so far has been made or tried.
     void waitUntilIdle();
@@ -36,6 +44,7 @@ private:
     sqlite3 *m_connection;
     // Log pages after the last commit; touched by the committing thread only.
     int m_pages = 0;
+    bool m_writingLarge = false;
     SqliteDatabase m_own;
     std::mutex m_mutex;
     std::condition_variable m_changed;

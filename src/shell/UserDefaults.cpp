@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
@@ -65,6 +66,19 @@ std::optional<qint64> toInteger(const QVariant &value)
     return number;
 }
 
+// A key with its value as QSettings writes it: a character of the value takes at most six
+// bytes there (an escape).
+constexpr qsizetype longestKeptLine = 8 * UserDefaults::longestValue;
+
+// Reads on past the end of the line being read.
+void skipRestOfLine(QFile &file, QByteArray &buffer)
+{
+    for (qint64 length; (length = file.readLine(buffer.data(), buffer.size())) > 0;) {
+        if (buffer[length - 1] == '\n')
+            return;
+    }
+}
+
 } // namespace
 
 UserDefaults::UserDefaults()
@@ -116,22 +130,33 @@ void UserDefaults::keepOnlyKnownKeys() const
         return;
     // The application's keys are plain names in the general section, one line each, as
     // QSettings writes them; their lines are kept as they stand, so they read back the same.
-    QByteArray kept = "[General]\n";
+    // Lines are read a bounded piece at a time: one far longer than any key with its value
+    // is passed over unread, whatever its key.
+    QMap<QByteArray, QByteArray> lines;
+    QByteArray line(longestKeptLine + 2, Qt::Uninitialized);
     bool general = true;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        const QByteArray trimmed = line.trimmed();
+    for (qint64 length; (length = file.readLine(line.data(), line.size())) > 0;) {
+        if (line[length - 1] != '\n' && !file.atEnd()) {
+            skipRestOfLine(file, line);
+            continue;
+        }
+        const QByteArray trimmed = QByteArrayView(line.constData(), length).trimmed().toByteArray();
         if (trimmed.startsWith('[')) {
             general = trimmed == "[General]";
             continue;
         }
         const qsizetype equals = trimmed.indexOf('=');
-        if (general && equals > 0 && m_knownKeys.contains(trimmed.first(equals).trimmed())) {
-            kept += trimmed;
-            kept += '\n';
-        }
+        if (!general || equals <= 0)
+            continue;
+        const QByteArray key = trimmed.first(equals).trimmed();
+        // Of a key written twice QSettings reads the last.
+        if (m_knownKeys.contains(key))
+            lines.insert(key, trimmed);
     }
     file.close();
+    QByteArray kept = "[General]\n";
+    for (const QByteArray &keyLine : std::as_const(lines))
+        kept += keyLine + '\n';
     QSaveFile replacement(m_filePath);
     if (replacement.open(QIODevice::WriteOnly) && replacement.write(kept) == kept.size()
         && replacement.commit())
@@ -144,7 +169,10 @@ template <typename T>
 std::optional<T> UserDefaults::lookup(const QString &key, std::optional<T> (*convert)(const QVariant &)) const
 {
     if (settings().contains(key)) {
-        if (std::optional<T> stored = convert(settings().value(key)))
+        const QVariant value = settings().value(key);
+        // Longer than any value the application keeps: not one of its own.
+        const bool tooLong = value.typeId() == QMetaType::QString && value.toString().size() > longestValue;
+        if (std::optional<T> stored = tooLong ? std::nullopt : convert(value))
             return stored;
     }
     if (const auto registered = m_registered.constFind(key); registered != m_registered.constEnd())

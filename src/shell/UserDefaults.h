@@ -27,11 +27,15 @@ public:
 
     void registerDefaults(const QVariantMap &defaults);
     // The keys the application keeps. A file larger than any the application writes is cut
-    // down to them before it is read, so that a huge file costs one quick pass at the first
-    // access and no more. Without known keys every file is read whole.
+    // down to them before it is read (the last line of each, none longer than a value can be),
+    // so that a huge file costs one quick pass at the first access and no more. Without known
+    // keys every file is read whole.
     void setKnownKeys(const QStringList &keys);
     // Above this size the file holds much more than the application's keys.
     static constexpr qint64 largestReadWhole = 1024 * 1024;
+    // Far longer than any value the application keeps (names, identifiers, numbers). A longer
+    // stored value reads as absent, and a cut drops its line unread.
+    static constexpr qsizetype longestValue = 4096;
 
     // nullopt when neither a stored nor a registered string exists.
     std::optional<QString> string(const QString &key) const;

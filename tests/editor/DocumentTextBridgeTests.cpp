@@ -81,7 +81,7 @@ TEST(DocumentTextBridge, EditorBlocksAreWhatTheTextReadsBackAs)
             .block({run("again")}));
 }
 
-TEST(DocumentTextBridge, LeadingBlocksHoldTheFirstCharacters)
+TEST(DocumentTextBridge, LeadingBlocksHoldTheFirstCharactersInTheFirstParagraphs)
 {
     const QList<Block> blocks
         = {paragraph("abc"), block(BlockKind::bullet, {run("de"), run("fg", 1)}), paragraph("h")};
@@ -89,6 +89,7 @@ TEST(DocumentTextBridge, LeadingBlocksHoldTheFirstCharacters)
         qsizetype length;
         QStringList texts;
         bool whole;
+        qsizetype paragraphs = 100;
     } cases[] = {
         {0, {""}, false},
         {3, {"abc"}, false},
@@ -98,10 +99,13 @@ TEST(DocumentTextBridge, LeadingBlocksHoldTheFirstCharacters)
         {9, {"abc", "defg", ""}, false},
         {10, {"abc", "defg", "h"}, true},
         {100, {"abc", "defg", "h"}, true},
+        {100, {"abc", "defg"}, false, 2},
+        {100, {"abc", "defg", "h"}, true, 3},
     };
     for (const auto &c : cases) {
         bool whole = !c.whole;
-        const QList<Block> leading = DocumentTextBridge::leadingBlocks(blocks, c.length, &whole);
+        const QList<Block> leading
+            = DocumentTextBridge::leadingBlocks(blocks, c.length, c.paragraphs, &whole);
         QStringList texts;
         for (const Block &block : leading)
             texts.append(block.plainText());

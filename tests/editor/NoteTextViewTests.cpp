@@ -145,6 +145,23 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     EXPECT_EQ(lines(), QStringList {"short"});
 }
 
+// Paragraphs cost the editor more than characters do: a note of many short ones is built a
+// slice at a time too, however few characters it holds.
+TEST_F(NoteTextViewTest, ANoteOfManyShortParagraphsShowsItsStartAtOnceAndTheWholeTextSoonAfter)
+{
+    QList<Block> blocks;
+    for (qsizetype i = 0; i < 3 * NoteTextView::paragraphsAtOnce; ++i)
+        blocks.append(paragraph(i % 2 ? "a" : ""));
+    load(blocks);
+    ASSERT_TRUE(view->isBuilding());
+    EXPECT_LE(view->document()->blockCount(), NoteTextView::paragraphsAtOnce);
+    EXPECT_EQ(document(), documentOf(blocks));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
+    EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), documentOf(blocks));
+    EXPECT_FALSE(view->isReadOnly());
+}
+
 // The process must end promptly when asked to, however long the note being loaded: the
 // request is heard between two slices of the text, long before the last one.
 TEST_F(NoteTextViewTest, AQuitAskedForWhileALongNoteLoadsIsHeardBeforeItIsBuilt)

@@ -1,9 +1,17 @@
+#include "StoreTestSupport.h"
 #include "model/SqliteDatabase.h"
 #include "model/WalCheckpointer.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,6 +29,126 @@ bool commitLargeRow(SqliteDatabase &database)
 {
     return database.execute("INSERT INTO t VALUES (randomblob(6000000))");
 }
+
+// The default file system of SQLite, recording which thread syncs which write-ahead log. Made
+// the default while it lives: connections opened meanwhile go through it.
+class LogSyncRecorder {
+public:
+    LogSyncRecorder()
+    {
+        s_recorder = this;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "log-sync-recorder";
+        m_vfs.szOsFile = int(sizeof(File)) + m_real->szOsFile;
+        m_vfs.xOpen = &open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~LogSyncRecorder()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_real, 1);
+        s_recorder = nullptr;
+    }
+
+    // Syncs of a log on the thread that asks, and on any other.
+    std::pair<int, int> logSyncs() const
+    {
+        const std::lock_guard lock(m_mutex);
+        int here = 0;
+        for (const std::thread::id &thread : m_logSyncs)
+            here += thread == std::this_thread::get_id() ? 1 : 0;
+        return {here, int(m_logSyncs.size()) - here};
+    }
+    void clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_logSyncs.clear();
+    }
+
+private:
+    struct File {
+        sqlite3_file base;
+        bool isLog;
+        sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+    };
+    static_assert(sizeof(File) % alignof(std::max_align_t) == 0);
+
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        auto *recorded = reinterpret_cast<File *>(file);
+        recorded->base.pMethods = nullptr;
+        recorded->isLog = (flags & SQLITE_OPEN_WAL) != 0;
+        sqlite3_vfs *real = s_recorder->m_real;
+        const int result = real->xOpen(real, name, recorded->real(), flags, outFlags);
+        if (const sqlite3_io_methods *methods = recorded->real()->pMethods) {
+            // One set of methods per kind of file the real system hands out.
+            const std::lock_guard lock(s_recorder->m_mutex);
+            auto &forward = s_recorder->m_forwards[methods];
+            if (!forward) {
+                forward = std::make_unique<sqlite3_io_methods>(forwarding(*methods));
+            }
+            recorded->base.pMethods = forward.get();
+        }
+        return result;
+    }
+
+    static sqlite3_file *real(sqlite3_file *file) { return reinterpret_cast<File *>(file)->real(); }
+
+    static sqlite3_io_methods forwarding(const sqlite3_io_methods &methods)
+    {
+        sqlite3_io_methods forward = methods;
+        forward.xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); };
+        forward.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xRead(real(f), b, n, o);
+        };
+        forward.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xWrite(real(f), b, n, o);
+        };
+        forward.xTruncate
+            = [](sqlite3_file *f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); };
+        forward.xSync = [](sqlite3_file *f, int flags) {
+            if (reinterpret_cast<File *>(f)->isLog) {
+                const std::lock_guard lock(s_recorder->m_mutex);
+                s_recorder->m_logSyncs.push_back(std::this_thread::get_id());
+            }
+            return real(f)->pMethods->xSync(real(f), flags);
+        };
+        forward.xFileSize
+            = [](sqlite3_file *f, sqlite3_int64 *s) { return real(f)->pMethods->xFileSize(real(f), s); };
+        forward.xLock = [](sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+        forward.xUnlock = [](sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+        forward.xCheckReservedLock
+            = [](sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); };
+        forward.xFileControl
+            = [](sqlite3_file *f, int o, void *a) { return real(f)->pMethods->xFileControl(real(f), o, a); };
+        forward.xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); };
+        forward.xDeviceCharacteristics
+            = [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+        forward.xShmMap = [](sqlite3_file *f, int r, int s, int e, void volatile **p) {
+            return real(f)->pMethods->xShmMap(real(f), r, s, e, p);
+        };
+        forward.xShmLock = [](sqlite3_file *f, int o, int n, int l) {
+            return real(f)->pMethods->xShmLock(real(f), o, n, l);
+        };
+        forward.xShmBarrier = [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); };
+        forward.xShmUnmap = [](sqlite3_file *f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
+        forward.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {
+            return real(f)->pMethods->xFetch(real(f), o, n, p);
+        };
+        forward.xUnfetch = [](sqlite3_file *f, sqlite3_int64 o, void *p) {
+            return real(f)->pMethods->xUnfetch(real(f), o, p);
+        };
+        return forward;
+    }
+
+    static inline LogSyncRecorder *s_recorder = nullptr;
+    sqlite3_vfs *m_real;
+    sqlite3_vfs m_vfs;
+    std::map<const sqlite3_io_methods *, std::unique_ptr<sqlite3_io_methods>> m_forwards;
+    mutable std::mutex m_mutex;
+    std::vector<std::thread::id> m_logSyncs;
+};
 
 } // namespace
 
@@ -63,4 +191,37 @@ TEST(WalCheckpointer, AStoreInMemoryHasNoLogToCopy)
     SqliteDatabase database
         = SqliteDatabase::open(QStringLiteral(":memory:"), SqliteDatabase::Mode::readWriteCreate);
     EXPECT_EQ(WalCheckpointer::start(database.handle()), nullptr);
+}
+
+TEST(WalCheckpointer, ALargeNoteGoesIntoTheLogWithoutTheSavingThreadWaitingForTheDisk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Notes.store"));
+    LogSyncRecorder recorder;
+    auto store = NoteStore::open(path);
+    ASSERT_NE(store, nullptr);
+    const auto note = store->create(makeNote(QStringLiteral("small")));
+
+    const struct {
+        qsizetype length;
+        bool syncedHere;
+    } cases[] = {{1000, true}, {qsizetype(WalCheckpointer::largeCommitBytes), false}, {2000, true}};
+    for (const auto &c : cases) {
+        recorder.clear();
+        store->updateDocument(
+            documentWithText(QString(c.length, u'x')), *note, ChangeOrigin::editor, storeTestTime);
+        EXPECT_EQ(recorder.logSyncs().first > 0, c.syncedHere) << c.length;
+        if (!c.syncedHere) {
+            // The copy into the store file that follows at once syncs the log before anything
+            // else. (The deadline only keeps a missing sync from hanging the test.)
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (recorder.logSyncs().second == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            ASSERT_GT(recorder.logSyncs().second, 0) << "the log is synced on another thread";
+        }
+    }
+    store.reset();
+    auto reopened = NoteStore::open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->notes().first()->plainText(), QString(2000, u'x'));
 }

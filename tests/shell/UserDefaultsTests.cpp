@@ -53,6 +53,45 @@ TEST_F(UserDefaultsTest, AHugeFileIsCutDownToTheKnownKeysAtTheFirstRead)
     EXPECT_EQ(next.integer(QStringLiteral("count")), 4);
 }
 
+TEST_F(UserDefaultsTest, AHugeValueOfAKnownKeyIsCutAwayUnreadAndARepeatedKeyKeptOnce)
+{
+    // The bulk in one line of a key of the application, and a key repeated many times.
+    QByteArray huge = "[General]\nnotesHidden=true\nserver="
+        + QByteArray(3 * UserDefaults::largestReadWhole, 'x') + "\ncount=5\n";
+    for (int i = 0; i < 20000; ++i)
+        huge += "count=" + QByteArray::number(i) + '\n';
+    huge += "name=" + QByteArray(UserDefaults::longestValue, 'n');
+    environment.writeSettingsFile(huge);
+
+    UserDefaults &defaults = environment.reopenDefaults();
+    defaults.registerDefaults({{QStringLiteral("server"), QStringLiteral("https://example.org")}});
+    defaults.setKnownKeys({QStringLiteral("notesHidden"), QStringLiteral("server"), QStringLiteral("count"),
+        QStringLiteral("name")});
+    EXPECT_TRUE(defaults.boolean(QStringLiteral("notesHidden")));
+    EXPECT_EQ(defaults.string(QStringLiteral("server")), QStringLiteral("https://example.org"));
+    EXPECT_EQ(defaults.integer(QStringLiteral("count")), 19999);
+    EXPECT_EQ(defaults.string(QStringLiteral("name")), QString(UserDefaults::longestValue, u'n'))
+        << "the last line, without a line break, is read too";
+    EXPECT_LT(environment.settingsFileContent().size(), UserDefaults::longestValue + 100);
+}
+
+TEST_F(UserDefaultsTest, AStoredValueLongerThanAnyTheApplicationKeepsReadsAsAbsent)
+{
+    const QString longest(UserDefaults::longestValue, u'a');
+    const struct {
+        QByteArray stored;
+        std::optional<QString> read;
+    } cases[] = {
+        {longest.toUtf8(), longest},
+        {longest.toUtf8() + 'a', QStringLiteral("Lumivane")},
+    };
+    for (const auto &c : cases) {
+        UserDefaults &defaults = environment.writeSettingsFile("[General]\nfolder=\"" + c.stored + "\"\n");
+        defaults.registerDefaults({{QStringLiteral("folder"), QStringLiteral("Lumivane")}});
+        EXPECT_EQ(defaults.string(QStringLiteral("folder")), c.read) << c.stored.size();
+    }
+}
+
 TEST_F(UserDefaultsTest, WithoutKnownKeysAHugeFileIsReadWhole)
 {
     QByteArray huge = "[General]\nkept=1\n";
