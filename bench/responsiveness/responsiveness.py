@@ -106,6 +106,9 @@ class Probe:
 
 
 def note_blocks(size, shape):
+    if shape == "one grapheme":
+        # A letter and its combining marks: one character to everything that lays text out.
+        return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": "a" + "\u0301" * (size - 1)}]}]
     blocks, text = [], ""
     while size > 0:
         piece = WORDS[:min(len(WORDS), size)]
@@ -223,6 +226,7 @@ def main():
         for shape in ("lines", "one paragraph"):
             cases.append(("note %s %s" % (label, shape), lambda s=size, h=shape, l=label:
                           startup_and_typing(args, root, s, h, l)))
+    cases.append(("note 1 MiB one grapheme", lambda: startup_and_typing(args, root, 1 << 20, "one grapheme", "1 MiB")))
     for size, label in ((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")):
         for flavour, keys, name in (("plain", "ctrl+v", "plain text, Ctrl+V"),
                                     ("rtf", "ctrl+shift+v", "RTF, Ctrl+Shift+V"),
@@ -233,6 +237,8 @@ def main():
     for depth in (20_000, 100_000):
         cases.append(("paste nested html %d" % depth, lambda d=depth: paste(
             args, root, "nested-html", d, "paste HTML nested %d deep" % d, "ctrl+shift+v")))
+    cases.append(("paste deep html 1 MiB", lambda: paste(
+        args, root, "deep-html", 1 << 20, "paste 1 MiB of HTML nested 250 deep", "ctrl+shift+v")))
     for flavour, keys in (("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")):
         cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys: paste(
             args, root, f, 50_000_000, "paste 50 MB of %s" % f, k, sigterm=True)))
