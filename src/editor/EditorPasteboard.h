@@ -33,9 +33,10 @@ public:
     // The editor's blocks and RTF carry their text in a few bytes a character; this is room for
     // the most text a paste takes with formatting on every word.
     static constexpr qsizetype maximumRichTextSize = 8 * maximumPasteLength;
-    // Qt reads HTML far slower than the editor reads RTF; the bound holds once elements nested
-    // too deeply have lost their tags.
-    static constexpr qsizetype maximumHtmlLength = maximumPasteLength;
+    // Qt reads HTML far slower than the editor reads RTF: half a second for a MiB, however
+    // little it nests, before the text is inserted. Larger HTML leaves the paste to the plain
+    // text beside it. The bound holds once elements nested too deeply have lost their tags.
+    static constexpr qsizetype maximumHtmlLength = 256 * 1024;
 
     // What a paste brings: blocks, nothing (no flavour it reads), or a refusal.
     struct Paste {

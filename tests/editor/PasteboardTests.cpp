@@ -288,7 +288,8 @@ TEST_F(PasteboardTest, RichTextTooLargeToReadFallsThroughToItsPlainTextOrIsRefus
 TEST_F(PasteboardTest, HtmlNestedTooDeeplyPastesItsText)
 {
     QByteArray html = "<b>bold</b>";
-    html += QByteArray("<div>").repeated(EditorPasteboard::maximumHtmlLength / 4);
+    // 1.25 MB, small once the tags too deep are gone.
+    html += QByteArray("<div>").repeated(250'000);
     html += "deep <i>words</i>";
     load({paragraph("")});
     offer({{"text/html", html}});
