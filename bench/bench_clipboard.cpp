@@ -148,9 +148,9 @@ void BM_PasteLarge(benchmark::State &state)
 {
     QApplication::clipboard()->setMimeData(clipboardOf(int(state.range(0)), state.range(1)));
     timeIntoEmptyEditor(state, [](NoteTextView &view) { view.pasteKeepingFormatting(); });
-    state.counters["characters"] = double(
-        EditorPasteboard::textLength(EditorPasteboard::formattedBlocks(*QApplication::clipboard()->mimeData())
-                                         .blocks.value_or(QList<Block> {})));
+    MimeClipboardContent content(QApplication::clipboard()->mimeData());
+    state.counters["characters"] = double(EditorPasteboard::textLength(
+        EditorPasteboard::formattedBlocks(content).blocks.value_or(QList<Block> {})));
 }
 BENCHMARK(BM_PasteLarge)
     ->ArgNames({"flavour", "bytes"})

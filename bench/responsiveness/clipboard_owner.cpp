@@ -5,7 +5,7 @@
 // Usage: bench_clipboard_owner FLAVOUR BYTES
 //   FLAVOUR: plain (text lines), rtf (paragraphs with bold words), html (paragraphs with bold
 //   words), blocks (the editor's own flavour, short list items), nested-html (BYTES nested
-//   elements around a word)
+//   elements around a word), deep-html (the paragraphs of html inside 250 nested elements)
 #include "editor/EditorPasteboard.h"
 
 #include <QApplication>
@@ -62,7 +62,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_clipboard_owner plain|rtf|html|blocks|nested-html BYTES\n");
+        std::fprintf(
+            stderr, "usage: bench_clipboard_owner plain|rtf|html|blocks|nested-html|deep-html BYTES\n");
         return 2;
     }
     const QByteArray flavour = argv[1];
@@ -79,6 +80,10 @@ int main(int argc, char **argv)
     } else if (flavour == "blocks") {
         data->setData(
             QString::fromLatin1(EditorPasteboard::blocksType), sized(bytes, EditorPasteboard::encodedBlocks));
+    } else if (flavour == "deep-html") {
+        const QByteArray open = QByteArray("<div>").repeated(250);
+        const QByteArray close = QByteArray("</div>").repeated(250);
+        data->setHtml(QString::fromUtf8(open + sized(bytes - open.size() - close.size(), html) + close));
     } else if (flavour == "nested-html") {
         data->setHtml(QStringLiteral("<div>").repeated(bytes) + QStringLiteral("deep"));
     } else {

@@ -128,6 +128,9 @@ class Probe:
 def note_blocks(size, shape):
     if shape == "letters":
         return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": "a"}]} for _ in range(size)]
+    if shape == "one grapheme":
+        # A letter and its combining marks: one character to everything that lays text out.
+        return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": "a" + "\u0301" * (size - 1)}]}]
     blocks, text = [], ""
     while size > 0:
         piece = WORDS[:min(len(WORDS), size)]
@@ -269,6 +272,9 @@ def main():
         for shape in sized(("lines", "one paragraph"), ("lines",)):
             cases.append(("note %s %s" % (label, shape), lambda s=size, h=shape, l=label:
                           startup_and_typing(args, root, s, h, l)))
+    grapheme, label = sized((1 << 20, "1 MiB"), (1 << 12, "4 KiB"))
+    cases.append(("note %s one grapheme" % label, lambda s=grapheme, l=label: startup_and_typing(
+        args, root, s, "one grapheme", l)))
     for size, label in sized(((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")),
                              ((20_000, "20 KB"),)):
         for flavour, keys, name in (("plain", "ctrl+v", "plain text, Ctrl+V"),
@@ -280,6 +286,9 @@ def main():
     for depth in sized((20_000, 100_000), (200,)):
         cases.append(("paste nested html %d" % depth, lambda d=depth: paste(
             args, root, "nested-html", d, "paste HTML nested %d deep" % d, "ctrl+shift+v")))
+    size, label = sized((1 << 20, "1 MiB"), (1 << 14, "16 KiB"))
+    cases.append(("paste deep html %s" % label, lambda s=size, l=label: paste(
+        args, root, "deep-html", s, "paste %s of HTML nested 250 deep" % l, "ctrl+shift+v")))
     size, label = sized((50_000_000, "50 MB"), (20_000, "20 KB"))
     for flavour, keys in sized((("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")), (("plain", "ctrl+v"),)):
         cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys, s=size, l=label: paste(

@@ -1,12 +1,15 @@
 #include "editor/EditorPasteboard.h"
 
 #include "editor/DocumentTextBridge.h"
+#include "editor/HtmlNesting.h"
 #include "editor/ImportTextDocument.h"
 #include "editor/RtfReader.h"
 #include "editor/RtfWriter.h"
 #include "foundation/JsonWriter.h"
 
 #include <QMimeData>
+#include <QStringDecoder>
+#include <limits>
 
 QMimeData *EditorPasteboard::mimeData(
     const QList<Block> &blocks, const QString &plainText, bool withinOneParagraph)
@@ -41,61 +44,99 @@ QByteArray EditorPasteboard::rtf(const QList<Block> &blocks)
 
 namespace {
 
-EditorPasteboard::Paste checked(QList<Block> blocks)
+EditorPasteboard::Paste checked(QList<Block> blocks, qsizetype maximumLength)
 {
-    if (EditorPasteboard::textLength(blocks) > EditorPasteboard::maximumPasteLength)
+    if (EditorPasteboard::textLength(blocks) > maximumLength)
         return {std::nullopt, PasteError::textTooLong};
     return {std::move(blocks), std::nullopt};
 }
 
-// The data of the first of the types the clipboard offers, when it is not larger than `bound`.
-std::optional<QByteArray> boundedData(
-    const QMimeData &data, std::initializer_list<const char *> types, qsizetype bound)
+// HTML as browsers name its encoding: a byte order mark or a meta tag, else UTF-8.
+QString decodedHtml(const QByteArray &html)
 {
-    for (const char *type : types) {
-        const QString format = QString::fromLatin1(type);
-        if (!data.hasFormat(format))
-            continue;
-        QByteArray bytes = data.data(format);
-        if (bytes.size() <= bound)
-            return bytes;
-    }
-    return std::nullopt;
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    return decoder.isValid() ? decoder.decode(html) : QString::fromUtf8(html);
 }
+
+// Reads the flavours of one paste, each within its bound, and remembers whether one was too large.
+class FlavourReader {
+public:
+    explicit FlavourReader(ClipboardContent &content)
+        : m_content(content)
+    { }
+
+    // The data of the first of the formats offered.
+    std::optional<QByteArray> read(std::initializer_list<const char *> formats, qsizetype bound)
+    {
+        for (const char *type : formats) {
+            const QString format = QString::fromLatin1(type);
+            if (!m_content.hasFormat(format))
+                continue;
+            ClipboardContent::Read read = m_content.read(format, m_content.isOwnCopy() ? unbounded : bound);
+            m_tooLarge = m_tooLarge || read.tooLarge;
+            return std::move(read.data);
+        }
+        return std::nullopt;
+    }
+    void markTooLarge() { m_tooLarge = true; }
+    bool wasTooLarge() const { return m_tooLarge; }
+    qsizetype maximumLength() const
+    {
+        return m_content.isOwnCopy() ? unbounded : EditorPasteboard::maximumPasteLength;
+    }
+
+private:
+    static constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+
+    ClipboardContent &m_content;
+    bool m_tooLarge = false;
+};
 
 } // namespace
 
-EditorPasteboard::Paste EditorPasteboard::formattedBlocks(const QMimeData &data)
+EditorPasteboard::Paste EditorPasteboard::formattedBlocks(ClipboardContent &content)
 {
-    if (const std::optional<QByteArray> json = boundedData(data, {blocksType}, maximumRichTextSize)) {
+    FlavourReader flavours(content);
+    const qsizetype maximumLength = flavours.maximumLength();
+    if (const std::optional<QByteArray> json = flavours.read({blocksType}, maximumRichTextSize)) {
         if (std::optional<QList<Block>> blocks = Block::listFromJson(*json))
-            return checked(std::move(*blocks));
+            return checked(std::move(*blocks), maximumLength);
     }
     if (const std::optional<QByteArray> rtf
-        = boundedData(data, {rtfType, rtfAlternateType}, maximumRichTextSize)) {
+        = flavours.read({rtfType, rtfAlternateType}, maximumRichTextSize)) {
         bool tooLong = false;
-        if (std::optional<QList<Block>> blocks = RtfReader::read(*rtf, maximumPasteLength, &tooLong))
-            return tooLong ? Paste {std::nullopt, PasteError::textTooLong} : checked(std::move(*blocks));
+        if (std::optional<QList<Block>> blocks = RtfReader::read(*rtf, maximumLength, &tooLong))
+            return tooLong ? Paste {std::nullopt, PasteError::textTooLong}
+                           : checked(std::move(*blocks), maximumLength);
     }
-    if (data.hasHtml()) {
-        if (const QString html = data.html(); html.size() <= maximumHtmlSize) {
-            const std::unique_ptr<ImportTextDocument> rich = ImportTextDocument::fromHtml(html);
-            return checked(DocumentTextBridge::blocksFromImported(*rich).blocks);
+    if (const std::optional<QByteArray> html = flavours.read({htmlType}, maximumRichTextSize)) {
+        const QString capped = HtmlNesting::capped(decodedHtml(*html));
+        if (content.isOwnCopy() || capped.size() <= maximumHtmlLength) {
+            const std::unique_ptr<ImportTextDocument> rich = ImportTextDocument::fromHtml(capped);
+            return checked(DocumentTextBridge::blocksFromImported(*rich).blocks, maximumLength);
         }
+        flavours.markTooLarge();
     }
-    return plainBlocks(data);
+    Paste plain = plainBlocks(content);
+    if (!plain.blocks && !plain.refusal && flavours.wasTooLarge())
+        plain.refusal = PasteError::formattingTooLarge;
+    return plain;
 }
 
-EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QMimeData &data)
+EditorPasteboard::Paste EditorPasteboard::plainBlocks(ClipboardContent &content)
 {
-    if (!data.hasText())
+    FlavourReader flavours(content);
+    const std::optional<QByteArray> text = flavours.read({plainType}, maximumPlainTextSize);
+    if (flavours.wasTooLarge())
+        return {std::nullopt, PasteError::textTooLong};
+    if (!text)
         return {};
-    return plainBlocks(data.text());
+    return plainBlocks(QString::fromUtf8(*text), flavours.maximumLength());
 }
 
-EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QString &text)
+EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QString &text, qsizetype maximumLength)
 {
-    if (text.size() > maximumPasteLength)
+    if (text.size() > maximumLength)
         return {std::nullopt, PasteError::textTooLong};
     return {NoteDocument::fromPlainText(text).blocks, std::nullopt};
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/PasteError.h"
+#include "foundation/TextEntry.h"
 #include "model/NoteDocument.h"
+#include "platform/pasteboard/ClipboardContent.h"
 
 #include <optional>
 
@@ -11,9 +13,10 @@ class QMimeData;
 // text for every application, as the editor's own blocks, and as RTF with visible list markers;
 // a paste keeping formatting takes the editor's blocks, else RTF, else HTML, else plain text.
 //
-// The clipboard is outside input of any size. A paste brings at most `maximumPasteLength`
-// characters; more is refused whole, with a reason for the user. Rich flavours are read only up
-// to their bounds: a larger one, or one that does not read, leaves the next flavour to be read.
+// Another application's clipboard is outside input of any size. A paste of it brings at most
+// `maximumPasteLength` characters; more is refused whole, with a reason for the user. Every
+// flavour is read only up to its bound: a larger one leaves the paste to the next flavour, and
+// when none is left the paste is refused. This application's own copy is pasted whole.
 class EditorPasteboard {
 public:
     static constexpr char blocksType[] = "com.lumivane.blocks";
@@ -21,16 +24,19 @@ public:
     // The name under which other Linux applications look for RTF.
     static constexpr char rtfAlternateType[] = "application/rtf";
     static constexpr char htmlType[] = "text/html";
+    static constexpr char plainType[] = "text/plain";
 
-    // Characters, each paragraph break counted as one: far beyond what a person writes in a
-    // note, and little enough that a paste is read, inserted and laid out in a fraction of a
-    // second.
-    static constexpr qsizetype maximumPasteLength = 250'000;
+    // Characters, each paragraph break counted as one: what a note takes from D-Bus too.
+    static constexpr qsizetype maximumPasteLength = TextEntry::maximumLength;
+    // UTF-8 takes at most three bytes for a character: more is surely too long.
+    static constexpr qsizetype maximumPlainTextSize = 3 * maximumPasteLength;
     // The editor's blocks and RTF carry their text in a few bytes a character; this is room for
     // the most text a paste takes with formatting on every word.
-    static constexpr qsizetype maximumRichTextSize = 4 * 1024 * 1024;
-    // Qt reads HTML far slower than the editor reads RTF.
-    static constexpr qsizetype maximumHtmlSize = 1024 * 1024;
+    static constexpr qsizetype maximumRichTextSize = 8 * maximumPasteLength;
+    // Qt reads HTML far slower than the editor reads RTF: half a second for a MiB, however
+    // little it nests, before the text is inserted. Larger HTML leaves the paste to the plain
+    // text beside it. The bound holds once elements nested too deeply have lost their tags.
+    static constexpr qsizetype maximumHtmlLength = 256 * 1024;
 
     // What a paste brings: blocks, nothing (no flavour it reads), or a refusal.
     struct Paste {
@@ -47,11 +53,11 @@ public:
     static QByteArray rtf(const QList<Block> &blocks);
 
     // The blocks of a paste keeping formatting.
-    static Paste formattedBlocks(const QMimeData &data);
+    static Paste formattedBlocks(ClipboardContent &content);
     // The blocks of a plain paste: the text parsed line by line; nothing without text.
-    static Paste plainBlocks(const QMimeData &data);
+    static Paste plainBlocks(ClipboardContent &content);
     // Plain text as a paste brings it.
-    static Paste plainBlocks(const QString &text);
+    static Paste plainBlocks(const QString &text, qsizetype maximumLength = maximumPasteLength);
 
     // The length of blocks as editor text: their characters and the breaks between them.
     static qsizetype textLength(const QList<Block> &blocks);

@@ -69,14 +69,33 @@ qsizetype cutAfter(const QString &text, qsizetype start)
     return cut > start ? cut : target;
 }
 
+// Whether the text from `start` on is one character longer than a cluster piece: a letter with
+// thousands of combining marks, which the shaper takes in time growing faster than its length.
+bool startsLongCluster(const QString &text, qsizetype start)
+{
+    // Two units past a piece: the character there is whole, and so is what tells a boundary.
+    const qsizetype reach = std::min<qsizetype>(text.size() - start, LongParagraphs::clusterPieceLength + 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + start, reach);
+    return reach > LongParagraphs::clusterPieceLength
+        && graphemes.toNextBoundary() > LongParagraphs::clusterPieceLength;
+}
+
+// Where the piece starting at `start` ends; the end of the text when the rest needs no cut.
+qsizetype pieceEnd(const QString &text, qsizetype start)
+{
+    if (startsLongCluster(text, start)) {
+        const qsizetype cut = start + LongParagraphs::clusterPieceLength;
+        return text[cut - 1].isHighSurrogate() ? cut - 1 : cut;
+    }
+    return text.size() - start > LongParagraphs::longestPiece ? cutAfter(text, start) : text.size();
+}
+
 void cut(QTextDocument &text, const QTextBlock &block)
 {
     const QString content = block.text();
     QList<qsizetype> cuts;
-    for (qsizetype start = 0; content.size() - start > LongParagraphs::longestPiece;) {
-        start = cutAfter(content, start);
+    for (qsizetype start = pieceEnd(content, 0); start < content.size(); start = pieceEnd(content, start))
         cuts.append(start);
-    }
     const QTextBlockFormat piece = LongParagraphs::joining(block.blockFormat());
     QTextCursor cursor(&text);
     // From the end, so that the places before stay where they were.

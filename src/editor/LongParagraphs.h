@@ -17,6 +17,10 @@ public:
     // where there is one, so that typing into a piece lays out at most this much.
     static constexpr int longestPiece = 32 * 1024;
     static constexpr int pieceLength = 16 * 1024;
+    // Inside one character of thousands of combining marks, which has no place to cut between
+    // characters and which the shaper takes in time growing faster than its length, pieces are
+    // this short.
+    static constexpr int clusterPieceLength = 256;
 
     static bool joinsPrevious(const QTextBlockFormat &format);
     static bool joinsPrevious(const QTextBlock &block);

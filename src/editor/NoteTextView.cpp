@@ -929,7 +929,8 @@ void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    insertPaste(EditorPasteboard::plainBlocks(*source),
+    MimeClipboardContent content(source);
+    insertPaste(EditorPasteboard::plainBlocks(content),
         m_isDropping ? InsertionSource::drop : InsertionSource::paste);
 }
 

@@ -68,14 +68,12 @@ void NoteTextView::cut()
 
 void NoteTextView::pastePlainText()
 {
-    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
-        insertPaste(EditorPasteboard::plainBlocks(*data), InsertionSource::paste);
+    insertPaste(EditorPasteboard::plainBlocks(*ClipboardContent::system()), InsertionSource::paste);
 }
 
 void NoteTextView::pasteKeepingFormatting()
 {
-    if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
-        insertPaste(EditorPasteboard::formattedBlocks(*data), InsertionSource::paste);
+    insertPaste(EditorPasteboard::formattedBlocks(*ClipboardContent::system()), InsertionSource::paste);
 }
 
 void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source)

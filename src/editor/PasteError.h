@@ -7,6 +7,8 @@
 enum class PasteError {
     // More text than one paste takes.
     textTooLong,
+    // Formatted text larger than a paste reads, and no plain text that could be pasted instead.
+    formattingTooLarge,
 };
 
 QString message(PasteError error);

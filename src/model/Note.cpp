@@ -40,22 +40,28 @@ template <typename Predicate> QStringView trimmed(QStringView text, Predicate dr
     return text.sliced(begin, end - begin);
 }
 
-// The first `count` grapheme clusters of `text`.
-QString leadingGraphemes(QStringView text, qsizetype count)
+// The first `count` grapheme clusters of `text`, as many as fit in `maximumSize` UTF-16 units;
+// a first one longer than that is cut between two of its code points.
+QString leadingGraphemes(QStringView text, qsizetype count, qsizetype maximumSize)
 {
     // The line may be megabytes long: graphemes are looked for in a start of it that grows until
-    // it holds them. The end of a start is no boundary unless it is the end of the line.
-    for (qsizetype window = std::min(text.size(), count * 4 + 64);;
-         window = std::min(text.size(), window * 4)) {
+    // it holds them. The end of a start is no boundary unless it is the end of the line; two
+    // units past the most a title takes tell whether the title's end is one.
+    const qsizetype limit = std::min(text.size(), maximumSize + 2);
+    for (qsizetype window = std::min(limit, count * 4 + 64);; window = std::min(limit, window * 4)) {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), window);
         qsizetype taken = 0;
         qsizetype end = 0;
-        while (taken < count) {
-            const qsizetype next = finder.toNextBoundary();
-            if (next < 0)
-                break;
+        qsizetype next = 0;
+        while (taken < count && (next = finder.toNextBoundary()) >= 0 && next <= maximumSize) {
             end = next;
             ++taken;
+        }
+        if (next > maximumSize) {
+            if (end > 0)
+                return text.first(end).toString();
+            const bool splitsPair = text[maximumSize - 1].isHighSurrogate();
+            return text.first(maximumSize - (splitsPair ? 1 : 0)).toString();
         }
         if (end < window || window == text.size())
             return text.first(end).toString();
@@ -314,7 +320,7 @@ QString Note::title() const
             ++lineEnd;
         const QStringView line = trimmed(text.sliced(lineStart, lineEnd - lineStart), isSpace);
         if (!line.isEmpty())
-            return leadingGraphemes(line, titleLength);
+            return leadingGraphemes(line, titleLength, titleMaximumSize);
         if (lineEnd == text.size())
             return QString();
         lineStart = lineEnd + 1;

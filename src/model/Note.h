@@ -161,7 +161,8 @@ public:
     bool isEmpty() const;
     // Yellow when the stored name is none of the colours.
     NoteColor color() const;
-    // The first line with visible text, trimmed, at most 120 user-perceived characters.
+    // The first line with visible text, trimmed, at most 120 user-perceived characters and
+    // at most `titleMaximumSize` UTF-16 units of them.
     QString title() const;
     // The plain text folded for search, worked out once per text.
     const QString &searchText() const;
@@ -170,6 +171,9 @@ public:
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
 
     static constexpr qsizetype titleLength = 120;
+    // Room for 120 of the longest characters people use (emoji sequences); one character made
+    // of a million combining marks would otherwise be a title the whole desktop shapes.
+    static constexpr qsizetype titleMaximumSize = 2048;
 
 Q_SIGNALS:
     void documentDataChanged();

@@ -56,6 +56,23 @@ class EditorProbe:
         check(result.returncode == 0, "xdotool key failed: " + result.stderr)
 
 
+class ClipboardOwner:
+    """A clipboard_owner process serving one target, and how much of it was sent so far."""
+
+    def __init__(self, session, target, size, announced=None):
+        self.log = os.path.join(session.root, "owner-%d.log" % len(session.processes))
+        binary = os.path.join(os.path.dirname(session.binary), "clipboard_owner")
+        args = [binary, target, str(size)] + ([str(announced)] if announced is not None else [])
+        with open(self.log, "w") as out:
+            self.process = subprocess.Popen(args, env=session.env, stdout=out, stderr=subprocess.STDOUT)
+        session.processes.append(self.process)
+        wait_until(lambda: "ready" in read(self.log).split(), "the clipboard owner")
+
+    def sent(self):
+        sent = [int(line.split()[1]) for line in read(self.log).splitlines() if line.startswith("sent ")]
+        return sent[-1] if sent else 0
+
+
 def text_of(block):
     return "".join(run.get("t", "") for run in block.get("r", []))
 
@@ -99,8 +116,34 @@ def formatting_keys_and_copy_to_another_process(session):
     check(blocks[0]["r"][0] == {"t": "bold", "s": 1}, "the paste kept the bold word: %r" % blocks[0]["r"])
 
 
+def large_clipboard_is_refused_before_it_is_fetched(session):
+    probe = EditorProbe(session)
+    refusals = lambda: len([line for line in probe.lines() if line.startswith("refused ")])
+    # 50 MB announced as such: refused before a byte of it is sent.
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000)
+    probe.key("ctrl+v")
+    probe.wait_for(lambda line: line == "refused The text is too long to paste.", "the refusal at the caret")
+    check(owner.sent() == 0, "nothing was fetched: %d bytes were" % owner.sent())
+    # Announced as small: the reading stops a piece past what a paste takes.
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000, announced=1000)
+    probe.key("ctrl+v")
+    wait_until(lambda: refusals() == 2, "the second refusal")
+    check(owner.sent() < 4_000_000, "the reading stopped early: %d bytes were fetched" % owner.sent())
+    # Formatted text too large with no plain text beside it says so too.
+    ClipboardOwner(session, "text/html", 50_000_000)
+    probe.key("ctrl+shift+v")
+    probe.wait_for(lambda line: line == "refused The formatted text is too large to paste.", "the HTML refusal")
+    # Within the bound, served in pieces: pasted whole.
+    owner = ClipboardOwner(session, "UTF8_STRING", 1_000_000)
+    probe.key("ctrl+v")
+    blocks = probe.wait_for_document(lambda b: len(b) >= 12_000, "the pasted lines")
+    check(sum(len(text_of(b)) for b in blocks) + len(blocks) - 1 == 1_000_000,
+          "every character came: %d blocks" % len(blocks))
+    check(owner.sent() == 1_000_000 and refusals() == 3, "one whole transfer, no refusal")
+
+
 CASES = [checklist_item_typed_and_ticked_with_real_input, spelling_and_links_in_a_real_run,
-         formatting_keys_and_copy_to_another_process]
+         formatting_keys_and_copy_to_another_process, large_clipboard_is_refused_before_it_is_fetched]
 
 if __name__ == "__main__":
     sys.exit(main(CASES))

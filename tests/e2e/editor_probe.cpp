@@ -1,7 +1,8 @@
 // A note's editor in a window of its own, for the end-to-end tests of the editor, which type and
 // click into it from outside. It reports on standard output, one line each: "shown <window id>"
 // once, and after each change "document <JSON>", "checkbox <x> <y>" (the screen position of the
-// first checklist item's box, when there is one) and "misspelled <word>|<word>...".
+// first checklist item's box, when there is one) and "misspelled <word>|<word>...", and
+// "refused <message>" for a paste that was refused.
 //
 // Usage: editor_probe [--document FILE] [--dark]
 
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
         if (file.open(QIODevice::ReadOnly))
             editor->load(NoteDocument::decode(file.readAll()));
     }
+    editor->onPasteRefused = [](PasteError error) { report(QStringLiteral("refused ") + message(error)); };
     // The state is read once the change has been laid out and checked.
     editor->onDocumentChange
         = [editor] { QTimer::singleShot(0, editor, [editor] { reportState(*editor); }); };

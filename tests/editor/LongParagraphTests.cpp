@@ -81,6 +81,28 @@ TEST_F(NoteTextViewTest, ALongParagraphIsShownInPiecesAndReadAsTheOneParagraphIt
     }
 }
 
+// One character of a million combining marks has nowhere to be cut between characters: it is cut
+// into short pieces, also at its end, and still reads as the one paragraph it is.
+TEST_F(NoteTextViewTest, ACharacterOfAMillionMarksIsShownInShortPieces)
+{
+    for (const QString &mark : {QStringLiteral("\u0301"), QStringLiteral("\U0001D167")}) {
+        const QList<Block> blocks {
+            paragraph(QStringLiteral("a") + mark.repeated((1 << 20) / mark.size())), paragraph("after")};
+        load(blocks);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, 60'000));
+        for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, LongParagraphs::clusterPieceLength) << block.blockNumber();
+            EXPECT_FALSE(block.text().front().isLowSurrogate()) << block.blockNumber();
+        }
+        EXPECT_EQ(document(), documentOf(blocks));
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Up);
+        key(Qt::Key_End);
+        key(Qt::Key_B);
+        EXPECT_EQ(document().blocks[0].plainText(), blocks[0].plainText() + u'b');
+    }
+}
+
 TEST_F(NoteTextViewTest, EditsWherePiecesMeetActOnTheParagraphAsOneText)
 {
     const QString text = words(40'000);
@@ -127,25 +149,33 @@ TEST_F(NoteTextViewTest, EditsWherePiecesMeetActOnTheParagraphAsOneText)
                 select(join, join);
                 key(Qt::Key_Return);
             },
-            [&](int cut) { return QStringList {text.left(cut), text.mid(cut)}; }},
+            [&](int cut) {
+                return QStringList {text.left(cut), text.mid(cut)};
+            }},
         {"Return at the end of the piece before ends it there too",
             [&](int join) {
                 select(join - 1, join - 1);
                 key(Qt::Key_Return);
             },
-            [&](int cut) { return QStringList {text.left(cut), text.mid(cut)}; }},
+            [&](int cut) {
+                return QStringList {text.left(cut), text.mid(cut)};
+            }},
         {"Return inside a piece",
             [&](int join) {
                 select(join + 10, join + 10);
                 key(Qt::Key_Return);
             },
-            [&](int cut) { return QStringList {text.left(cut + 10), text.mid(cut + 10)}; }},
+            [&](int cut) {
+                return QStringList {text.left(cut + 10), text.mid(cut + 10)};
+            }},
         {"text pasted with a break inside a piece",
             [&](int join) {
                 select(join + 10, join + 10);
                 view->insertText("p\nq", NoteTextView::InsertionSource::paste);
             },
-            [&](int cut) { return QStringList {text.left(cut + 10) + "p", "q" + text.mid(cut + 10)}; }},
+            [&](int cut) {
+                return QStringList {text.left(cut + 10) + "p", "q" + text.mid(cut + 10)};
+            }},
         {"deleting the whole of a piece leaves no empty piece",
             [&](int join) {
                 const QTextBlock second = view->document()->findBlock(join);

@@ -1,5 +1,6 @@
 #include "NoteTextViewFixture.h"
 #include "editor/EditorPasteboard.h"
+#include "platform/services/ServicesProvider.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -228,6 +229,7 @@ TEST_F(PasteboardTest, APasteTooLongIsRefusedWholeAndSaysWhy)
         const char *name;
         QList<std::pair<QString, QByteArray>> formats;
         std::function<void()> paste;
+        PasteError refusal = PasteError::textTooLong;
     } cases[] = {
         {"plain paste", {text(tooLong)}, [&] { view->paste(); }},
         {"plain text keeping formatting", {text(tooLong)}, [&] { view->pasteKeepingFormatting(); }},
@@ -236,7 +238,9 @@ TEST_F(PasteboardTest, APasteTooLongIsRefusedWholeAndSaysWhy)
             [&] { view->pasteKeepingFormatting(); }},
         {"RTF", {{"text/rtf", EditorPasteboard::rtf(tooManyBlocks)}},
             [&] { view->pasteKeepingFormatting(); }},
-        {"HTML", {{"text/html", html.toUtf8()}}, [&] { view->pasteKeepingFormatting(); }},
+        // HTML with that much text is more than Qt reads in a moment.
+        {"HTML", {{"text/html", html.toUtf8()}}, [&] { view->pasteKeepingFormatting(); },
+            PasteError::formattingTooLarge},
         {"a drop", {}, drop},
     };
     for (const auto &c : cases) {
@@ -245,37 +249,79 @@ TEST_F(PasteboardTest, APasteTooLongIsRefusedWholeAndSaysWhy)
         refusals.clear();
         offer(c.formats);
         c.paste();
-        EXPECT_EQ(refusals, QList {PasteError::textTooLong}) << c.name;
+        EXPECT_EQ(refusals, QList {c.refusal}) << c.name;
         EXPECT_TRUE(lines() == QStringList {"ab"}) << c.name;
         EXPECT_EQ(undoSteps(), 0) << c.name;
         EXPECT_EQ(changes, 0) << c.name;
     }
 }
 
-// Rich flavours too large to read leave the paste to the plain text beside them.
-TEST_F(PasteboardTest, RichTextTooLargeToReadFallsThroughToItsPlainText)
+// Rich flavours too large to read leave the paste to the plain text beside them; with none, the
+// paste is refused and says so.
+TEST_F(PasteboardTest, RichTextTooLargeToReadFallsThroughToItsPlainTextOrIsRefused)
 {
     const QByteArray padding(EditorPasteboard::maximumRichTextSize, ' ');
+    const std::pair<QString, QByteArray> blocks {EditorPasteboard::blocksType, "[" + padding + "]"};
+    const std::pair<QString, QByteArray> rtf {"text/rtf", "{\\rtf1 " + padding + "}"};
+    const std::pair<QString, QByteArray> html {
+        "text/html", "<p>" + QByteArray(EditorPasteboard::maximumHtmlLength, ' ') + "</p>"};
     load({paragraph("")});
-    offer({{EditorPasteboard::blocksType, "[" + padding + "]"}, {"text/rtf", "{\\rtf1 " + padding + "}"},
-        {"text/html", "<p>" + QByteArray(EditorPasteboard::maximumHtmlSize, ' ') + "</p>"}, text("- plain")});
+    offer({blocks, rtf, html, text("- plain")});
     view->pasteKeepingFormatting();
     EXPECT_EQ(lines(), QStringList {"plain"});
     EXPECT_EQ(document().blocks[0].kind, BlockKind::bullet);
+
+    QList<PasteError> refusals;
+    view->onPasteRefused = [&](PasteError error) { refusals.append(error); };
+    for (const auto &flavour : {blocks, rtf, html}) {
+        load({paragraph("ab")});
+        refusals.clear();
+        offer({flavour});
+        view->pasteKeepingFormatting();
+        EXPECT_EQ(refusals, QList {PasteError::formattingTooLarge}) << flavour.first.toStdString();
+        EXPECT_EQ(lines(), QStringList {"ab"});
+    }
 }
 
-// Elements nested beyond the cap lose their tags, not their text.
+// Elements nested beyond the cap lose their tags, not their text, however large the HTML they
+// made.
 TEST_F(PasteboardTest, HtmlNestedTooDeeplyPastesItsText)
 {
     QByteArray html = "<b>bold</b>";
-    for (int i = 0; i < 100000; ++i)
-        html += "<div>";
+    // 1.25 MB, small once the tags too deep are gone.
+    html += QByteArray("<div>").repeated(250'000);
     html += "deep <i>words</i>";
     load({paragraph("")});
     offer({{"text/html", html}});
     view->pasteKeepingFormatting();
     EXPECT_TRUE(lines() == (QStringList {"bold", "deep words"}));
     EXPECT_TRUE(document().blocks[0].runs == QList {run("bold", 1)});
+}
+
+// A note as long as D-Bus takes one copies into another note whole, and so does any longer note
+// from the application's own copy.
+TEST_F(PasteboardTest, EveryNoteTheApplicationHoldsPastesWhole)
+{
+    const QString longest = linesOf(ServicesProvider::maximumLength);
+    load(NoteDocument::fromPlainText(longest).blocks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, 60'000));
+    view->selectAll();
+    view->copySelection();
+    load({paragraph("")});
+    view->pasteKeepingFormatting();
+    EXPECT_EQ(view->textLength(), longest.size());
+    load({paragraph("")});
+    view->paste();
+    EXPECT_EQ(view->textLength(), longest.size());
+
+    const QString longer = linesOf(EditorPasteboard::maximumPasteLength + 1);
+    QMimeData data;
+    data.setText(longer);
+    MimeClipboardContent own(&data, true);
+    EXPECT_EQ(EditorPasteboard::plainBlocks(own).blocks->size(), longer.count(u'\n') + 1);
+    data.setData(EditorPasteboard::blocksType,
+        EditorPasteboard::encodedBlocks(NoteDocument::fromPlainText(longer).blocks));
+    EXPECT_EQ(EditorPasteboard::textLength(*EditorPasteboard::formattedBlocks(own).blocks), longer.size());
 }
 
 } // namespace

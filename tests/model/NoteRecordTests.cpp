@@ -51,6 +51,9 @@ TEST(NoteRecord, TitleAndBlankTestFollowLinesAndGraphemes)
 {
     const QString line120 = QString(120, u'x');
     const QString accent = QString(QChar(0x0301));
+    const auto marked = [](QStringView mark, qsizetype count) {
+        return QStringLiteral("a") + mark.toString().repeated(count);
+    };
     struct Case {
         QString plainText;
         QString title;
@@ -77,9 +80,14 @@ TEST(NoteRecord, TitleAndBlankTestFollowLinesAndGraphemes)
         {QString(119, u'a') + QStringLiteral("👍🏽🇫🇷"),
             QString(119, u'a') + QStringLiteral("👍🏽"), false},
         // Characters of many code units, and a line of megabytes.
-        {QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(130),
-            QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(120), false},
+        {QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(130), QStringLiteral("á̂̃̄̅̆̇̈̉").repeated(120), false},
         {QString(10'000'000, u'b'), QString(120, u'b'), false},
+        // A title holds as many whole characters as fit in its longest size; one character of a
+        // million marks is cut between two of them, never inside a surrogate pair.
+        {marked(u"\u0301", 19).repeated(130), marked(u"\u0301", 19).repeated(Note::titleMaximumSize / 20),
+            false},
+        {marked(u"\u0301", 1 << 20), marked(u"\u0301", Note::titleMaximumSize - 1), false},
+        {marked(u"\U0001D167", 1 << 20), marked(u"\U0001D167", Note::titleMaximumSize / 2 - 1), false},
     };
     for (const Case &c : cases) {
         NoteAttributes attributes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/TextEntry.h"
 #include "platform/services/ServicesError.h"
 
 #include <QDBusContext>
@@ -22,9 +23,7 @@ public:
     using Handler = std::function<void(const QStringList &texts)>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
-    // Far beyond any note a person writes, and small enough that the note's window and
-    // every copy of it stay quick.
-    static constexpr qsizetype maximumLength = 1024 * 1024;
+    static constexpr qsizetype maximumLength = TextEntry::maximumLength;
 
     explicit ServicesProvider(Handler handler, QObject *parent = nullptr);
     ~ServicesProvider() override;
