@@ -70,9 +70,9 @@ def open_privacy_pane(session):
 
 def start_check(session, window):
     """Presses Run Privacy Check from the tab row, where a newly opened settings window has the
-    keyboard: past the two scroll areas (the tab's and the pane's) and the protection switch."""
+    keyboard: past the protection switch."""
     run(["xdotool", "windowactivate", "--sync", window], session.env)
-    run(["xdotool", "key", "--clearmodifiers", "Tab", "Tab", "Tab", "Tab", "space"], session.env)
+    run(["xdotool", "key", "--clearmodifiers", "Tab", "Tab", "space"], session.env)
 
 
 def wait_for_visible_finding(session):
