@@ -16,7 +16,9 @@ import tempfile
 from benchhome import Desktop, make_home, median_line, run_watch, seed_store, set_notes_hidden, sized
 
 COUNTS = sized((0, 200, 1000, 10000), (0, 20))
-SETTLE_MS = sized("2000", "100")
+# The launch line comes only once the launch is over, after the icon docked: the program must live
+# that long, also on a loaded machine in the quick run.
+SETTLE_MS = sized("2000", "5000")
 
 
 def main():
