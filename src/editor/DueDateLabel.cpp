@@ -32,9 +32,11 @@ QString numericDayAndMonthFormat(const QLocale &locale)
     return format;
 }
 
-// A twelve-hour clock in Latin letters marks the half of the day by one small letter ("9:30p"):
-// the full marks would not leave the date room in the badge. None for other clocks.
-std::optional<QString> narrowTime(const QLocale &locale, const QTime &time, const QString &clock)
+// A twelve-hour clock marks the half of the day by one small letter ("9:30p"): the full marks
+// would not leave the date room in the badge. Only in Latin letters unless `anyScript` (the
+// badge's last resort); none for other clocks, or where the two marks start alike.
+std::optional<QString> narrowTime(
+    const QLocale &locale, const QTime &time, const QString &clock, bool anyScript)
 {
     static const QRegularExpression dayHalf(QStringLiteral("AP|ap|A|a"));
     const QString am = locale.amText();
@@ -43,7 +45,7 @@ std::optional<QString> narrowTime(const QLocale &locale, const QTime &time, cons
         || am.front().toLower() == pm.front().toLower())
         return std::nullopt;
     for (const QString &text : {am, pm}) {
-        if (text.front().toLatin1() == 0 || !text.front().isLetter())
+        if ((!anyScript && text.front().toLatin1() == 0) || !text.front().isLetter())
             return std::nullopt;
     }
     const QString &half = time.hour() < 12 ? am : pm;
@@ -82,7 +84,7 @@ std::optional<QString> formatted(const QDateTime &date, const QLocale &locale, Q
     return QString(reinterpret_cast<const QChar *>(text.data()), length);
 }
 
-QString format(Timestamp date)
+QString format(Timestamp date, DueDateLabelForm form)
 {
     const QLocale locale;
     const QDateTime local = date.toDateTime().toLocalTime();
@@ -90,9 +92,13 @@ QString format(Timestamp date)
     const bool dayFirst = dayComesFirst(locale);
     const bool midnight = time.hour() == 0 && time.minute() == 0;
     const QString clock = hoursAndMinutesFormat(locale);
-    if (!midnight) {
-        if (const std::optional<QString> narrow = narrowTime(locale, time, clock))
-            return locale.toString(local.date(), numericDayAndMonthFormat(locale)) + u' ' + *narrow;
+    const std::optional<QString> narrow
+        = midnight ? std::nullopt : narrowTime(locale, time, clock, form == DueDateLabelForm::numeric);
+    if (narrow || form == DueDateLabelForm::numeric) {
+        const QString day = locale.toString(local.date(), numericDayAndMonthFormat(locale));
+        if (midnight)
+            return day;
+        return day + u' ' + narrow.value_or(locale.toString(time, clock));
     }
     if (const std::optional<QString> own = formatted(local, locale, midnight ? u"MMMd" : u"MMMdjm"))
         return *own;
@@ -110,15 +116,16 @@ QString hoursAndMinutesFormat(const QLocale &locale)
     return locale.timeFormat(QLocale::ShortFormat).remove(seconds).trimmed();
 }
 
-QString dueDateLabel(Timestamp date)
+QString dueDateLabel(Timestamp date, DueDateLabelForm form)
 {
     // Badges are drawn with every paint; the labels of a note's few dates are made once.
     static QHash<std::pair<QString, double>, QString> labels;
-    const std::pair<QString, double> key(QLocale().name(), date.seconds);
+    const std::pair<QString, double> key(
+        QLocale().name() + QLatin1String(form == DueDateLabelForm::numeric ? "#" : ""), date.seconds);
     const auto known = labels.constFind(key);
     if (known != labels.constEnd())
         return *known;
     if (labels.size() > 4096)
         labels.clear();
-    return *labels.insert(key, format(date));
+    return *labels.insert(key, format(date, form));
 }

@@ -84,6 +84,16 @@ QString badgeText(const QString &label, qreal room)
     return *cut.insert(label, QFontMetricsF(dueBadgeFont()).elidedText(label, Qt::ElideRight, room));
 }
 
+// A badge's label: the month by name where that fits, else as digits, cut only if still too wide.
+QString badgeLabel(Timestamp due)
+{
+    constexpr qreal room = EditorStyle::dueBadgeMaximumWidth - 8;
+    const QString named = dueDateLabel(due);
+    if (badgeLabelWidth(named) <= room)
+        return named;
+    return badgeText(dueDateLabel(due, DueDateLabelForm::numeric), room);
+}
+
 void drawMarkerText(QPainter &painter, const QPointF &topLeft, const QString &text, const QFont &font)
 {
     painter.setFont(font);
@@ -224,7 +234,7 @@ QRectF NoteTextGeometry::directed(const QRectF &rect, const QRectF &line, Qt::La
 QRectF NoteTextGeometry::badgeRect(Timestamp due, const QRectF &line, Qt::LayoutDirection direction) const
 {
     const qreal width
-        = std::min(EditorStyle::dueBadgeMaximumWidth, std::ceil(badgeLabelWidth(dueDateLabel(due)) + 12));
+        = std::min(EditorStyle::dueBadgeMaximumWidth, std::ceil(badgeLabelWidth(badgeLabel(due)) + 12));
     const qreal right = m_width - textContainerInset - lineFragmentPadding;
     return directed(QRectF(right - width, line.top() + 1, width, baseLineHeight() - 2), line, direction);
 }
@@ -331,7 +341,7 @@ void NoteTextGeometry::drawDueBadge(QPainter &painter, const BlockAttribute &ite
         = (overdue ? EditorStyle::systemRedColor() : EditorStyle::iconColor()).resolved(appearance);
     QColor fill = base;
     fill.setAlphaF(overdue ? 0.16f : 0.1f);
-    const QString label = badgeText(dueDateLabel(*due), EditorStyle::dueBadgeMaximumWidth - 8);
+    const QString label = badgeLabel(*due);
     const QColor textColor = item.isChecked() ? EditorStyle::dimmedTextColor().resolved(appearance) : base;
     const QString look = QStringLiteral("badge|%1|%2|%3").arg(label).arg(fill.rgba()).arg(textColor.rgba());
     drawCached(painter, badge, look, [&](QPainter &to, const QRectF &at) {

@@ -184,12 +184,17 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
     }
     EXPECT_FALSE(view->dueBadgeRect(items[2])) << "only checklist items have badges";
 
-    // The widest dates with a time fit whole in common locales; a longer label is cut.
+    // The widest dates with a time show whole: by the month's name in most locales, with the
+    // month as digits where its name leaves the label too wide.
     const struct {
         const char *locale;
-        bool fits;
-    } cases[] = {{"C", true}, {"en_US", true}, {"en_GB", true}, {"de_DE", true}, {"fr_FR", true},
-        {"es_ES", true}, {"ru_RU", true}, {"uk_UA", true}, {"fi_FI", false}};
+        DueDateLabelForm form;
+    } cases[] = {{"C", DueDateLabelForm::named}, {"en_US", DueDateLabelForm::named},
+        {"en_GB", DueDateLabelForm::named}, {"de_DE", DueDateLabelForm::named},
+        {"fr_FR", DueDateLabelForm::named}, {"es_ES", DueDateLabelForm::named},
+        {"ru_RU", DueDateLabelForm::named}, {"uk_UA", DueDateLabelForm::named},
+        {"fi_FI", DueDateLabelForm::numeric}, {"el_GR", DueDateLabelForm::numeric},
+        {"ko_KR", DueDateLabelForm::numeric}};
     int year = 2040;
     for (const auto &c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
@@ -199,12 +204,7 @@ TEST_F(MarkerTest, BadgesSitAtTheEndOfTheLineAndCutLongLabels)
             const QRectF badge = *view->dueBadgeRect(view->allParagraphs().first());
             const QString drawn = paint().texts.first().text;
             EXPECT_LE(badge.width(), EditorStyle::dueBadgeMaximumWidth);
-            if (c.fits)
-                EXPECT_EQ(drawn.toStdString(), dueDateLabel(due).toStdString()) << c.locale;
-            else
-                EXPECT_TRUE(
-                    badge.width() == EditorStyle::dueBadgeMaximumWidth && drawn.endsWith(QChar(0x2026)))
-                    << drawn.toStdString();
+            EXPECT_EQ(drawn.toStdString(), dueDateLabel(due, c.form).toStdString()) << c.locale;
         }
     }
     QLocale::setDefault(QLocale::system());
@@ -265,6 +265,14 @@ TEST(DueDateLabel, MidnightShowsTheDateOnlyAndOtherTimesHoursAndMinutesToo)
     // Never seconds, though this locale's clock has them.
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(dueDateLabel(localTime(2032, 1, 7, 9, 0)), "7 Jan, 09:00");
+    // The month as digits, for a badge too narrow for its name.
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    EXPECT_EQ(dueDateLabel(localTime(2032, 12, 28, 23, 45), DueDateLabelForm::numeric), "28.12 23.45");
+    EXPECT_EQ(dueDateLabel(localTime(2032, 12, 29, 0, 0), DueDateLabelForm::numeric), "29.12");
+    // A twelve-hour clock in another script marks the half of the day by its first letter there.
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
+    EXPECT_EQ(dueDateLabel(localTime(2032, 12, 28, 23, 45), DueDateLabelForm::numeric).toStdString(),
+        "28/12 11:45\u03BC");
     QLocale::setDefault(QLocale::system());
 }
 
