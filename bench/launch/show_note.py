@@ -20,7 +20,7 @@ from benchhome import Desktop, make_home, run_watch, seed_store, set_notes_hidde
 
 COUNTS = sized((300, 3000), (10,))
 # A window manager restacks all its windows for every window it takes in: 3,000 take minutes.
-WAIT = 1800
+WAIT = sized(1800, 120)
 
 
 def xdotool(env, *args):
@@ -68,8 +68,9 @@ def open_from_popover(lumivane, watch, probe, env, count):
     wait_until(lambda: popover_shown(env), "the popover")
     chosen = count // 2
     xdotool(env, "type", "--delay", "20", "Note number %d" % chosen)
-    # Let the list follow the last keystroke.
-    time.sleep(0.5)
+    # Let the list follow the last keystroke (the quick run is a sanitizer build, often on a busy
+    # machine: a Return before the list followed opens another note, whose focus it would wait for).
+    time.sleep(sized(0.5, 3))
     title = "Note: Note number %d" % chosen
     prober = subprocess.Popen([probe], env=env, stdout=subprocess.PIPE, text=True)
     time.sleep(0.2)
