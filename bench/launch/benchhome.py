@@ -48,8 +48,9 @@ def set_notes_hidden(env, hidden):
 def seed_store(watch, lumivane, env, count):
     """A store of `count` live notes, copies of the welcome note with their own ids, titles
     ("Note number i") and modification times (note i modified i seconds after the welcome
-    note); with none, one note trashed just now keeps the welcome note away. Returns the notes'
-    texts."""
+    note), but not its place on screen: each opens where the program places it, in the cascade,
+    as the bare programs place theirs, and stays there from then on; with none, one note trashed
+    just now keeps the welcome note away. Returns the notes' texts."""
     run_watch(watch, [lumivane], env, ["--count", "1"])  # makes the store with its welcome note
     db = sqlite3.connect(os.path.join(env["XDG_DATA_HOME"], "Lumivane", "Notes.store"))
     columns = [row[1] for row in db.execute("PRAGMA table_info(Note)")]
@@ -63,7 +64,8 @@ def seed_store(watch, lumivane, env, count):
             text = row["plainText"].replace(WELCOME_TITLE, title, 1)
             document = row["documentData"].decode().replace(WELCOME_TITLE, title, 1)
             row.update(id=str(uuid.uuid4()).upper(), plainText=text, documentData=document.encode(),
-                       modifiedAt=row["modifiedAt"] + i, deletedAt=None if count else time.time())
+                       modifiedAt=row["modifiedAt"] + i, deletedAt=None if count else time.time(),
+                       placementsData=None)
             row = {k: v for k, v in row.items() if k != "Z_PK" and v is not None}
             db.execute("INSERT INTO Note (%s) VALUES (%s)" % (",".join(row), ",".join("?" * len(row))),
                        list(row.values()))
