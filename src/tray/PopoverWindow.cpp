@@ -1,5 +1,7 @@
 #include "tray/PopoverWindow.h"
 
+#include "platform/windowing/PopupDeactivationGuard.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@ PopoverWindow::PopoverWindow(QWidget *parent)
     setObjectName(QStringLiteral("LumivanePopover"));
     setWindowTitle(tr("Lumivane"));
     setFixedSize(contentSize);
+    new PopupDeactivationGuard(*this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "model/NoteStore.h"
 #include "platform/capture/WindowSharingGuard.h"
+#include "platform/windowing/PopupDeactivationGuard.h"
 #include "platform/windowing/WindowSystem.h"
 #include "shell/AppSettings.h"
 #include "tray/PopoverView.h"
@@ -132,6 +133,7 @@ void StatusItemController::showContextMenu(const QPoint &at)
     closePopover();
     if (!m_contextMenu) {
         m_contextMenu = std::make_unique<QMenu>();
+        new PopupDeactivationGuard(*m_contextMenu);
         m_contextMenu->addActions(m_contextActions());
     }
     m_contextMenu->popup(at);

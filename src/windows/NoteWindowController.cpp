@@ -8,6 +8,7 @@
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
 #include "platform/capture/WindowSharingGuard.h"
+#include "platform/windowing/PopupDeactivationGuard.h"
 #include "shell/AppSettings.h"
 #include "windows/EdgeSnapping.h"
 #include "windows/FormatBarView.h"
@@ -615,6 +616,7 @@ void NoteWindowController::presentPopover(QWidget *content, const QRect &anchor)
     closePopover();
     auto *popover = new QFrame(m_panel.get(), Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    new PopupDeactivationGuard(*popover);
     popover->setFrameShape(QFrame::StyledPanel);
     stackWithoutMargins(popover)->addWidget(content);
     popover->adjustSize();

@@ -40,7 +40,10 @@ class EditorProbe:
         def document():
             for line in reversed(self.lines()):
                 if line.startswith("document "):
-                    blocks = json.loads(line[len("document "):])["b"]
+                    try:
+                        blocks = json.loads(line[len("document "):])["b"]
+                    except ValueError:
+                        return None  # a long line read while the probe is still writing it
                     return blocks if matches(blocks) else None
             return None
         return wait_until(document, what)

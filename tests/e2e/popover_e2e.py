@@ -52,6 +52,13 @@ def click(session, window, button):
     run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", str(button)], session.env)
 
 
+def click_item(session, menu, first):
+    """Clicks a menu's first or last item: inside the item, clear of the menu's frame."""
+    x, y, width, height = geometry(session, menu)
+    run(["xdotool", "mousemove", str(x + width // 2), str(y + 12 if first else y + height - 12), "click", "1"],
+        session.env)
+
+
 def popup_menus(session):
     """Menus: windows on the root that the window manager leaves alone, the popover aside."""
     def is_menu(window):
@@ -183,16 +190,17 @@ def right_click_offers_the_application_items(session):
     seed(session, "Groceries")
     icon = launch_with_icon(session)
     app = session.processes[-1]
-    # The menu's first item is About, its last Quit.
+    # The menu's first item is About, its last Quit. They are clicked: a menu is on screen a moment
+    # before it holds the keyboard, and keys sent in that moment go past it.
     click(session, icon, 3)
-    wait_until(lambda: popup_menus(session), "the context menu")
+    menu = wait_until(lambda: popup_menus(session), "the context menu")[0]
     check(not popovers(session), "no popover with the context menu")
-    run(["xdotool", "key", "Down", "Return"], session.env)
+    click_item(session, menu, first=True)
     wait_until(lambda: [w for w, title, _ in session.visible_windows() if title == "About Lumivane"],
                "the About window")
     click(session, icon, 3)
-    wait_until(lambda: popup_menus(session), "the context menu again")
-    run(["xdotool", "key", "Up", "Return"], session.env)
+    menu = wait_until(lambda: popup_menus(session), "the context menu again")[0]
+    click_item(session, menu, first=False)
     check(session.wait_for_end(app, "Quit in the context menu") == 0, "Quit quits with exit code 0")
 
 

@@ -3,6 +3,7 @@
 #include "editor/LinkEditorViewController.h"
 #include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
+#include "platform/windowing/PopupDeactivationGuard.h"
 #include "windows/FormatBarView.h"
 #include "windows/FrameEdges.h"
 #include "windows/NoteBackgroundView.h"
@@ -695,6 +696,30 @@ TEST_F(PopoverTest, TheLinkEditorsAnswerGoesToTheSelectionWithTheKeyboardBackInT
     open<LinkEditorViewController>(controller)->removeButton()->click();
     EXPECT_EQ(text.currentDocument().blocks[0].runs,
         (QList<TextRun> {{QStringLiteral("read this"), {}, std::nullopt}}));
+}
+
+// The two halves of the focus moving into a popup, seen apart as on a busy machine, deactivate
+// the application for a moment: the popup outlasts that, but not a deactivation that lasts.
+TEST_F(PopoverTest, APopupOutlastsAMomentaryDeactivationButNotALastingOne)
+{
+    NoteWindowController &controller = openShown(QStringLiteral("A note"));
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(
+        controller.panel().windowHandle());
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    controller.showLinkEditor(std::nullopt, QRect(10, 10, 20, 16));
+    QPointer<QWidget> popover = controller.popover();
+    ASSERT_TRUE(popover && popover->isVisible());
+
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::handleWindowActivated(popover->windowHandle());
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QTest::qWait(PopupDeactivationGuard::graceMs * 2);
+    EXPECT_TRUE(popover && popover->isVisible());
+
+    QWindowSystemInterface::handleWindowActivated(nullptr);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    EXPECT_TRUE(popover && popover->isVisible()) << "closed before the grace";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover || !popover->isVisible(); }, generousWaitMs));
 }
 
 TEST_F(PopoverTest, OnePopupAtATimeAndItClosesWithItsWindow)
