@@ -38,7 +38,8 @@ struct NoteDocument;
 // application creates, shows and deletes notes. A note's window is made when the note is first
 // shown: none while notes are hidden. Windows come on screen a slice at a time, most recently
 // edited first, each below the ones before it, so that the event loop keeps answering however
-// many notes there are; they are drawn, a slice at a time too, once the last one is on screen. Frames are in global screen coordinates with y up. Main thread only.
+// many notes there are; they are drawn, a slice at a time too, once the last one is on screen.
+// Frames are in global screen coordinates with y up. Main thread only.
 class NoteWindowManager : public QObject {
     Q_OBJECT
 public:
