@@ -100,8 +100,14 @@ void NoteWindowManager::showAllWindows(NotePanel *front)
 void NoteWindowManager::showNextSlice()
 {
     m_sliceTimer.stop();
-    if (m_waiting.empty() || !notesShown()) {
+    if (!notesShown()) {
         m_waiting.clear();
+        return;
+    }
+    if (m_waiting.empty()) {
+        m_heldDrawing.drawSome(m_sliceBudget);
+        if (!m_heldDrawing.isEmpty())
+            m_sliceTimer.start();
         return;
     }
     QElapsedTimer elapsed;
@@ -117,13 +123,13 @@ void NoteWindowManager::showNextSlice()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (!m_showingBelow && m_front)
         m_front->raise();
-    if (!m_waiting.empty())
+    if (isShowingWindows())
         m_sliceTimer.start();
 }
 
 void NoteWindowManager::showWaitingWindows()
 {
-    while (!m_waiting.empty())
+    while (isShowingWindows() && notesShown())
         showNextSlice();
 }
 
@@ -144,6 +150,8 @@ void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenIn
     } else if (window->panel().isVisible()) {
         return;
     }
+    // Those that end up in front are drawn first.
+    m_heldDrawing.hold(window->panel(), waiting.isNew || !m_showingBelow);
     if (waiting.isNew) {
         window->show(false);
         return;
@@ -318,6 +326,7 @@ void NoteWindowManager::showNote(Note &note)
         window->reapplyPlacement(screens);
     // The chosen note first, in front with the keyboard; hidden notes come back below it.
     window->show(true);
+    m_heldDrawing.drawNow(window->panel());
     showHiddenNotes(&window->panel());
 }
 
@@ -370,6 +379,7 @@ bool NoteWindowManager::notesShown() const
 void NoteWindowManager::hideAllWindows()
 {
     m_waiting.clear();
+    m_heldDrawing.releaseAll();
     for (const auto &[id, window] : m_controllers) {
         window->flushPendingSaves();
         window->panel().hide();
@@ -405,8 +415,10 @@ void NoteWindowManager::applySharingType()
 
 void NoteWindowManager::orderFrontRegardless(const QUuid &noteID)
 {
-    if (NoteWindowController *window = openedWindow(noteID))
+    if (NoteWindowController *window = openedWindow(noteID)) {
         window->show(false);
+        m_heldDrawing.drawNow(window->panel());
+    }
 }
 
 NoteWindowController *NoteWindowManager::openedWindow(const QUuid &noteID)

@@ -3,6 +3,7 @@
 #include "model/NoteColor.h"
 #include "model/StoreEvent.h"
 #include "shell/Debouncer.h"
+#include "windows/HeldDrawing.h"
 #include "windows/ScreenInfo.h"
 
 #include <QList>
@@ -37,7 +38,8 @@ struct NoteDocument;
 // application creates, shows and deletes notes. A note's window is made when the note is first
 // shown: none while notes are hidden. Windows come on screen a slice at a time, most recently
 // edited first, each below the ones before it, so that the event loop keeps answering however
-// many notes there are. Frames are in global screen coordinates with y up. Main thread only.
+// many notes there are; they are drawn, a slice at a time too, once the last one is on screen.
+// Frames are in global screen coordinates with y up. Main thread only.
 class NoteWindowManager : public QObject {
     Q_OBJECT
 public:
@@ -76,12 +78,13 @@ public:
     void start();
     bool isStarted() const { return m_started; }
 
-    // Whether windows are still waiting to come on screen.
-    bool isShowingWindows() const { return !m_waiting.empty(); }
+    // Whether windows are still waiting to come on screen or to be drawn.
+    bool isShowingWindows() const { return !m_waiting.empty() || !m_heldDrawing.isEmpty(); }
     // Brings the next waiting windows on screen, as many as the slice budget allows (one at the
-    // least). The event loop calls it until none is left.
+    // least); once none waits, draws them as far as the budget allows. The event loop calls it
+    // until none is left.
     void showNextSlice();
-    // Brings every waiting window on screen now.
+    // Brings every waiting window on screen now and draws it.
     void showWaitingWindows();
     void setSliceBudget(std::chrono::milliseconds budget) { m_sliceBudget = budget; }
 
@@ -198,6 +201,8 @@ private:
     // Whether the notes being created arrived together: their windows wait their turn.
     bool m_creatingTogether = false;
     std::deque<Waiting> m_waiting;
+    // The windows shown from m_waiting, drawn once none waits.
+    HeldDrawing m_heldDrawing;
     QTimer m_sliceTimer;
     // Saves the placements recorded as windows open, once they have.
     QTimer m_placementSave;

@@ -5,6 +5,7 @@
 #include "windows/PlacementBook.h"
 
 #include <QLoggingCategory>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -100,6 +101,74 @@ TEST_F(ManagerTest, WhereWindowsStackAsAskedTheNewestComesFirstAndEachGoesBelow)
             {panel(notes[0]).windowHandle(), panel(notes[1]).windowHandle()}}));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(panel(notes[i]).frame().topLeft(), QPointF(1166 - i * 26, 646 - i * 26)) << i;
+}
+
+// The note windows painted so far.
+class PaintedPanels : public QObject {
+public:
+    PaintedPanels() { qApp->installEventFilter(this); }
+    ~PaintedPanels() override { qApp->removeEventFilter(this); }
+
+    QSet<const QWidget *> panels;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            panels.insert(static_cast<QWidget *>(watched)->window());
+        return false;
+    }
+};
+
+// What the window system has announced (exposures) and what was posted, but no timer: the
+// manager's next slice waits.
+void deliverExposures()
+{
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Drawn as each is exposed, a window's image would reach the X server ahead of the requests for
+// the windows after it, which would then come on screen that much later.
+TEST_F(ManagerTest, WindowsComingOnScreenTogetherAreDrawnOnceTheLastIsShownASliceAtATime)
+{
+    for (int i = 0; i < 3; ++i)
+        addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i);
+    const PaintedPanels painted;
+    manager.setSliceBudget(std::chrono::milliseconds(0));
+    manager.start();
+    for (size_t shown = 1; shown <= 3; ++shown) {
+        manager.showNextSlice();
+        deliverExposures();
+        EXPECT_EQ(manager.controllers().size(), shown);
+        EXPECT_TRUE(painted.panels.isEmpty()) << shown;
+    }
+    EXPECT_TRUE(manager.isShowingWindows());
+    manager.showNextSlice();
+    EXPECT_EQ(painted.panels.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isShowingWindows(); }, generousWaitMs));
+    for (const auto &[id, window] : manager.controllers())
+        EXPECT_TRUE(painted.panels.contains(&window->panel()));
+}
+
+TEST_F(ManagerTest, WindowsHiddenBeforeTheyAreDrawnAreDrawnWhenShownAgain)
+{
+    for (int i = 0; i < 3; ++i)
+        addNote(QStringLiteral("note %1").arg(i), 1.7e9 + i);
+    manager.setSliceBudget(std::chrono::milliseconds(0));
+    manager.start();
+    manager.showNextSlice();
+    manager.showNextSlice();
+    manager.setNotesHidden(true);
+    EXPECT_FALSE(manager.isShowingWindows());
+
+    const PaintedPanels painted;
+    manager.setNotesHidden(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isShowingWindows(); }, generousWaitMs));
+    deliverExposures();
+    EXPECT_EQ(manager.controllers().size(), 3u);
+    for (const auto &[id, window] : manager.controllers())
+        EXPECT_TRUE(painted.panels.contains(&window->panel()));
 }
 
 TEST_F(ManagerTest, NotesTrashedOrMadeWhileWindowsComeOnScreenEndUpRight)

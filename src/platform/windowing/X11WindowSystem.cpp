@@ -173,6 +173,11 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
             noteActiveWindow();
         else if (property->window == m_root && property->atom == m_atoms->supportingWmCheck)
             m_windowManager.reset();
+        else
+            return isNoticeKeptFromQt(event->response_type, event->full_sequence, property->window);
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        return isNoticeKeptFromQt(event->response_type, event->full_sequence, configure->window);
     } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const bool compositing = readCompositing();
         if (compositing != m_compositing) {
@@ -245,8 +250,10 @@ void X11WindowSystem::makeFloating(QWindow &window)
         // keeping (window managers remove them on withdrawal), and Qt merges its own into the
         // list as it maps the window: written without asking the server anything, which matters
         // when hundreds of notes open at once.
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmState, XCB_ATOM_ATOM, 32,
-            static_cast<uint32_t>(floating.size()), floating.data());
+        // Qt reads the states back on every change, and merges its own into them anyway.
+        const xcb_void_cookie_t written = xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id,
+            m_atoms->wmState, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(floating.size()), floating.data());
+        keepNoticeFromQt(id, XCB_PROPERTY_NOTIFY, written.sequence);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_atoms->wmDesktop, XCB_ATOM_CARDINAL,
             32, 1, &allDesktops);
         // They travel with the map request that follows on the same connection.
@@ -281,8 +288,35 @@ void X11WindowSystem::stackBelow(QWindow &window, QWindow &sibling)
         return;
     // Goes with the map request that follows, so the window never shows in front.
     const std::array<quint32, 2> values {static_cast<xcb_window_t>(sibling.winId()), XCB_STACK_MODE_BELOW};
-    xcb_configure_window(m_connection, static_cast<xcb_window_t>(window.winId()),
-        XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_void_cookie_t restacked = xcb_configure_window(
+        m_connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values.data());
+    // Qt would take the new stacking for a move, and ask for the window's position and frame.
+    keepNoticeFromQt(id, XCB_CONFIGURE_NOTIFY, restacked.sequence);
+}
+
+void X11WindowSystem::keepNoticeFromQt(quint32 window, quint8 eventType, unsigned int sequence)
+{
+    m_keptNotices.push_back({window, eventType, sequence});
+}
+
+bool X11WindowSystem::isNoticeKeptFromQt(quint8 responseType, quint32 sequence, quint32 window)
+{
+    // Sent by another client, an event carries no request of this one.
+    const bool sent = responseType & 0x80;
+    const quint8 type = responseType & ~0x80;
+    bool kept = false;
+    std::erase_if(m_keptNotices, [&](const KeptNotice &notice) {
+        // The server numbers an event after the last request it handled; events come in order.
+        const auto ahead = static_cast<qint32>(sequence - notice.sequence);
+        if (ahead == 0 && !sent && notice.window == window && notice.eventType == type) {
+            kept = true;
+            return true;
+        }
+        // Its notification came earlier, was folded by Qt into a later one, or never comes.
+        return ahead > 0;
+    });
+    return kept;
 }
 
 void X11WindowSystem::flush()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -45,6 +46,12 @@ private:
     bool hasWindowManager();
     bool readWindowManager() const;
     void collectFramePositions();
+    // Keeps from Qt the notification that a request of this class's, about a window not yet
+    // shown, brings: Qt answers each by asking the X server again what it knows already.
+    void keepNoticeFromQt(quint32 window, quint8 eventType, unsigned int sequence);
+    // Whether an event (its response type, the sequence number it came after, the window it is
+    // about) is such a notification; forgets those that came or never will.
+    bool isNoticeKeptFromQt(quint8 responseType, quint32 sequence, quint32 window);
 
     xcb_connection_t *m_connection;
     quint32 m_root = 0;
@@ -64,4 +71,12 @@ private:
     };
     std::deque<PositionAsked> m_positionsAsked;
     QTimer m_positionReplies;
+    // The notifications kept from Qt still to come: the window, the event's type and the
+    // request that brings it.
+    struct KeptNotice {
+        quint32 window;
+        quint8 eventType;
+        unsigned int sequence;
+    };
+    std::vector<KeptNotice> m_keptNotices;
 };
