@@ -297,9 +297,10 @@ def main():
     cases.append(("note %d one-letter paragraphs" % paragraphs, lambda: startup_and_typing(
         args, root, paragraphs, "letters", "%d paragraph" % paragraphs)))
     burst = sized(1000, 20)
-    cases.append(("burst of %d notes" % burst, lambda: burst_of_notes(args, root, burst)))
+    cases.append(("burst of %d notes" % burst, lambda b=burst: burst_of_notes(args, root, b)))
     burst, length = sized((50, 1 << 20), (5, 1 << 14))
-    cases.append(("burst of %d notes of %d bytes" % (burst, length), lambda: burst_of_notes(args, root, burst, length)))
+    cases.append(("burst of %d notes of %d bytes" % (burst, length), lambda b=burst, l=length: burst_of_notes(
+        args, root, b, l)))
     size, label = sized((50_000_000, "50 MB"), (100_000, "100 KB"))
     for own_key in (False, True):
         cases.append(("settings file of %s%s" % (label, " in one key" if own_key else ""),

@@ -156,6 +156,8 @@ void AppController::endOperationsBeforeExit()
 {
     m_privacyCheck->cancel();
     m_updates.reset();
+    if (m_servicesProvider)
+        m_servicesProvider->deliverAnswers();
 }
 
 void AppController::resumeSyncing()

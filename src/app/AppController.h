@@ -126,8 +126,8 @@ public:
     // Clears the pause and starts the three syncs (the user turned syncing back on).
     void resumeSyncing();
     // Ends what would outlive the process or leave files behind when it ends without taking its
-    // objects down: a privacy check's capture tool, an update being fetched. The last call
-    // before the process ends.
+    // objects down: a privacy check's capture tool, an update being fetched; sees the answers
+    // to D-Bus calls out. The last call before the process ends.
     void endOperationsBeforeExit();
 
     // The welcome note: the same note on every installation.

@@ -11,11 +11,12 @@ holder of a key grab, a D-Bus caller) are shell_e2e_helper, built beside the app
 import hashlib
 import os
 import queue
+import sqlite3
 import subprocess
 import sys
 import threading
 
-from e2e_session import WAIT, Failure, check, main, read, run, wait_until
+from e2e_session import WAIT, WELCOME_ID, Failure, check, main, read, run, wait_until
 
 SERVICES = ["--dest", "com.lumivane.app", "--object-path", "/com/lumivane/app/Services",
             "--method", "com.lumivane.app.Services.NewNoteFromSelection"]
@@ -182,6 +183,25 @@ def dbus_entry_makes_notes_of_text_only(session):
     check(process.poll() is None, "the application keeps running")
 
 
+def texts_answered_before_a_quit_are_all_kept(session):
+    # Six texts of half a MiB at once become notes in more than one turn; SIGTERM comes as soon
+    # as the first is answered. Every text answered is kept byte for byte, and no other.
+    process, log = launch(session)
+    burst = Helper(session, "new-notes-at-once", "6", str(512 * 1024))
+    first = burst.lines.get(timeout=WAIT * 3)
+    session.stop(process)
+    burst.process.wait(timeout=WAIT)
+    said = [first] + [burst.lines.get(timeout=WAIT) for _ in range(5)]
+    check(first.startswith("answered "), "a text is taken, got %r" % first)
+    answered = [line.split()[1] for line in said if line.startswith("answered ")]
+    db = sqlite3.connect("file:%s?mode=ro" % session.store, uri=True)
+    stored = [hashlib.sha256(text.encode()).hexdigest() for (text,) in db.execute(
+        "SELECT plainText FROM Note WHERE id != ?", (WELCOME_ID,))]
+    db.close()
+    check(sorted(stored) == sorted(answered), "the %d answered texts are the notes kept, not %d notes (%r)" % (
+        len(answered), len(stored), said))
+
+
 def hotkey_held_by_another_program_is_reported(session):
     session.start_window_manager()
     holder = Helper(session, "grab-ctrl-alt-n")
@@ -234,6 +254,7 @@ CASES = (
     capture_copies_the_selection_and_restores_the_clipboard,
     capture_without_a_selection_changes_nothing,
     dbus_entry_makes_notes_of_text_only,
+    texts_answered_before_a_quit_are_all_kept,
     hotkey_held_by_another_program_is_reported,
     safe_mode_question_turns_syncing_on_and_gives_back_the_keyboard,
 )

@@ -1,16 +1,19 @@
 // The other programs of shell_e2e.py: a window with selected text whose process owns the
 // clipboard, a reader of the clipboard, a holder of a global key grab, and a D-Bus caller for
-// texts too long for a command line.
+// texts too long for a command line, one at a time or many at once.
 //
 //   shell_e2e_helper selection-window <text> [--no-selection]
 //   shell_e2e_helper clipboard-dump
 //   shell_e2e_helper grab-ctrl-alt-n
 //   shell_e2e_helper new-note-from-selection <character> <count>
+//   shell_e2e_helper new-notes-at-once <texts> <characters>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -102,19 +105,52 @@ int grabCtrlAltN(QApplication &app)
     return app.exec();
 }
 
-int newNoteFromSelection(const QString &character, int count)
+QDBusMessage newNoteCall(const QString &text)
 {
     auto call = QDBusMessage::createMethodCall(QStringLiteral("com.lumivane.app"),
         QStringLiteral("/com/lumivane/app/Services"), QStringLiteral("com.lumivane.app.Services"),
         QStringLiteral("NewNoteFromSelection"));
-    call << character.repeated(count);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 120000);
+    call << text;
+    return call;
+}
+
+int newNoteFromSelection(const QString &character, int count)
+{
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(newNoteCall(character.repeated(count)), QDBus::Block, 120000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         say(reply.errorName() + QLatin1Char(' ') + reply.errorMessage());
         return 1;
     }
     say(QStringLiteral("ok"));
     return 0;
+}
+
+// Sends `count` different texts of up to `length` characters each before any answer is awaited, and
+// says of each, as its answer comes, "answered <SHA-256 of its UTF-8>" or "refused <error>".
+int newNotesAtOnce(QApplication &app, int count, qsizetype length)
+{
+    // Lines of words and of letters beyond ASCII, none of them a list marker.
+    const QString line
+        = QStringLiteral("words, \u00e4\u00df \u20ac \U0001F600 and \u05e9\u05dc\u05d5\u05dd\n");
+    int pending = count;
+    for (int i = 0; i < count; ++i) {
+        QString text = QStringLiteral("Text number %1\n").arg(i);
+        while (text.size() + line.size() <= length)
+            text += line;
+        text = text.trimmed();
+        const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+        auto *watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(newNoteCall(text), 120000), &app);
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, [&pending, digest](QDBusPendingCallWatcher *done) {
+                say(done->isError() ? QStringLiteral("refused ") + done->error().name()
+                                    : QStringLiteral("answered ") + QString::fromLatin1(digest));
+                if (--pending == 0)
+                    QCoreApplication::quit();
+            });
+    }
+    return app.exec();
 }
 
 } // namespace
@@ -132,6 +168,8 @@ int main(int argc, char **argv)
         return grabCtrlAltN(app);
     if (command == u"new-note-from-selection" && args.size() == 3)
         return newNoteFromSelection(args[1], args[2].toInt());
+    if (command == u"new-notes-at-once" && args.size() == 3)
+        return newNotesAtOnce(app, args[1].toInt(), args[2].toLongLong());
     QTextStream(stderr) << "unknown command\n";
     return 2;
 }

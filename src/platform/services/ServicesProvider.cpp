@@ -5,7 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QMetaClassInfo>
+#include <utility>
 
 ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
     : QObject(parent)
@@ -43,29 +45,80 @@ bool ServicesProvider::registerOnSessionBus()
     return m_registered;
 }
 
-std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QString &text)
+std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QString &text, Answer answer)
 {
     if (text.trimmed().isEmpty())
         return ServicesError::noTextSelected;
     if (text.size() > maximumLength)
         return ServicesError::textTooLong;
-    // Answered before the note is made: opening a window for a large text must not keep the
-    // caller waiting for its reply. Calls already waiting to be read arrive before the
+    // The note is made in a later turn of the event loop: opening a window for a large text
+    // must not hold up the calls behind it. Calls already waiting to be read arrive before the
     // hand-over runs, and go with it.
-    m_arrived.append(text);
-    if (m_arrived.size() == 1)
-        QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
+    m_arrived.append({text, std::move(answer)});
+    scheduleHandOver();
     return std::nullopt;
+}
+
+void ServicesProvider::scheduleHandOver()
+{
+    if (!std::exchange(m_handOverScheduled, true))
+        QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
 }
 
 void ServicesProvider::handOver()
 {
-    m_handler(std::exchange(m_arrived, {}));
+    // At most about the longest text per turn of the event loop: a burst of long texts becomes
+    // notes a few at a time, with the calls behind them answered in between.
+    m_handOverScheduled = false;
+    qsizetype count = 0;
+    for (qsizetype length = 0; count < m_arrived.size() && length < maximumLength; ++count)
+        length += m_arrived[count].text.size();
+    const QList<Arrived> turn = m_arrived.first(count);
+    m_arrived.remove(0, count);
+    QStringList texts;
+    texts.reserve(turn.size());
+    for (const Arrived &arrived : turn)
+        texts.append(arrived.text);
+    m_handler(texts);
+    // Only now, with the notes stored: a quit before this turn leaves these calls unanswered
+    // rather than answered and lost.
+    for (const Arrived &arrived : turn) {
+        if (arrived.answer)
+            arrived.answer();
+    }
+    // The rest comes after what arrived meanwhile: those calls wait for an answer.
+    if (!m_arrived.isEmpty())
+        scheduleHandOver();
 }
 
 void ServicesProvider::NewNoteFromSelection(const QString &text)
 {
-    const auto error = newNoteFromSelection(text);
-    if (error && calledFromDBus())
-        sendErrorReply(dbusErrorName(*error), ::message(*error));
+    if (!calledFromDBus()) {
+        newNoteFromSelection(text);
+        return;
+    }
+    const QDBusMessage call = message();
+    const auto error = newNoteFromSelection(text, [this, bus = connection(), call]() mutable {
+        if (!call.isReplyRequired())
+            return;
+        bus.send(call.createReply());
+        m_answersUndelivered = true;
+    });
+    if (!error) {
+        setDelayedReply(true);
+        return;
+    }
+    sendErrorReply(dbusErrorName(*error), ::message(*error));
+    m_answersUndelivered = true;
+}
+
+void ServicesProvider::deliverAnswers()
+{
+    if (!std::exchange(m_answersUndelivered, false))
+        return;
+    // The bus reads a connection's messages in order: once it answers this, it has the rest.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"),
+        QStringLiteral("Ping"));
+    QDBusConnection::sessionBus().call(ping, QDBus::Block, 1000);
 }

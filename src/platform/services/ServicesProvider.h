@@ -12,15 +12,20 @@
 
 // Where other applications and the desktop hand over text for a new note: the D-Bus method
 // NewNoteFromSelection(s text) of the object "/com/lumivane/app/Services" on the session
-// service "com.lumivane.app". Blank or oversized text is answered with a D-Bus error.
-// Main thread only.
+// service "com.lumivane.app". Blank or oversized text is answered with a D-Bus error; a taken
+// text is answered once its note is stored, so a caller that has its answer never loses the
+// note to a quit. Main thread only.
 class ServicesProvider final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
-    // Texts that arrive together (a burst of calls read in one go) are handed over together,
-    // in their order, so that their notes can be made in one go too.
+    // Makes and stores the notes of texts before it returns. Texts that arrive together (a
+    // burst of calls read in one go) are handed over together, in their order, so that their
+    // notes can be made in one go too; those beyond maximumLength characters in all follow in
+    // later turns of the event loop.
     using Handler = std::function<void(const QStringList &texts)>;
+    // Tells the caller that its text is taken.
+    using Answer = std::function<void()>;
 
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
     static constexpr qsizetype maximumLength = TextEntry::maximumLength;
@@ -35,17 +40,30 @@ public:
     // Offers the method on the session bus; false (and logged) without a bus.
     bool registerOnSessionBus();
 
-    // Hands text that holds more than white space to the handler, unchanged; anything else
-    // is refused.
-    std::optional<ServicesError> newNoteFromSelection(const QString &text);
+    // Hands text that holds more than white space to the handler, unchanged, and then
+    // answers; anything else is refused.
+    std::optional<ServicesError> newNoteFromSelection(const QString &text, Answer answer = {});
+
+    // Waits, a second at most, until the answers sent have reached the bus, which passes them
+    // on even after this process has ended. Before the process ends without taking its objects
+    // down: the answers leave from Qt's D-Bus thread, which that would cut short.
+    void deliverAnswers();
 
 public Q_SLOTS:
     Q_SCRIPTABLE void NewNoteFromSelection(const QString &text);
 
 private:
+    struct Arrived {
+        QString text;
+        Answer answer;
+    };
+
+    void scheduleHandOver();
     void handOver();
 
     Handler m_handler;
-    QStringList m_arrived;
+    QList<Arrived> m_arrived;
+    bool m_handOverScheduled = false;
+    bool m_answersUndelivered = false;
     bool m_registered = false;
 };
