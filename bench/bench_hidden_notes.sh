@@ -10,5 +10,5 @@ cd "$(dirname "$0")/.."
 source bench/release_build.sh
 release_build lumivane bench_map_wait
 
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/launch/hidden_notes.py \
+exec python3 tests/support/virtual_display.py -screen 0 1280x800x24 -- dbus-run-session -- python3 bench/launch/hidden_notes.py \
   "$build/src/lumivane" "$build/bench/bench_map_wait" "${1:-5}"

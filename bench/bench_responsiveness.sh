@@ -13,6 +13,6 @@ cd "$(dirname "$0")/.."
 source bench/release_build.sh
 release_build lumivane bench_dbus_probe bench_clipboard_owner bench_dbus_burst
 
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/responsiveness/responsiveness.py \
+exec python3 tests/support/virtual_display.py -screen 0 1280x800x24 -- dbus-run-session -- python3 bench/responsiveness/responsiveness.py \
   "${LUMIVANE_BENCH_BINARY:-$build/src/lumivane}" "$build/bench/bench_dbus_probe" \
   "$build/bench/bench_clipboard_owner" "$build/bench/bench_dbus_burst" "${1:-}"

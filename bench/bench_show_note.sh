@@ -10,5 +10,5 @@ cd "$(dirname "$0")/.."
 source bench/release_build.sh
 release_build lumivane bench_map_wait bench_event_loop_probe
 
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/launch/show_note.py \
+exec python3 tests/support/virtual_display.py -screen 0 1280x800x24 -- dbus-run-session -- python3 bench/launch/show_note.py \
   "$build/src/lumivane" "$build/bench/bench_map_wait" "$build/bench/bench_event_loop_probe" "${1:-3}" "${@:2}"

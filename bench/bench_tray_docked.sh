@@ -16,5 +16,5 @@ cd "$(dirname "$0")/.."
 source bench/release_build.sh
 release_build lumivane launch_minimal_tray bench_map_wait bench_event_loop_probe
 
-exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- python3 bench/launch/tray_docked.py \
+exec python3 tests/support/virtual_display.py -screen 0 1280x800x24 -- dbus-run-session -- python3 bench/launch/tray_docked.py \
   "$build/src/lumivane" "$build/bench/launch_minimal_tray" "$build/bench/bench_map_wait" "$build/bench/bench_event_loop_probe" "${1:-11}" "${mode[@]}"

@@ -2,7 +2,7 @@
 processes started in it, and ways to look at them from outside (the SQLite file, the settings
 file, the X window tree).
 
-Every case script runs inside `xvfb-run -a dbus-run-session --` (see CMakeLists.txt), so each
+Every case script runs inside `virtual_display.py ... -- dbus-run-session --` (see CMakeLists.txt), so each
 case has its own X display and session bus. A case is a function taking a Session; a script
 hands its cases to main().
 """
