@@ -48,9 +48,9 @@ def icon_window(env):
     return None
 
 
-def popover_shown(env):
-    return any(xdotool(env, "getwindowname", w) == "Lumivane"
-               for w in xdotool(env, "search", "--onlyvisible", "--classname", "^lumivane$").split())
+def popover_has_keyboard(env):
+    # A popup is on screen a moment before it holds the keyboard: letters typed then go past it.
+    return xdotool(env, "getwindowfocus", "getwindowname") == "Lumivane"
 
 
 def open_from_popover(lumivane, watch, probe, env, count):
@@ -65,7 +65,7 @@ def open_from_popover(lumivane, watch, probe, env, count):
     x = int(geometry["Absolute upper-left X"]) + 5
     y = int(geometry["Absolute upper-left Y"]) + 5
     xdotool(env, "mousemove", str(x), str(y), "click", "1")
-    wait_until(lambda: popover_shown(env), "the popover")
+    wait_until(lambda: popover_has_keyboard(env), "the popover")
     chosen = count // 2
     xdotool(env, "type", "--delay", "20", "Note number %d" % chosen)
     # Let the list follow the last keystroke (the quick run is a sanitizer build, often on a busy

@@ -72,6 +72,15 @@ def keyboard_window(session):
     return int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0)
 
 
+def popover_with_keyboard(session, what="the popover"):
+    """The open popover once it holds the keyboard: a popup is on screen a moment before it does,
+    and keys sent in that moment go past it."""
+    def ready():
+        shown = popovers(session)
+        return shown if shown and keyboard_window(session) == int(shown[0]) else None
+    return wait_until(ready, what)
+
+
 def relative_luminance(pixel):
     def channel(value):
         value /= 255
@@ -149,7 +158,7 @@ def clicks_toggle_the_popover_and_return_opens_the_typed_note(session):
     # The keyboard is in the search field at once: typing filters, Return opens the first match,
     # which is not the newest note.
     click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover")
+    popover_with_keyboard(session)
     run(["xdotool", "type", "--delay", "50", "lisbon"], session.env)
     run(["xdotool", "key", "Return"], session.env)
     wait_until(lambda: not popovers(session), "Return to close the popover")
@@ -171,7 +180,7 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
     # The popover grabs the keyboard while it is open; closing it leaves the keyboard with the
     # window the user came from.
     click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover")
+    popover_with_keyboard(session)
     run(["xdotool", "key", "Escape"], session.env)
     wait_until(lambda: not popovers(session), "Escape to close the popover")
     wait_until(lambda: active_window(session) == foreign
@@ -180,7 +189,7 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
 
     # Ctrl+Q in the popover quits in order.
     click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover again")
+    popover_with_keyboard(session, "the popover again")
     run(["xdotool", "key", "ctrl+q"], session.env)
     check(session.wait_for_end(app, "Ctrl+Q") == 0, "Ctrl+Q quits with exit code 0")
     check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
@@ -245,7 +254,7 @@ def hiding_notes_from_the_keyboard_keeps_the_popover_open(session):
     run(["xdotool", "mousemove", str(x + width // 2), str(y + 60), "click", "1"], session.env)
     wait_until(lambda: active_window(session) == note, "the note to take the keyboard")
     click(session, icon, 1)
-    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    popover = popover_with_keyboard(session)[0]
     # From the search field: the New Note button, the list, then the Hide All Notes row.
     run(["xdotool", "key", "Tab", "Tab", "Tab", "space"], session.env)
     wait_until(lambda: session.setting("notesHidden") == "true", "Space on Hide All Notes to hide the notes")
@@ -260,7 +269,7 @@ def delete_all_confirmation_and_updates_caption_read_clearly(session):
     seed(session, "Groceries")
     icon = launch_with_icon(session)
     click(session, icon, 1)
-    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    popover = popover_with_keyboard(session)[0]
     # The note goes to Recently Deleted, whose Delete All asks first.
     run(["xdotool", "key", "Down", "Delete"], session.env)
     wait_until(lambda: session.notes("deletedAt IS NOT NULL") == ["1"], "the note in Recently Deleted")
