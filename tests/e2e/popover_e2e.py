@@ -6,14 +6,13 @@ outside (the window tree, the keyboard focus, the store and the settings file).
 Usage: popover_e2e.py <path to lumivane> <case>
 """
 
-import glob
 import os
 import subprocess
 import sys
 
 from collections import Counter
 
-from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
+from e2e_session import POPOVER_SHOWN, check, main, read, run, times_said, tray_icon_embedded, wait_until
 from notewindows_e2e import steady_capture, wait_for_note_window
 from windows_e2e import active_window, geometry, geometry_while_there, start_foreign_window
 
@@ -73,19 +72,12 @@ def keyboard_window(session):
     return int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0)
 
 
-POPOVER_LINE = "Popover shown"
-
-
-def popovers_said(session):
-    return sum(read(path).count(POPOVER_LINE) for path in glob.glob(os.path.join(session.root, "lumivane-*.log")))
-
-
 def open_popover(session, icon, what="the popover"):
     """Clicks the icon; the popover once it holds the keyboard. A popup is on screen a moment
     before it does, and keys sent then go past it: the application says when it has it."""
-    before = popovers_said(session)
+    before = times_said(session, POPOVER_SHOWN)
     click(session, icon, 1)
-    return wait_until(lambda: popovers_said(session) > before and popovers(session), what)
+    return wait_until(lambda: times_said(session, POPOVER_SHOWN) > before and popovers(session), what)
 
 
 def relative_luminance(pixel):
