@@ -250,9 +250,13 @@ def a_note_looks_the_same_once_its_editor_is_made(session):
     # The keyboard moves on: both notes look as they did before. The click goes to the later
     # note's edge that the welcome note, now above it, leaves uncovered.
     run(["xdotool", "mousemove", "--sync", str(x + 12), str(y + 100), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == window,
+               "the note to take the keyboard again")
     run(["xdotool", "mousemove", "5", "5"], session.env)
     wait_until(lambda: capture(session, welcome) == welcome_before, "the welcome note looking as it did before")
     run(["xdotool", "mousemove", "--sync", str(wx + wwidth - 16), str(wy + 100), "click", "1"], session.env)
+    wait_until(lambda: run(["xdotool", "getactivewindow"], session.env).stdout.strip() == welcome,
+               "the welcome note to take the keyboard again")
     run(["xdotool", "mousemove", "5", "5"], session.env)
     wait_until(lambda: capture(session, window) == before, "the note looking as it did before")
 
