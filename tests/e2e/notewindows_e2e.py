@@ -353,6 +353,37 @@ def notes_land_where_placed_on_a_screen_scaled_twice(session):
     steady_geometry(session, wait_for_note_window(session, "Note: At the pointer"), at_pointer)
 
 
+def notes_land_where_placed_on_displays_of_two_scales(session):
+    if os.geteuid() != 0:
+        print("SKIPPED: Xorg with the dummy driver needs root here")
+        session.close()
+        sys.exit(SKIP)
+    # 1280 x 800 at the left as it is, 1024 x 768 at its right scaled twice: 512 x 384 points.
+    start_dummy_displays(session)
+    session.env["QT_SCREEN_SCALE_FACTORS"] = "1;2"
+    session.start_window_manager()
+    onboarded(session)
+    # The pointer on the right display: the welcome note opens in its corner.
+    run(["xdotool", "mousemove", "1580", "300"], session.env)
+    process, _ = session.launch_and_wait()
+    corner = (1280 + 2 * (512 - MARGIN - WIDTH), 2 * MARGIN, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, wait_for_note_window(session, "Note: Welcome to Lumivane"), corner)
+    run(["xdotool", "mousemove", "--sync", "1480", "300"], session.env)
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    at_pointer = (1480 - 2 * 24, 300 - 2 * 13, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, type_into_new_note(session, "At the pointer"), at_pointer)
+    # And one on the left display, at the scale of that one.
+    run(["xdotool", "mousemove", "--sync", "400", "300"], session.env)
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    steady_geometry(session, type_into_new_note(session, "On the left"), (400 - 24, 300 - 13, WIDTH, HEIGHT))
+    session.stop(process)
+
+    session.launch_and_wait()
+    steady_geometry(session, wait_for_note_window(session, "Note: Welcome to Lumivane"), corner)
+    steady_geometry(session, wait_for_note_window(session, "Note: At the pointer"), at_pointer)
+    steady_geometry(session, wait_for_note_window(session, "Note: On the left"), (400 - 24, 300 - 13, WIDTH, HEIGHT))
+
+
 def openbox_has_seen_everything_before(session):
     """Returns once openbox has handled every input event sent before: it handles a desktop
     switch asked for after them only then."""
@@ -499,6 +530,7 @@ CASES = [
     moved_window_comes_back_after_restart,
     notes_come_back_where_they_were_shown,
     notes_land_where_placed_on_a_screen_scaled_twice,
+    notes_land_where_placed_on_displays_of_two_scales,
     pinned_note_stays_put,
     a_note_minimised_by_the_window_manager_comes_back_when_notes_show,
     notes_on_a_removed_display_come_back_fully_visible,
