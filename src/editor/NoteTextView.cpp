@@ -112,6 +112,8 @@ NoteTextView::NoteTextView(QWidget *parent, Initially initially)
     connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);
     m_buildingStep.setInterval(0);
     connect(&m_buildingStep, &QTimer::timeout, this, &NoteTextView::buildMore);
+    m_pastingStep.setInterval(0);
+    connect(&m_pastingStep, &QTimer::timeout, this, &NoteTextView::pasteMore);
     // Markers, badges and links show the pointer they take as it passes over them.
     viewport()->setMouseTracking(true);
     if (initially == Initially::empty)
@@ -156,6 +158,9 @@ void NoteTextView::load(const NoteDocument &noteDocument)
 {
     m_building.reset();
     m_buildingStep.stop();
+    m_pendingPaste.reset();
+    m_pastingStep.stop();
+    m_afterPaste.clear();
     const int location = textCursor().selectionStart();
     const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
     const bool whole
@@ -191,10 +196,7 @@ void NoteTextView::buildMore()
 {
     const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
-    qsizetype to = from;
-    for (qsizetype length = 0; to < blocks.size() && length < loadedAtOnce && to - from < paragraphsAtOnce;
-         ++to)
-        length += EditorPasteboard::textLength({blocks[to]}) + 1;
+    const qsizetype to = sliceEnd(blocks, from, loadedAtOnce, paragraphsAtOnce);
     const QList<Block> slice = blocks.mid(from, to - from);
     if (!m_building) {
         m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
@@ -225,6 +227,15 @@ void NoteTextView::buildMore()
     readPieces();
     verticalScrollBar()->setValue(scroll);
     setReadOnly(false);
+}
+
+qsizetype NoteTextView::sliceEnd(
+    const QList<Block> &blocks, qsizetype from, qsizetype length, qsizetype paragraphs)
+{
+    qsizetype to = from;
+    for (qsizetype taken = 0; to < blocks.size() && taken < length && to - from < paragraphs; ++to)
+        taken += EditorPasteboard::textLength({blocks[to]}) + 1;
+    return to;
 }
 
 // The document holds a block for each QTextBlock: a text that shows long paragraphs in pieces
@@ -487,8 +498,9 @@ std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
 // typing step before it), then the owner hears of it once. Nested calls are part of the outer edit.
 void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
 {
-    // The start of a long text shown while the whole is built is there to be read only.
-    if (isBuilding())
+    // The start of a long text shown while the whole is built is there to be read only; a paste
+    // going in takes no other edit.
+    if (isBuilding() || (isPasting() && kind != EditKind::continuingPaste))
         return;
     if (m_editDepth > 0 || m_isLoading) {
         change();
@@ -496,7 +508,7 @@ void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
     }
     ++m_editDepth;
     m_step = QTextCursor(document());
-    if (continuesLastEdit(kind))
+    if (kind == EditKind::continuingPaste || continuesLastEdit(kind))
         m_step.joinPreviousEditBlock();
     else
         m_step.beginEditBlock();
@@ -540,7 +552,7 @@ void NoteTextView::closeStep()
 
 void NoteTextView::finishEdit()
 {
-    if (!m_hasUnreportedChange)
+    if (!m_hasUnreportedChange || isPasting())
         return;
     m_hasUnreportedChange = false;
     // Qt repaints the paragraphs whose text changed; markers elsewhere change only with a
@@ -601,6 +613,10 @@ void NoteTextView::insert(const Insertion &insertion)
         typesWord ? std::optional(textCursor().selectionStart() + int(insertion.text.size())) : std::nullopt);
 
     const EditKind kind = insertion.source == InsertionSource::typing ? EditKind::typing : EditKind::other;
+    const bool sliced
+        = insertion.source == InsertionSource::paste || insertion.source == InsertionSource::drop;
+    const qsizetype firstSlice
+        = sliced ? sliceEnd(blocks, 0, pastedAtOnce, paragraphsPastedAtOnce) : blocks.size();
     edit(kind, [&] {
         QTextCursor cursor = textCursor();
         const int start = cursor.selectionStart();
@@ -630,7 +646,12 @@ void NoteTextView::insert(const Insertion &insertion)
                 cursor.setBlockFormat(
                     EditorStyle::blockFormat(BlockAttribute::of(blocks.first()), m_patches.revision()));
             }
-            DocumentTextBridge::insert(cursor, blocks);
+            DocumentTextBridge::insert(cursor, blocks.first(firstSlice));
+            if (firstSlice < blocks.size()) {
+                m_pendingPaste = PendingPaste {blocks, firstSlice, endsWithBreak, following, cursor};
+                m_pastingStep.start();
+                endsWithBreak = false;
+            }
             if (endsWithBreak)
                 cursor.insertBlock(following, EditorStyle::attributes(InlineStyle {}));
         }
@@ -638,6 +659,8 @@ void NoteTextView::insert(const Insertion &insertion)
             cursor.setBlockFormat(following);
         cursor.endEditBlock();
         setTextCursor(cursor);
+        if (m_pendingPaste)
+            m_pendingPaste->end = cursor;
         if (insertion.source != InsertionSource::command && !insertion.composing)
             detectLinks(start, cursor.position(), typed);
         if (typed && isText && !insertion.composing && !replacesSelection && isSingleGrapheme(insertion.text))
@@ -745,7 +768,7 @@ bool NoteTextView::hasTrailingLine() const
 
 template <typename Action> void NoteTextView::undoOrRedo(Action action)
 {
-    if (m_editDepth > 0 || isBuilding())
+    if (m_editDepth > 0 || isBuilding() || isPasting())
         return;
     m_lastEdit.reset();
     const QTextCursor selection = textCursor();

@@ -73,6 +73,13 @@ public:
     static constexpr qsizetype shownAtOnce = 32 * 1024;
     static constexpr qsizetype loadedAtOnce = 256 * 1024;
     static constexpr qsizetype paragraphsAtOnce = 4096;
+    // A paste or drop of more goes in as much at a time while events are handled: each piece is
+    // laid out as it goes in, which costs more than building. Still one edit, one undo step and
+    // one report; keys pressed meanwhile act once it is in.
+    static constexpr qsizetype pastedAtOnce = 64 * 1024;
+    static constexpr qsizetype paragraphsPastedAtOnce = 512;
+    // A paste or drop is not all in yet.
+    bool isPasting() const;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -97,6 +104,11 @@ public:
     // The clipboard operations behind the keys and menus (see the slots below).
     void copySelection();
     void pastePlainText();
+    // Pastes what a clipboard holds at the caret. Content that reads on any thread is read and
+    // converted on a thread of its own, and pasted where the caret was when it is read.
+    enum class PasteKind { plain, keepingFormatting };
+    void pasteContent(std::unique_ptr<ClipboardContent> content, PasteKind kind,
+        InsertionSource source = InsertionSource::paste);
     // The selection as blocks: the selected part of each paragraph it touches.
     QList<Block> selectedBlocks() const;
 
@@ -266,7 +278,7 @@ protected:
 
 private:
     // Kinds of edit that continue the one before into the same undo step, as typing does.
-    enum class EditKind { typing, deletingBackward, deletingForward, other };
+    enum class EditKind { typing, deletingBackward, deletingForward, other, continuingPaste };
     struct LastEdit {
         EditKind kind;
         int position;
@@ -291,6 +303,14 @@ private:
     void finishEdit();
     void insert(const Insertion &insertion);
     void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
+    void pasteMore();
+    void finishPaste();
+    // Runs an action now, or once the paste going in is all in.
+    void afterPaste(const std::function<void()> &action);
+    // The end of a slice of blocks from `from`: at least one block, then while there are fewer than
+    // `length` characters and `paragraphs` paragraphs.
+    static qsizetype sliceEnd(
+        const QList<Block> &blocks, qsizetype from, qsizetype length, qsizetype paragraphs);
     void insertNewline();
     bool splitAtPieces(const QTextCursor &caret);
     void spaceApart(Block &line, const QTextCursor &at) const;
@@ -373,6 +393,19 @@ private:
     std::unique_ptr<QTextDocument> m_building;
     qsizetype m_builtBlocks = 0;
     QTimer m_buildingStep;
+
+    // The rest of a long paste while it goes in, and what waits for its end.
+    struct PendingPaste {
+        QList<Block> blocks;
+        qsizetype inserted = 0;
+        bool endsWithBreak = false;
+        QTextBlockFormat following;
+        // Where the next piece goes, wherever the caret is moved meanwhile.
+        QTextCursor end;
+    };
+    std::optional<PendingPaste> m_pendingPaste;
+    QTimer m_pastingStep;
+    QList<std::function<void()>> m_afterPaste;
 
     QPointer<SpellChecker> m_spellChecker;
     // Bumped when words may read differently (another checker, a word added): marks made

@@ -405,8 +405,9 @@ bool NoteWindowController::hasMarkedText() const
 
 void NoteWindowController::reloadFromNote()
 {
-    // The user's unsaved text wins; the save that follows replaces the stored text.
-    if (m_saveDebouncer.isPending())
+    // The user's unsaved text wins, a paste still going in too; the save that follows replaces the
+    // stored text.
+    if (m_saveDebouncer.isPending() || (m_textView && m_textView->isPasting()))
         return;
     const NoteDocument stored = NoteDocument::decode(m_note->documentData());
     if (!m_textView) {

@@ -346,6 +346,24 @@ TEST_F(ControllerTest, AnOutsideChangeWaitsForTheUsersPendingTextAndLosesToIt)
     EXPECT_EQ(note.plainText(), QStringLiteral("mine"));
 }
 
+TEST_F(ControllerTest, AnOutsideChangeLosesToAPasteStillGoingIn)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("before"));
+    QStringList lines;
+    for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+    controller.textView().paste();
+    ASSERT_TRUE(controller.textView().isPasting());
+    Note &note = controller.note();
+    store->updateDocument(
+        NoteDocument::fromPlainText(QStringLiteral("theirs")), note, ChangeOrigin::cloud, Timestamp::now());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.textView().isPasting(); }, generousWaitMs));
+    EXPECT_TRUE(controller.textView().toPlainText().contains(lines.last()));
+    controller.saveDebouncer().flush();
+    EXPECT_TRUE(note.plainText().contains(lines.last()));
+}
+
 TEST_F(ControllerTest, OutsideTicksArePatchedInAndOtherChangesReloadTheText)
 {
     NoteWindowController &controller = openNote(QStringLiteral("- [ ] milk\n- [ ] bread"));
