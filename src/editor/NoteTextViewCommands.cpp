@@ -117,10 +117,15 @@ bool NoteTextView::handleKeyEquivalent(QKeyEvent *event)
     return true;
 }
 
+bool NoteTextView::isKeyEquivalent(const QKeyEvent &event)
+{
+    return keyCommand(event);
+}
+
 bool NoteTextView::event(QEvent *event)
 {
     // The editor's own commands come before any shortcut of its window using the same keys.
-    if (event->type() == QEvent::ShortcutOverride && keyCommand(*static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && isKeyEquivalent(*static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;
     }

@@ -141,7 +141,16 @@ void NoteWindowController::loadAtSize(QSize size)
     // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
-    m_preview->load(NoteDocument::decode(m_note->documentData()));
+    m_preview->load(storedDocument());
+}
+
+NoteDocument NoteWindowController::storedDocument()
+{
+    // The drawing and then the editor read the same bytes: a large note is decoded once.
+    const QByteArray &data = m_note->documentData();
+    if (!m_decoded || !m_decoded->first.isSharedWith(data))
+        m_decoded.emplace(data, NoteDocument::decode(data));
+    return m_decoded->second;
 }
 
 NoteTextView &NoteWindowController::textView()
@@ -184,7 +193,9 @@ void NoteWindowController::makeEditor()
     delete m_layout->replaceWidget(m_preview, m_textView);
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
-    m_textView->load(NoteDocument::decode(m_note->documentData()));
+    m_textView->load(storedDocument());
+    // From here on the editor holds the text.
+    m_decoded.reset();
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
     m_textView->checkVisibleSpelling();
@@ -373,6 +384,9 @@ FormatBarView &NoteWindowController::formatBarView()
 
 void NoteWindowController::flushPendingSaves()
 {
+    // Keys typed while a long text is built wait for the whole of it; they are saved too.
+    if (m_textView)
+        m_textView->applyHeldInput();
     m_saveDebouncer.flush();
     m_placementDebouncer.flush();
 }
@@ -407,7 +421,7 @@ void NoteWindowController::reloadFromNote()
     // The user's unsaved text wins; the save that follows replaces the stored text.
     if (m_saveDebouncer.isPending())
         return;
-    const NoteDocument stored = NoteDocument::decode(m_note->documentData());
+    const NoteDocument stored = m_textView ? NoteDocument::decode(m_note->documentData()) : storedDocument();
     if (!m_textView) {
         m_preview->load(stored);
     } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {

@@ -3,6 +3,7 @@
 #include "editor/EditorPopoverResult.h"
 #include "editor/PasteError.h"
 #include "foundation/Timestamp.h"
+#include "model/NoteDocument.h"
 #include "shell/Debouncer.h"
 #include "windows/NoteHeaderViewDelegate.h"
 #include "windows/ScreenInfo.h"
@@ -180,6 +181,8 @@ private:
     void animateFrame(const QRectF &target);
     void setPanelFrame(const QRectF &frame);
     void loadAtSize(QSize size);
+    // The note's stored text, decoded once for as long as the drawing shows it.
+    NoteDocument storedDocument();
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
@@ -193,6 +196,7 @@ private:
     void schedulePlacementSave();
 
     std::shared_ptr<Note> m_note;
+    std::optional<std::pair<QByteArray, NoteDocument>> m_decoded;
     std::unique_ptr<NotePanel> m_panel;
     NoteTextPreview *m_preview;
     NoteTextView *m_textView = nullptr;
