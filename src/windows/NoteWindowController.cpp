@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -387,19 +388,50 @@ void NoteWindowController::flushPendingSaves()
     // Keys typed while a long text is built wait for the whole of it; they are saved too.
     if (m_textView)
         m_textView->applyHeldInput();
-    m_saveDebouncer.flush();
+    if (m_saveDebouncer.isPending() || m_backgroundSave) {
+        m_saveDebouncer.cancel();
+        saveDocument();
+    }
     m_placementDebouncer.flush();
 }
 
 void NoteWindowController::documentChanged()
 {
-    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocument));
+    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocumentSoon));
+}
+
+void NoteWindowController::saveDocumentSoon()
+{
+    if (m_note->documentData().size() < backgroundSaveBytes) {
+        saveDocument();
+        return;
+    }
+    // A large text is encoded on another thread from a copy, so that typing goes on meanwhile;
+    // it is stored back here unless a later save came first.
+    const quint64 save = m_backgroundSave = ++m_saves;
+    const QPointer<NoteWindowController> self(this);
+    QThreadPool::globalInstance()->start([self, save, document = textView().currentDocument()] {
+        auto encoded = std::make_shared<const EncodedDocument>(EncodedDocument::of(document));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, save, encoded] {
+                if (self && self->m_backgroundSave == save)
+                    self->storeDocument(*encoded);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void NoteWindowController::saveDocument()
 {
-    m_manager.store().updateDocument(
-        textView().currentDocument(), *m_note, ChangeOrigin::editor, Timestamp::now());
+    ++m_saves;
+    storeDocument(EncodedDocument::of(textView().currentDocument()));
+}
+
+void NoteWindowController::storeDocument(const EncodedDocument &document)
+{
+    m_backgroundSave = 0;
+    m_manager.store().updateDocument(document, *m_note, ChangeOrigin::editor, Timestamp::now());
     refreshTitle();
 }
 
@@ -419,7 +451,7 @@ bool NoteWindowController::hasMarkedText() const
 void NoteWindowController::reloadFromNote()
 {
     // The user's unsaved text wins; the save that follows replaces the stored text.
-    if (m_saveDebouncer.isPending())
+    if (m_saveDebouncer.isPending() || m_backgroundSave)
         return;
     const NoteDocument stored = m_textView ? NoteDocument::decode(m_note->documentData()) : storedDocument();
     if (!m_textView) {
@@ -675,6 +707,7 @@ void NoteWindowController::close()
 {
     m_frameAnimation->stop();
     m_saveDebouncer.cancel();
+    m_backgroundSave = 0;
     m_placementDebouncer.cancel();
     m_reloadRetry.cancel();
     closePopover();
