@@ -33,7 +33,7 @@ namespace {
 
 // Return and Enter break the paragraph, on the keypad too, and so do the keys for a line break
 // within it (Shift+Return), where Qt would insert U+2028: the note has no such breaks to keep.
-bool breaksParagraph(QKeyEvent *event)
+bool breaksParagraph(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::InsertParagraphSeparator)
         || event->matches(QKeySequence::InsertLineSeparator);
@@ -62,6 +62,36 @@ bool isSingleGrapheme(const QString &text)
         return false;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     return graphemes.toNextBoundary() == text.size();
+}
+
+// A key that changes the text, or the selection that what follows changes (Select All); moving,
+// selecting and copying change nothing.
+bool editsText(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy))
+        return false;
+    const int key = event->key();
+    return insertsText(event) || breaksParagraph(event) || NoteTextView::isKeyEquivalent(*event)
+        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+        || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)
+        || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+}
+
+// Adds the runs of a paragraph that follow its first `skipped` characters, joining the last run
+// where style and link match.
+void appendRunsAfter(QList<TextRun> &runs, const QList<TextRun> &paragraph, qsizetype skipped)
+{
+    for (const TextRun &run : paragraph) {
+        const qsizetype from = std::min(skipped, run.text.size());
+        skipped -= from;
+        if (from == run.text.size())
+            continue;
+        const QString rest = run.text.sliced(from);
+        if (!runs.isEmpty() && runs.last().style == run.style && runs.last().link == run.link)
+            runs.last().text += rest;
+        else
+            runs.append(TextRun {rest, run.style, run.link});
+    }
 }
 
 // A word goes on after this character while it is typed.
@@ -177,6 +207,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     if (whole) {
         readPieces();
         setReadOnly(false);
+        replayHeldInput();
         return;
     }
     // A long text shows its start at once, to be read; the whole of it is built beside it, a
@@ -190,6 +221,46 @@ void NoteTextView::load(const NoteDocument &noteDocument)
 bool NoteTextView::isBuilding() const
 {
     return m_buildingStep.isActive();
+}
+
+void NoteTextView::applyHeldInput()
+{
+    if (!isBuilding() || m_heldInput.empty())
+        return;
+    // The start shown is made the whole text for the edits, as they were typed into it.
+    const QList<Block> whole = m_document.blocks;
+    const QList<Block> start = DocumentTextBridge::leadingBlocks(whole, shownAtOnce, paragraphsAtOnce);
+    m_building.reset();
+    m_buildingStep.stop();
+    m_document = DocumentTextBridge::blocksFromEditorText(*document());
+    m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
+    m_longWords.reset(m_document.blocks);
+    setReadOnly(false);
+    replayHeldInput();
+    // Then the rest of the text follows it again: what the start cut off its last paragraph,
+    // and the paragraphs after it.
+    QList<Block> blocks = currentDocument().blocks;
+    appendRunsAfter(blocks.last().runs, whole[start.size() - 1].runs, start.last().plainText().size());
+    blocks.append(whole.mid(start.size()));
+    load(NoteDocument {m_document.version, blocks});
+}
+
+bool NoteTextView::holdWhileBuilding(const QEvent &event, bool edits)
+{
+    if (!isBuilding() || (!edits && m_heldInput.empty()))
+        return false;
+    m_heldInput.emplace_back(event.clone());
+    return true;
+}
+
+void NoteTextView::replayHeldInput()
+{
+    for (auto held = std::exchange(m_heldInput, {}); const auto &event : held) {
+        if (event->type() == QEvent::InputMethod)
+            inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
+        else
+            keyPressEvent(static_cast<QKeyEvent *>(event.get()));
+    }
 }
 
 void NoteTextView::buildMore()
@@ -227,6 +298,7 @@ void NoteTextView::buildMore()
     readPieces();
     verticalScrollBar()->setValue(scroll);
     setReadOnly(false);
+    replayHeldInput();
 }
 
 qsizetype NoteTextView::sliceEnd(
@@ -825,6 +897,10 @@ void NoteTextView::deleteSelection()
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (holdWhileBuilding(*event, editsText(event))) {
+        event->accept();
+        return;
+    }
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const bool backspace = plain && event->key() == Qt::Key_Backspace;
     if (handleKeyEquivalent(event)) {
@@ -881,6 +957,10 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool composing = !event->preeditString().isEmpty();
     // A composition that starts over a selection replaces it, as a commit does.
     const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
+    if (holdWhileBuilding(*event, commits || replacesSelection)) {
+        event->accept();
+        return;
+    }
     if (commits || replacesSelection) {
         edit(EditKind::other, [&] {
             // What is typed takes the selection's place exactly.

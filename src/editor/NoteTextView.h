@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -66,9 +67,15 @@ public:
     // One longer than `loadedAtOnce` characters or `paragraphsAtOnce` paragraphs shows its first
     // `shownAtOnce` (and no more than `paragraphsAtOnce` paragraphs) at once, not to be edited, and
     // the whole text, built as much at a time while events are handled, soon after.
+    // Keys and input-method commits that edit wait while the whole text is built and go in, in
+    // order, once it is there; moving, selecting and copying in the start go on at once.
     void load(const NoteDocument &document);
     // The whole text is not shown yet.
     bool isBuilding() const;
+    // Puts the edits waiting for the whole text into the start now, where they were typed, and
+    // builds the rest anew around them: a quit does not wait for the whole text.
+    void applyHeldInput();
+    bool hasHeldInput() const { return !m_heldInput.empty(); }
     // About what fills the largest window, and what is built in a few tens of milliseconds.
     static constexpr qsizetype shownAtOnce = 32 * 1024;
     static constexpr qsizetype loadedAtOnce = 256 * 1024;
@@ -152,6 +159,7 @@ public:
 
     // The editor's keyboard commands (Ctrl and Ctrl+Shift with a key); false for any other key.
     bool handleKeyEquivalent(QKeyEvent *event);
+    static bool isKeyEquivalent(const QKeyEvent &event);
     // Bold, italic or strikethrough on the selection (off when every run has it), or for what is
     // typed next at a caret.
     void toggleInlineStyle(InlineStyle style);
@@ -296,6 +304,9 @@ private:
     void edit(EditKind kind, const std::function<void()> &change);
     void showText(QTextDocument *text, const QTextCursor &selection);
     void buildMore();
+    // Holds an event that edits while the text is built; false when it can be handled now.
+    bool holdWhileBuilding(const QEvent &event, bool edits);
+    void replayHeldInput();
     void readPieces();
     static void dropPendingChange(QTextDocument &text);
     bool continuesLastEdit(EditKind kind) const;
@@ -393,6 +404,8 @@ private:
     std::unique_ptr<QTextDocument> m_building;
     qsizetype m_builtBlocks = 0;
     QTimer m_buildingStep;
+    // Keys and input-method events that came while the text was built, oldest first.
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
 
     // The rest of a long paste while it goes in, and what waits for its end.
     struct PendingPaste {

@@ -117,6 +117,11 @@ bool NoteTextView::handleKeyEquivalent(QKeyEvent *event)
     return true;
 }
 
+bool NoteTextView::isKeyEquivalent(const QKeyEvent &event)
+{
+    return keyCommand(event);
+}
+
 bool NoteTextView::event(QEvent *event)
 {
     // Keys pressed while a paste goes in act once it is in, in the order they came.
@@ -127,7 +132,7 @@ bool NoteTextView::event(QEvent *event)
         return true;
     }
     // The editor's own commands come before any shortcut of its window using the same keys.
-    if (event->type() == QEvent::ShortcutOverride && keyCommand(*static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && isKeyEquivalent(*static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;
     }

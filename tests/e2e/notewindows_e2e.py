@@ -179,6 +179,29 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
+def letters_typed_while_a_long_note_is_built_are_saved_on_sigterm(session):
+    process, window = first_launch(session)
+    session.stop(process)
+    # Far more paragraphs than the editor builds at once: the start shows while the rest is built.
+    count = 100_000
+    blocks = ",".join('{"id":"%s","r":[{"t":"a"}]}' % str(uuid.uuid4()).upper() for _ in range(count))
+    connection = sqlite3.connect(session.store)
+    with connection:
+        connection.execute("UPDATE Note SET documentData = ?, plainText = ? WHERE id = ?",
+                           (('{"b":[%s],"v":1}' % blocks).encode(), "\n".join(["a"] * count), WELCOME_ID))
+    connection.close()
+
+    process, _ = session.launch_and_wait()
+    window = wait_until(lambda: next(iter(note_windows(session)), None), "the note's window")
+    x, y, width, height = geometry(session, window)
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"], session.env)
+    run(["xdotool", "type", "--delay", "20", "hello"], session.env)
+    check(session.stop(process) == 0, "SIGTERM ends it with exit code 0")
+    text = stored(session, "plainText")
+    check("hello" in text and len(text.replace("\n", "")) == count + 5,
+          "the letters typed while the note was built are saved: %r" % text[:200])
+
+
 def capture(session, window):
     """The window's own pixels, as raw RGB, a byte per channel."""
     return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
@@ -526,6 +549,7 @@ def a_note_minimised_by_the_window_manager_comes_back_when_notes_show(session):
 CASES = [
     welcome_note_opens_in_the_default_place,
     typing_reaches_the_store_at_once_and_survives_a_kill,
+    letters_typed_while_a_long_note_is_built_are_saved_on_sigterm,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
     notes_come_back_where_they_were_shown,
