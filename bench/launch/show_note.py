@@ -48,16 +48,19 @@ def icon_window(env):
     return None
 
 
-def popover_shown(env):
-    return any(xdotool(env, "getwindowname", w) == "Lumivane"
-               for w in xdotool(env, "search", "--onlyvisible", "--classname", "^lumivane$").split())
+def read(path):
+    with open(path, errors="replace") as f:
+        return f.read()
 
 
 def open_from_popover(lumivane, watch, probe, env, count):
     """(seconds from Return to the note's keyboard focus, the watcher's and probe's figures)."""
     set_notes_hidden(env, True)
-    watcher = subprocess.Popen([watch, "--docked", "--count", str(count), "--settle", "1000",
-                                "--timeout", str(WAIT), lumivane], env=env, stdout=subprocess.PIPE, text=True)
+    log = os.path.join(env["HOME"], "lumivane.log")
+    with open(log, "w") as said:
+        watcher = subprocess.Popen([watch, "--docked", "--count", str(count), "--settle", "1000",
+                                    "--timeout", str(WAIT), lumivane], env=env, stdout=subprocess.PIPE,
+                                   stderr=said, text=True)
     icon = wait_until(lambda: icon_window(env), "the tray icon")
     geometry = dict(line.strip().split(":", 1) for line in
                     subprocess.run(["xwininfo", "-id", icon], env=env, capture_output=True, text=True).stdout.splitlines()
@@ -65,7 +68,9 @@ def open_from_popover(lumivane, watch, probe, env, count):
     x = int(geometry["Absolute upper-left X"]) + 5
     y = int(geometry["Absolute upper-left Y"]) + 5
     xdotool(env, "mousemove", str(x), str(y), "click", "1")
-    wait_until(lambda: popover_shown(env), "the popover")
+    # A popup is on screen a moment before it holds the keyboard, and letters typed then go past
+    # it: the application says when it has it.
+    wait_until(lambda: "Popover shown" in read(log), "the popover")
     chosen = count // 2
     xdotool(env, "type", "--delay", "20", "Note number %d" % chosen)
     # Let the list follow the last keystroke (the quick run is a sanitizer build, often on a busy

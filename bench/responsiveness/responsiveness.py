@@ -24,6 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from benchhome import sized  # noqa: E402
 
 GOAL_MS = 500
+# How long to wait for the application to get somewhere: a sanitizer build on a busy machine starts slowly.
+START_WAIT = 180
 WORDS = "the quick brown fox jumps over the lazy dog while a few more words of plain text follow "
 
 
@@ -69,7 +71,7 @@ class App:
             return None
 
     def wait_for_welcome_note(self):
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + START_WAIT
         while time.monotonic() < deadline:
             try:
                 db = sqlite3.connect("file:%s?mode=ro" % self.store, uri=True)
@@ -97,7 +99,7 @@ class App:
         return sum(len(run["t"]) for block in document["b"] for run in block.get("r", []))
 
     def note_window(self):
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + START_WAIT
         while time.monotonic() < deadline:
             found = run(["xdotool", "search", "--onlyvisible", "--name", "^Note: "], self.env).stdout.split()
             if found:

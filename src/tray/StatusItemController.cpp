@@ -1,5 +1,6 @@
 #include "tray/StatusItemController.h"
 
+#include "foundation/Log.h"
 #include "model/NoteStore.h"
 #include "platform/capture/WindowSharingGuard.h"
 #include "platform/windowing/PopupDeactivationGuard.h"
@@ -203,6 +204,8 @@ void StatusItemController::showPopover()
     // The window exists only now.
     applySharingType();
     view->setFocusField(PopoverView::Field::search);
+    // The popup takes the keyboard as it shows: keys typed from now on reach it.
+    qCInfo(Log::app, "Popover shown");
 }
 
 void StatusItemController::closePopover()

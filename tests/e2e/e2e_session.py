@@ -8,6 +8,7 @@ hands its cases to main().
 """
 
 import configparser
+import glob
 import os
 import select
 import shutil
@@ -201,6 +202,14 @@ def tray_icon_embedded(session):
             if "Parent window id:" in line and "(the root window)" not in line:
                 return True
     return False
+
+
+def times_said(session, line):
+    """How often the application's launches so far logged `line`."""
+    return sum(read(path).count(line) for path in glob.glob(os.path.join(session.root, "lumivane-*.log")))
+
+
+POPOVER_SHOWN = "Popover shown"
 
 
 def press_return_in(session, window):

@@ -12,7 +12,7 @@ import sys
 
 from collections import Counter
 
-from e2e_session import check, main, read, run, tray_icon_embedded, wait_until
+from e2e_session import POPOVER_SHOWN, check, main, read, run, times_said, tray_icon_embedded, wait_until
 from notewindows_e2e import steady_capture, wait_for_note_window
 from windows_e2e import active_window, geometry, geometry_while_there, start_foreign_window
 
@@ -70,6 +70,14 @@ def popup_menus(session):
 
 def keyboard_window(session):
     return int(run(["xdotool", "getwindowfocus"], session.env).stdout.strip() or 0)
+
+
+def open_popover(session, icon, what="the popover"):
+    """Clicks the icon; the popover once it holds the keyboard. A popup is on screen a moment
+    before it does, and keys sent then go past it: the application says when it has it."""
+    before = times_said(session, POPOVER_SHOWN)
+    click(session, icon, 1)
+    return wait_until(lambda: times_said(session, POPOVER_SHOWN) > before and popovers(session), what)
 
 
 def relative_luminance(pixel):
@@ -148,8 +156,7 @@ def clicks_toggle_the_popover_and_return_opens_the_typed_note(session):
 
     # The keyboard is in the search field at once: typing filters, Return opens the first match,
     # which is not the newest note.
-    click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover")
+    open_popover(session, icon)
     run(["xdotool", "type", "--delay", "50", "lisbon"], session.env)
     run(["xdotool", "key", "Return"], session.env)
     wait_until(lambda: not popovers(session), "Return to close the popover")
@@ -170,8 +177,7 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
 
     # The popover grabs the keyboard while it is open; closing it leaves the keyboard with the
     # window the user came from.
-    click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover")
+    open_popover(session, icon)
     run(["xdotool", "key", "Escape"], session.env)
     wait_until(lambda: not popovers(session), "Escape to close the popover")
     wait_until(lambda: active_window(session) == foreign
@@ -179,8 +185,7 @@ def escape_gives_the_keyboard_back_and_ctrl_q_quits(session):
                "the keyboard back in xlogo")
 
     # Ctrl+Q in the popover quits in order.
-    click(session, icon, 1)
-    wait_until(lambda: popovers(session), "the popover again")
+    open_popover(session, icon, "the popover again")
     run(["xdotool", "key", "ctrl+q"], session.env)
     check(session.wait_for_end(app, "Ctrl+Q") == 0, "Ctrl+Q quits with exit code 0")
     check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
@@ -244,8 +249,7 @@ def hiding_notes_from_the_keyboard_keeps_the_popover_open(session):
     x, y, width, _ = geometry(session, str(note))
     run(["xdotool", "mousemove", str(x + width // 2), str(y + 60), "click", "1"], session.env)
     wait_until(lambda: active_window(session) == note, "the note to take the keyboard")
-    click(session, icon, 1)
-    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    popover = open_popover(session, icon)[0]
     # From the search field: the New Note button, the list, then the Hide All Notes row.
     run(["xdotool", "key", "Tab", "Tab", "Tab", "space"], session.env)
     wait_until(lambda: session.setting("notesHidden") == "true", "Space on Hide All Notes to hide the notes")
@@ -259,8 +263,7 @@ def hiding_notes_from_the_keyboard_keeps_the_popover_open(session):
 def delete_all_confirmation_and_updates_caption_read_clearly(session):
     seed(session, "Groceries")
     icon = launch_with_icon(session)
-    click(session, icon, 1)
-    popover = wait_until(lambda: popovers(session), "the popover")[0]
+    popover = open_popover(session, icon)[0]
     # The note goes to Recently Deleted, whose Delete All asks first.
     run(["xdotool", "key", "Down", "Delete"], session.env)
     wait_until(lambda: session.notes("deletedAt IS NOT NULL") == ["1"], "the note in Recently Deleted")

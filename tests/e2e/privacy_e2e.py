@@ -10,7 +10,7 @@ import os
 import subprocess
 import sys
 
-from e2e_session import Failure, check, main, read, run, wait_until
+from e2e_session import POPOVER_SHOWN, Failure, check, main, read, run, times_said, wait_until
 
 PROBE_TITLE = "Lumivane Privacy Check"
 SETTINGS_TITLE = "Lumivane Settings"
@@ -58,9 +58,12 @@ def open_privacy_pane(session):
     """Opens the popover by launching again, the settings from it, and its Privacy tab."""
     # The tray icon carries the application's name too.
     before = len(windows_titled(session, "Lumivane"))
+    said = times_said(session, POPOVER_SHOWN)
     second, _ = session.launch()
     check(second.wait(timeout=60) == 0, "the second launch hands over and ends")
-    wait_until(lambda: len(windows_titled(session, "Lumivane")) > before, "the popover")
+    # Once said, the popover holds the keyboard for the shortcut.
+    wait_until(lambda: len(windows_titled(session, "Lumivane")) > before and times_said(session, POPOVER_SHOWN) > said,
+               "the popover")
     run(["xdotool", "key", "--clearmodifiers", "ctrl+comma"], session.env)
     window = wait_until(lambda: windows_titled(session, SETTINGS_TITLE), "the settings window")[0]
     run(["xdotool", "windowactivate", "--sync", window], session.env)
