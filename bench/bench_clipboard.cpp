@@ -55,6 +55,9 @@ template <typename Insert> void timeIntoEmptyEditor(benchmark::State &state, Ins
         view->load(NoteDocument {});
         state.ResumeTiming();
         insert(*view);
+        // A long paste goes in over several turns: it is timed until it is all in.
+        while (view->isPasting())
+            QCoreApplication::processEvents();
     }
 }
 

@@ -42,7 +42,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QPointer>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -419,8 +418,6 @@ void AppController::showOnboarding()
     }
     m_onboardingWindow = std::make_unique<OnboardingWindowController>(*this);
     QWidget *window = m_onboardingWindow->window();
-    if (const QScreen *screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
     window->show();
     window->raise();
     window->activateWindow();

@@ -235,10 +235,17 @@ void DocumentTextBridge::append(QTextDocument &text, const QList<Block> &blocks)
     QTextCursor cursor(&text);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
+    insertParagraphs(cursor, blocks);
+    cursor.endEditBlock();
+}
+
+void DocumentTextBridge::insertParagraphs(QTextCursor &cursor, const QList<Block> &blocks)
+{
+    if (blocks.isEmpty())
+        return;
     cursor.insertBlock(EditorStyle::blockFormat(BlockAttribute::of(blocks.first())),
         EditorStyle::attributes(InlineStyle {}));
     insert(cursor, blocks);
-    cursor.endEditBlock();
 }
 
 bool DocumentTextBridge::insertPlainText(QTextCursor &cursor, QStringView text, const QTextCharFormat &format)

@@ -35,6 +35,8 @@ public:
     // Writes blocks at the cursor: the runs of the first one into the cursor's paragraph, whose
     // attribute the caller decides, then one new paragraph with its attribute for each further one.
     static void insert(QTextCursor &cursor, const QList<Block> &blocks);
+    // Writes blocks at the cursor as paragraphs of their own: a break, then each block.
+    static void insertParagraphs(QTextCursor &cursor, const QList<Block> &blocks);
     // Writes a plain string at the cursor as the editor keeps text: LF, CR, CRLF and U+2029 end a
     // paragraph (the new one takes the cursor's paragraph format), any other line break becomes a
     // space and object replacement characters are dropped. True when the text ended a paragraph.

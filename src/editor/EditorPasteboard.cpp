@@ -7,8 +7,10 @@
 #include "editor/RtfWriter.h"
 #include "foundation/JsonWriter.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QStringDecoder>
+#include <QThread>
 #include <limits>
 
 QMimeData *EditorPasteboard::mimeData(
@@ -111,7 +113,8 @@ EditorPasteboard::Paste EditorPasteboard::formattedBlocks(ClipboardContent &cont
     }
     if (const std::optional<QByteArray> html = flavours.read({htmlType}, maximumRichTextSize)) {
         const QString capped = HtmlNesting::capped(decodedHtml(*html));
-        if (content.isOwnCopy() || capped.size() <= maximumHtmlLength) {
+        const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (content.isOwnCopy() || !onMainThread || capped.size() <= maximumHtmlLength) {
             const std::unique_ptr<ImportTextDocument> rich = ImportTextDocument::fromHtml(capped);
             return checked(DocumentTextBridge::blocksFromImported(*rich).blocks, maximumLength);
         }

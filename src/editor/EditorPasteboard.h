@@ -34,8 +34,9 @@ public:
     // the most text a paste takes with formatting on every word.
     static constexpr qsizetype maximumRichTextSize = 8 * maximumPasteLength;
     // Qt reads HTML far slower than the editor reads RTF: half a second for a MiB, however
-    // little it nests, before the text is inserted. Larger HTML leaves the paste to the plain
-    // text beside it. The bound holds once elements nested too deeply have lost their tags.
+    // little it nests. Read on the main thread, larger HTML leaves the paste to the plain text
+    // beside it; read on another it is bound as the other rich text is. The bound holds once
+    // elements nested too deeply have lost their tags.
     static constexpr qsizetype maximumHtmlLength = 256 * 1024;
 
     // What a paste brings: blocks, nothing (no flavour it reads), or a refusal.

@@ -33,7 +33,7 @@ namespace {
 
 // Return and Enter break the paragraph, on the keypad too, and so do the keys for a line break
 // within it (Shift+Return), where Qt would insert U+2028: the note has no such breaks to keep.
-bool breaksParagraph(QKeyEvent *event)
+bool breaksParagraph(const QKeyEvent *event)
 {
     return event->matches(QKeySequence::InsertParagraphSeparator)
         || event->matches(QKeySequence::InsertLineSeparator);
@@ -62,6 +62,36 @@ bool isSingleGrapheme(const QString &text)
         return false;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     return graphemes.toNextBoundary() == text.size();
+}
+
+// A key that changes the text, or the selection that what follows changes (Select All); moving,
+// selecting and copying change nothing.
+bool editsText(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy))
+        return false;
+    const int key = event->key();
+    return insertsText(event) || breaksParagraph(event) || NoteTextView::isKeyEquivalent(*event)
+        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)
+        || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)
+        || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+}
+
+// Adds the runs of a paragraph that follow its first `skipped` characters, joining the last run
+// where style and link match.
+void appendRunsAfter(QList<TextRun> &runs, const QList<TextRun> &paragraph, qsizetype skipped)
+{
+    for (const TextRun &run : paragraph) {
+        const qsizetype from = std::min(skipped, run.text.size());
+        skipped -= from;
+        if (from == run.text.size())
+            continue;
+        const QString rest = run.text.sliced(from);
+        if (!runs.isEmpty() && runs.last().style == run.style && runs.last().link == run.link)
+            runs.last().text += rest;
+        else
+            runs.append(TextRun {rest, run.style, run.link});
+    }
 }
 
 // A word goes on after this character while it is typed.
@@ -112,6 +142,8 @@ NoteTextView::NoteTextView(QWidget *parent, Initially initially)
     connect(&m_spellingPass, &QTimer::timeout, this, &NoteTextView::checkVisibleSpelling);
     m_buildingStep.setInterval(0);
     connect(&m_buildingStep, &QTimer::timeout, this, &NoteTextView::buildMore);
+    m_pastingStep.setInterval(0);
+    connect(&m_pastingStep, &QTimer::timeout, this, &NoteTextView::pasteMore);
     // Markers, badges and links show the pointer they take as it passes over them.
     viewport()->setMouseTracking(true);
     if (initially == Initially::empty)
@@ -156,6 +188,9 @@ void NoteTextView::load(const NoteDocument &noteDocument)
 {
     m_building.reset();
     m_buildingStep.stop();
+    m_pendingPaste.reset();
+    m_pastingStep.stop();
+    m_afterPaste.clear();
     const int location = textCursor().selectionStart();
     const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
     const bool whole
@@ -172,6 +207,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     if (whole) {
         readPieces();
         setReadOnly(false);
+        replayHeldInput();
         return;
     }
     // A long text shows its start at once, to be read; the whole of it is built beside it, a
@@ -187,14 +223,51 @@ bool NoteTextView::isBuilding() const
     return m_buildingStep.isActive();
 }
 
+void NoteTextView::applyHeldInput()
+{
+    if (!isBuilding() || m_heldInput.empty())
+        return;
+    // The start shown is made the whole text for the edits, as they were typed into it.
+    const QList<Block> whole = m_document.blocks;
+    const QList<Block> start = DocumentTextBridge::leadingBlocks(whole, shownAtOnce, paragraphsAtOnce);
+    m_building.reset();
+    m_buildingStep.stop();
+    m_document = DocumentTextBridge::blocksFromEditorText(*document());
+    m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
+    m_longWords.reset(m_document.blocks);
+    setReadOnly(false);
+    replayHeldInput();
+    // Then the rest of the text follows it again: what the start cut off its last paragraph,
+    // and the paragraphs after it.
+    QList<Block> blocks = currentDocument().blocks;
+    appendRunsAfter(blocks.last().runs, whole[start.size() - 1].runs, start.last().plainText().size());
+    blocks.append(whole.mid(start.size()));
+    load(NoteDocument {m_document.version, blocks});
+}
+
+bool NoteTextView::holdWhileBuilding(const QEvent &event, bool edits)
+{
+    if (!isBuilding() || (!edits && m_heldInput.empty()))
+        return false;
+    m_heldInput.emplace_back(event.clone());
+    return true;
+}
+
+void NoteTextView::replayHeldInput()
+{
+    for (auto held = std::exchange(m_heldInput, {}); const auto &event : held) {
+        if (event->type() == QEvent::InputMethod)
+            inputMethodEvent(static_cast<QInputMethodEvent *>(event.get()));
+        else
+            keyPressEvent(static_cast<QKeyEvent *>(event.get()));
+    }
+}
+
 void NoteTextView::buildMore()
 {
     const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
-    qsizetype to = from;
-    for (qsizetype length = 0; to < blocks.size() && length < loadedAtOnce && to - from < paragraphsAtOnce;
-         ++to)
-        length += EditorPasteboard::textLength({blocks[to]}) + 1;
+    const qsizetype to = sliceEnd(blocks, from, loadedAtOnce, paragraphsAtOnce);
     const QList<Block> slice = blocks.mid(from, to - from);
     if (!m_building) {
         m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
@@ -225,6 +298,16 @@ void NoteTextView::buildMore()
     readPieces();
     verticalScrollBar()->setValue(scroll);
     setReadOnly(false);
+    replayHeldInput();
+}
+
+qsizetype NoteTextView::sliceEnd(
+    const QList<Block> &blocks, qsizetype from, qsizetype length, qsizetype paragraphs)
+{
+    qsizetype to = from;
+    for (qsizetype taken = 0; to < blocks.size() && taken < length && to - from < paragraphs; ++to)
+        taken += EditorPasteboard::textLength({blocks[to]}) + 1;
+    return to;
 }
 
 // The document holds a block for each QTextBlock: a text that shows long paragraphs in pieces
@@ -487,8 +570,9 @@ std::optional<ParagraphInfo> NoteTextView::paragraph(QUuid blockID) const
 // typing step before it), then the owner hears of it once. Nested calls are part of the outer edit.
 void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
 {
-    // The start of a long text shown while the whole is built is there to be read only.
-    if (isBuilding())
+    // The start of a long text shown while the whole is built is there to be read only; a paste
+    // going in takes no other edit.
+    if (isBuilding() || (isPasting() && kind != EditKind::continuingPaste))
         return;
     if (m_editDepth > 0 || m_isLoading) {
         change();
@@ -496,7 +580,7 @@ void NoteTextView::edit(EditKind kind, const std::function<void()> &change)
     }
     ++m_editDepth;
     m_step = QTextCursor(document());
-    if (continuesLastEdit(kind))
+    if (kind == EditKind::continuingPaste || continuesLastEdit(kind))
         m_step.joinPreviousEditBlock();
     else
         m_step.beginEditBlock();
@@ -540,7 +624,7 @@ void NoteTextView::closeStep()
 
 void NoteTextView::finishEdit()
 {
-    if (!m_hasUnreportedChange)
+    if (!m_hasUnreportedChange || isPasting())
         return;
     m_hasUnreportedChange = false;
     // Qt repaints the paragraphs whose text changed; markers elsewhere change only with a
@@ -601,6 +685,10 @@ void NoteTextView::insert(const Insertion &insertion)
         typesWord ? std::optional(textCursor().selectionStart() + int(insertion.text.size())) : std::nullopt);
 
     const EditKind kind = insertion.source == InsertionSource::typing ? EditKind::typing : EditKind::other;
+    const bool sliced
+        = insertion.source == InsertionSource::paste || insertion.source == InsertionSource::drop;
+    const qsizetype firstSlice
+        = sliced ? sliceEnd(blocks, 0, pastedAtOnce, paragraphsPastedAtOnce) : blocks.size();
     edit(kind, [&] {
         QTextCursor cursor = textCursor();
         const int start = cursor.selectionStart();
@@ -630,7 +718,12 @@ void NoteTextView::insert(const Insertion &insertion)
                 cursor.setBlockFormat(
                     EditorStyle::blockFormat(BlockAttribute::of(blocks.first()), m_patches.revision()));
             }
-            DocumentTextBridge::insert(cursor, blocks);
+            DocumentTextBridge::insert(cursor, blocks.first(firstSlice));
+            if (firstSlice < blocks.size()) {
+                m_pendingPaste = PendingPaste {blocks, firstSlice, endsWithBreak, following, cursor};
+                m_pastingStep.start();
+                endsWithBreak = false;
+            }
             if (endsWithBreak)
                 cursor.insertBlock(following, EditorStyle::attributes(InlineStyle {}));
         }
@@ -638,6 +731,8 @@ void NoteTextView::insert(const Insertion &insertion)
             cursor.setBlockFormat(following);
         cursor.endEditBlock();
         setTextCursor(cursor);
+        if (m_pendingPaste)
+            m_pendingPaste->end = cursor;
         if (insertion.source != InsertionSource::command && !insertion.composing)
             detectLinks(start, cursor.position(), typed);
         if (typed && isText && !insertion.composing && !replacesSelection && isSingleGrapheme(insertion.text))
@@ -745,7 +840,7 @@ bool NoteTextView::hasTrailingLine() const
 
 template <typename Action> void NoteTextView::undoOrRedo(Action action)
 {
-    if (m_editDepth > 0 || isBuilding())
+    if (m_editDepth > 0 || isBuilding() || isPasting())
         return;
     m_lastEdit.reset();
     const QTextCursor selection = textCursor();
@@ -802,6 +897,10 @@ void NoteTextView::deleteSelection()
 
 void NoteTextView::keyPressEvent(QKeyEvent *event)
 {
+    if (holdWhileBuilding(*event, editsText(event))) {
+        event->accept();
+        return;
+    }
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const bool backspace = plain && event->key() == Qt::Key_Backspace;
     if (handleKeyEquivalent(event)) {
@@ -858,6 +957,10 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent *event)
     const bool composing = !event->preeditString().isEmpty();
     // A composition that starts over a selection replaces it, as a commit does.
     const bool replacesSelection = !event->preeditString().isEmpty() && textCursor().hasSelection();
+    if (holdWhileBuilding(*event, commits || replacesSelection)) {
+        event->accept();
+        return;
+    }
     if (commits || replacesSelection) {
         edit(EditKind::other, [&] {
             // What is typed takes the selection's place exactly.

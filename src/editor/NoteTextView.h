@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -66,13 +67,26 @@ public:
     // One longer than `loadedAtOnce` characters or `paragraphsAtOnce` paragraphs shows its first
     // `shownAtOnce` (and no more than `paragraphsAtOnce` paragraphs) at once, not to be edited, and
     // the whole text, built as much at a time while events are handled, soon after.
+    // Keys and input-method commits that edit wait while the whole text is built and go in, in
+    // order, once it is there; moving, selecting and copying in the start go on at once.
     void load(const NoteDocument &document);
     // The whole text is not shown yet.
     bool isBuilding() const;
+    // Puts the edits waiting for the whole text into the start now, where they were typed, and
+    // builds the rest anew around them: a quit does not wait for the whole text.
+    void applyHeldInput();
+    bool hasHeldInput() const { return !m_heldInput.empty(); }
     // About what fills the largest window, and what is built in a few tens of milliseconds.
     static constexpr qsizetype shownAtOnce = 32 * 1024;
     static constexpr qsizetype loadedAtOnce = 256 * 1024;
     static constexpr qsizetype paragraphsAtOnce = 4096;
+    // A paste or drop of more goes in as much at a time while events are handled: each piece is
+    // laid out as it goes in, which costs more than building. Still one edit, one undo step and
+    // one report; keys pressed meanwhile act once it is in.
+    static constexpr qsizetype pastedAtOnce = 64 * 1024;
+    static constexpr qsizetype paragraphsPastedAtOnce = 512;
+    // A paste or drop is not all in yet.
+    bool isPasting() const;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -97,6 +111,11 @@ public:
     // The clipboard operations behind the keys and menus (see the slots below).
     void copySelection();
     void pastePlainText();
+    // Pastes what a clipboard holds at the caret. Content that reads on any thread is read and
+    // converted on a thread of its own, and pasted where the caret was when it is read.
+    enum class PasteKind { plain, keepingFormatting };
+    void pasteContent(std::unique_ptr<ClipboardContent> content, PasteKind kind,
+        InsertionSource source = InsertionSource::paste);
     // The selection as blocks: the selected part of each paragraph it touches.
     QList<Block> selectedBlocks() const;
 
@@ -140,6 +159,7 @@ public:
 
     // The editor's keyboard commands (Ctrl and Ctrl+Shift with a key); false for any other key.
     bool handleKeyEquivalent(QKeyEvent *event);
+    static bool isKeyEquivalent(const QKeyEvent &event);
     // Bold, italic or strikethrough on the selection (off when every run has it), or for what is
     // typed next at a caret.
     void toggleInlineStyle(InlineStyle style);
@@ -266,7 +286,7 @@ protected:
 
 private:
     // Kinds of edit that continue the one before into the same undo step, as typing does.
-    enum class EditKind { typing, deletingBackward, deletingForward, other };
+    enum class EditKind { typing, deletingBackward, deletingForward, other, continuingPaste };
     struct LastEdit {
         EditKind kind;
         int position;
@@ -284,6 +304,9 @@ private:
     void edit(EditKind kind, const std::function<void()> &change);
     void showText(QTextDocument *text, const QTextCursor &selection);
     void buildMore();
+    // Holds an event that edits while the text is built; false when it can be handled now.
+    bool holdWhileBuilding(const QEvent &event, bool edits);
+    void replayHeldInput();
     void readPieces();
     static void dropPendingChange(QTextDocument &text);
     bool continuesLastEdit(EditKind kind) const;
@@ -291,6 +314,14 @@ private:
     void finishEdit();
     void insert(const Insertion &insertion);
     void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
+    void pasteMore();
+    void finishPaste();
+    // Runs an action now, or once the paste going in is all in.
+    void afterPaste(const std::function<void()> &action);
+    // The end of a slice of blocks from `from`: at least one block, then while there are fewer than
+    // `length` characters and `paragraphs` paragraphs.
+    static qsizetype sliceEnd(
+        const QList<Block> &blocks, qsizetype from, qsizetype length, qsizetype paragraphs);
     void insertNewline();
     bool splitAtPieces(const QTextCursor &caret);
     void spaceApart(Block &line, const QTextCursor &at) const;
@@ -373,6 +404,21 @@ private:
     std::unique_ptr<QTextDocument> m_building;
     qsizetype m_builtBlocks = 0;
     QTimer m_buildingStep;
+    // Keys and input-method events that came while the text was built, oldest first.
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
+
+    // The rest of a long paste while it goes in, and what waits for its end.
+    struct PendingPaste {
+        QList<Block> blocks;
+        qsizetype inserted = 0;
+        bool endsWithBreak = false;
+        QTextBlockFormat following;
+        // Where the next piece goes, wherever the caret is moved meanwhile.
+        QTextCursor end;
+    };
+    std::optional<PendingPaste> m_pendingPaste;
+    QTimer m_pastingStep;
+    QList<std::function<void()>> m_afterPaste;
 
     QPointer<SpellChecker> m_spellChecker;
     // Bumped when words may read differently (another checker, a word added): marks made

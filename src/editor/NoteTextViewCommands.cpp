@@ -117,10 +117,22 @@ bool NoteTextView::handleKeyEquivalent(QKeyEvent *event)
     return true;
 }
 
+bool NoteTextView::isKeyEquivalent(const QKeyEvent &event)
+{
+    return keyCommand(event);
+}
+
 bool NoteTextView::event(QEvent *event)
 {
+    // Keys pressed while a paste goes in act once it is in, in the order they came.
+    if (isPasting() && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        const std::shared_ptr<QEvent> later(event->clone());
+        m_afterPaste.append([this, later] { QCoreApplication::sendEvent(this, later.get()); });
+        event->accept();
+        return true;
+    }
     // The editor's own commands come before any shortcut of its window using the same keys.
-    if (event->type() == QEvent::ShortcutOverride && keyCommand(*static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && isKeyEquivalent(*static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;
     }

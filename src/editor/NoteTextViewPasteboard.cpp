@@ -2,8 +2,10 @@
 // formatting. Every paste is one insertion of blocks in place of the selection.
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorPasteboard.h"
+#include "editor/EditorStyle.h"
 #include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
+#include "foundation/BackgroundTask.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -68,12 +70,39 @@ void NoteTextView::cut()
 
 void NoteTextView::pastePlainText()
 {
-    insertPaste(EditorPasteboard::plainBlocks(*ClipboardContent::system()), InsertionSource::paste);
+    pasteContent(ClipboardContent::system(), PasteKind::plain);
 }
 
 void NoteTextView::pasteKeepingFormatting()
 {
-    insertPaste(EditorPasteboard::formattedBlocks(*ClipboardContent::system()), InsertionSource::paste);
+    pasteContent(ClipboardContent::system(), PasteKind::keepingFormatting);
+}
+
+// Another application may take its time to hand its data over, and a large paste takes a while to
+// read: where the content allows, both happen on a thread of their own, and the paste goes where
+// it was asked for once it is read.
+void NoteTextView::pasteContent(
+    std::unique_ptr<ClipboardContent> content, PasteKind kind, InsertionSource source)
+{
+    using Reader = EditorPasteboard::Paste (*)(ClipboardContent & content);
+    const Reader read = kind == PasteKind::plain ? Reader(&EditorPasteboard::plainBlocks)
+                                                 : &EditorPasteboard::formattedBlocks;
+    if (!content->readsOnAnyThread()) {
+        insertPaste(read(*content), source);
+        return;
+    }
+    const QTextCursor asked = textCursor();
+    BackgroundTask<EditorPasteboard::Paste>::start(
+        [content = std::shared_ptr<ClipboardContent>(std::move(content)), read] { return read(*content); },
+        [this, asked, source](const EditorPasteboard::Paste &paste) {
+            afterPaste([this, asked, source, paste] {
+                // A text loaded meanwhile leaves the paste at the caret.
+                if (asked.document() == document())
+                    setTextCursor(asked);
+                insertPaste(paste, source);
+            });
+        },
+        this);
 }
 
 void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source)
@@ -84,6 +113,55 @@ void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSo
     } else if (paste.blocks) {
         insertBlocks(*paste.blocks, source);
     }
+}
+
+bool NoteTextView::isPasting() const
+{
+    return m_pastingStep.isActive();
+}
+
+void NoteTextView::pasteMore()
+{
+    PendingPaste &pending = *m_pendingPaste;
+    const qsizetype from = pending.inserted;
+    pending.inserted = sliceEnd(pending.blocks, from, pastedAtOnce, paragraphsPastedAtOnce);
+    const bool last = pending.inserted == pending.blocks.size();
+    // The last piece ends the edit that reports the whole paste.
+    if (last)
+        m_pastingStep.stop();
+    edit(EditKind::continuingPaste, [&] {
+        QTextCursor cursor = pending.end;
+        const int start = cursor.position();
+        cursor.beginEditBlock();
+        DocumentTextBridge::insertParagraphs(cursor, pending.blocks.mid(from, pending.inserted - from));
+        if (last && pending.endsWithBreak) {
+            cursor.insertBlock(pending.following, EditorStyle::attributes(InlineStyle {}));
+            if (cursor.blockFormat() != pending.following)
+                cursor.setBlockFormat(pending.following);
+        }
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        pending.end = cursor;
+        detectLinks(start, cursor.position(), false);
+        m_revealsCaret = true;
+    });
+    if (last)
+        finishPaste();
+}
+
+void NoteTextView::finishPaste()
+{
+    m_pendingPaste.reset();
+    while (!m_afterPaste.isEmpty() && !isPasting())
+        m_afterPaste.takeFirst()();
+}
+
+void NoteTextView::afterPaste(const std::function<void()> &action)
+{
+    if (isPasting())
+        m_afterPaste.append(action);
+    else
+        action();
 }
 
 void NoteTextView::paste()

@@ -107,6 +107,18 @@ struct NoteDocument {
     friend bool operator==(const NoteDocument &, const NoteDocument &) = default;
 };
 
+// What saving a document writes: its stored bytes and its plain text. Made from a copy of the
+// document, it may be made on any thread.
+struct EncodedDocument {
+    QByteArray data;
+    QString plainText;
+
+    static EncodedDocument of(const NoteDocument &document)
+    {
+        return {document.encodedData(), document.plainText()};
+    }
+};
+
 // The text after a numbered-list marker of one to three ASCII digits, "." or ")" and one
 // space ("12. Milk" gives "Milk"); nullopt when the text does not start with such a marker.
 std::optional<QString> numberedListRemainder(QStringView text);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class WalCheckpointer;
+struct EncodedDocument;
 struct NoteDocument;
 struct NoteSnapshot;
 
@@ -71,6 +72,7 @@ public:
     // Changes of one note. Each does nothing (no save, no event) when the note needs no
     // change or is not part of this store.
     void updateDocument(const NoteDocument &document, Note &note, ChangeOrigin origin, Timestamp now);
+    void updateDocument(const EncodedDocument &document, Note &note, ChangeOrigin origin, Timestamp now);
     void setColor(NoteColor color, Note &note, ChangeOrigin origin, Timestamp now);
     // A blank note is purged instead, so it never reaches Recently Deleted.
     void trash(Note &note, ChangeOrigin origin, Timestamp now);

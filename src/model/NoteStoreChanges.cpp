@@ -20,12 +20,16 @@ void NoteStore::create(const QList<std::shared_ptr<Note>> &notes, ChangeOrigin o
 
 void NoteStore::updateDocument(const NoteDocument &document, Note &note, ChangeOrigin origin, Timestamp now)
 {
-    if (!contains(note))
+    if (contains(note))
+        updateDocument(EncodedDocument::of(document), note, origin, now);
+}
+
+void NoteStore::updateDocument(
+    const EncodedDocument &document, Note &note, ChangeOrigin origin, Timestamp now)
+{
+    if (!contains(note) || document.data == note.documentData())
         return;
-    const QByteArray data = document.encodedData();
-    if (data == note.documentData())
-        return;
-    note.setDocumentData(data, document.plainText());
+    note.setDocumentData(document.data, document.plainText);
     note.setModifiedAt(now);
     saveReloadAndPublish(note.id(), StoreEvent::Kind::content, origin);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -52,6 +53,10 @@ OnboardingWindowController::OnboardingWindowController(TrayHost &controller, QOb
     layout->addWidget(m_view);
     m_view->setMinimumSize(m_window->minimumSize());
     m_window->resize(windowSize(available));
+    // Centred before the native window is made: a move asked of the X server before the window
+    // shows is answered while the window manager frames it, when Qt measures a frame not made yet.
+    if (const QScreen *screen = m_window->screen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
     m_window->installEventFilter(this);
     m_window->createWinId();
     m_window->windowHandle()->installEventFilter(this);
@@ -88,19 +93,21 @@ void OnboardingWindowController::fitToScreen()
     const QScreen *screen = m_window->screen();
     if (!screen)
         return;
-    const QRect frame = m_window->frameGeometry();
+    // Read afresh: the frame Qt keeps for the widget can be measured from the window manager's
+    // frame while that was still being made, and a move by that frame lands wrong.
+    const QMargins margins = m_window->windowHandle()->frameMargins();
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return;
     // Without a window manager there never is a frame; with one, its fit is the last.
-    m_fitted = frame != m_window->geometry();
+    m_fitted = !margins.isNull();
+    const QRect frame = m_window->geometry().marginsAdded(margins);
     const QRect fitted = fittedFrame(frame, screen->availableGeometry());
     if (fitted == frame)
         return;
-    const QSize decoration = frame.size() - m_window->size();
-    const QSize content = fitted.size() - decoration;
-    m_window->setMinimumSize(m_window->minimumSize().boundedTo(content));
+    const QRect content = fitted.marginsRemoved(margins);
+    m_window->setMinimumSize(m_window->minimumSize().boundedTo(content.size()));
     m_view->setMinimumSize(m_window->minimumSize());
-    m_window->resize(content);
-    // A window's position is that of its frame.
-    m_window->move(fitted.topLeft());
+    m_window->setGeometry(content);
 }
 
 void OnboardingWindowController::pageDidChange(int page)

@@ -31,7 +31,7 @@ public:
     explicit OnboardingWindowController(TrayHost &controller, QObject *parent = nullptr);
     ~OnboardingWindowController() override;
 
-    // Built with the controller, never replaced; not shown here.
+    // Built with the controller, centred on its screen, never replaced; not shown here.
     QWidget *window() const { return m_window.get(); }
     OnboardingView &view() const { return *m_view; }
 

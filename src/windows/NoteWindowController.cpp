@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -142,7 +143,16 @@ void NoteWindowController::loadAtSize(QSize size)
     // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
-    m_preview->load(NoteDocument::decode(m_note->documentData()));
+    m_preview->load(storedDocument());
+}
+
+NoteDocument NoteWindowController::storedDocument()
+{
+    // The drawing and then the editor read the same bytes: a large note is decoded once.
+    const QByteArray &data = m_note->documentData();
+    if (!m_decoded || !m_decoded->first.isSharedWith(data))
+        m_decoded.emplace(data, NoteDocument::decode(data));
+    return m_decoded->second;
 }
 
 NoteTextView &NoteWindowController::textView()
@@ -185,7 +195,9 @@ void NoteWindowController::makeEditor()
     delete m_layout->replaceWidget(m_preview, m_textView);
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
-    m_textView->load(NoteDocument::decode(m_note->documentData()));
+    m_textView->load(storedDocument());
+    // From here on the editor holds the text.
+    m_decoded.reset();
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
     m_textView->checkVisibleSpelling();
@@ -374,19 +386,53 @@ FormatBarView &NoteWindowController::formatBarView()
 
 void NoteWindowController::flushPendingSaves()
 {
-    m_saveDebouncer.flush();
+    // Keys typed while a long text is built wait for the whole of it; they are saved too.
+    if (m_textView)
+        m_textView->applyHeldInput();
+    if (m_saveDebouncer.isPending() || m_backgroundSave) {
+        m_saveDebouncer.cancel();
+        saveDocument();
+    }
     m_placementDebouncer.flush();
 }
 
 void NoteWindowController::documentChanged()
 {
-    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocument));
+    m_saveDebouncer.schedule(weakAction(this, &NoteWindowController::saveDocumentSoon));
+}
+
+void NoteWindowController::saveDocumentSoon()
+{
+    if (m_note->documentData().size() < backgroundSaveBytes) {
+        saveDocument();
+        return;
+    }
+    // A large text is encoded on another thread from a copy, so that typing goes on meanwhile;
+    // it is stored back here unless a later save came first.
+    const quint64 save = m_backgroundSave = ++m_saves;
+    const QPointer<NoteWindowController> self(this);
+    QThreadPool::globalInstance()->start([self, save, document = textView().currentDocument()] {
+        auto encoded = std::make_shared<const EncodedDocument>(EncodedDocument::of(document));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, save, encoded] {
+                if (self && self->m_backgroundSave == save)
+                    self->storeDocument(*encoded);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void NoteWindowController::saveDocument()
 {
-    m_manager.store().updateDocument(
-        textView().currentDocument(), *m_note, ChangeOrigin::editor, Timestamp::now());
+    ++m_saves;
+    storeDocument(EncodedDocument::of(textView().currentDocument()));
+}
+
+void NoteWindowController::storeDocument(const EncodedDocument &document)
+{
+    m_backgroundSave = 0;
+    m_manager.store().updateDocument(document, *m_note, ChangeOrigin::editor, Timestamp::now());
     refreshTitle();
 }
 
@@ -405,10 +451,11 @@ bool NoteWindowController::hasMarkedText() const
 
 void NoteWindowController::reloadFromNote()
 {
-    // The user's unsaved text wins; the save that follows replaces the stored text.
-    if (m_saveDebouncer.isPending())
+    // The user's unsaved text wins, a save still under way or a paste still going in too; the
+    // save that follows replaces the stored text.
+    if (m_saveDebouncer.isPending() || m_backgroundSave || (m_textView && m_textView->isPasting()))
         return;
-    const NoteDocument stored = NoteDocument::decode(m_note->documentData());
+    const NoteDocument stored = m_textView ? NoteDocument::decode(m_note->documentData()) : storedDocument();
     if (!m_textView) {
         m_preview->load(stored);
     } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
@@ -663,6 +710,7 @@ void NoteWindowController::close()
 {
     m_frameAnimation->stop();
     m_saveDebouncer.cancel();
+    m_backgroundSave = 0;
     m_placementDebouncer.cancel();
     m_reloadRetry.cancel();
     closePopover();

@@ -3,6 +3,7 @@
 #include "editor/EditorPopoverResult.h"
 #include "editor/PasteError.h"
 #include "foundation/Timestamp.h"
+#include "model/NoteDocument.h"
 #include "shell/Debouncer.h"
 #include "windows/NoteHeaderViewDelegate.h"
 #include "windows/ScreenInfo.h"
@@ -56,6 +57,8 @@ public:
     // Where a note made from this one's plus button goes: this far right of and below its corner.
     static constexpr qreal besideOffset = 28;
     static constexpr std::chrono::milliseconds saveDelay {200};
+    // A text stored in this many bytes or more is encoded for its save on another thread.
+    static constexpr qsizetype backgroundSaveBytes = 1024 * 1024;
     static constexpr std::chrono::milliseconds placementDelay {400};
     static constexpr std::chrono::milliseconds reloadRetryDelay {700};
     // How long collapsing or expanding takes to show.
@@ -104,11 +107,15 @@ public:
     void applyLayoutState(bool animated);
     FormatBarView &formatBarView();
 
-    // Runs the text and placement saves that are waiting, now.
+    // Runs the text and placement saves that are waiting or under way, now.
     void flushPendingSaves();
     // The editor's change callback: saves 0.2 s after the last change.
     void documentChanged();
+    // Saves the text, a large one once it is encoded on another thread; until it is stored,
+    // the save counts as waiting.
+    void saveDocumentSoon();
     void saveDocument();
+    bool isSavingInBackground() const { return m_backgroundSave != 0; }
     // Brings an outside change of the stored text into the editor, unless the user's own
     // change is still waiting to be saved.
     void reloadFromNote();
@@ -180,6 +187,9 @@ private:
     void animateFrame(const QRectF &target);
     void setPanelFrame(const QRectF &frame);
     void loadAtSize(QSize size);
+    void storeDocument(const EncodedDocument &document);
+    // The note's stored text, decoded once for as long as the drawing shows it.
+    NoteDocument storedDocument();
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
@@ -193,6 +203,10 @@ private:
     void schedulePlacementSave();
 
     std::shared_ptr<Note> m_note;
+    std::optional<std::pair<QByteArray, NoteDocument>> m_decoded;
+    // Text saves started so far, and the one being encoded on another thread (none: 0).
+    quint64 m_saves = 0;
+    quint64 m_backgroundSave = 0;
     std::unique_ptr<NotePanel> m_panel;
     NoteTextPreview *m_preview;
     NoteTextView *m_textView = nullptr;

@@ -179,6 +179,29 @@ def typing_reaches_the_store_at_once_and_survives_a_kill(session):
     check(session.setting("unfinishedLaunches") == "0", "the quit counts as finished")
 
 
+def letters_typed_while_a_long_note_is_built_are_saved_on_sigterm(session):
+    process, window = first_launch(session)
+    session.stop(process)
+    # Far more paragraphs than the editor builds at once: the start shows while the rest is built.
+    count = 100_000
+    blocks = ",".join('{"id":"%s","r":[{"t":"a"}]}' % str(uuid.uuid4()).upper() for _ in range(count))
+    connection = sqlite3.connect(session.store)
+    with connection:
+        connection.execute("UPDATE Note SET documentData = ?, plainText = ? WHERE id = ?",
+                           (('{"b":[%s],"v":1}' % blocks).encode(), "\n".join(["a"] * count), WELCOME_ID))
+    connection.close()
+
+    process, _ = session.launch_and_wait()
+    window = wait_until(lambda: next(iter(note_windows(session)), None), "the note's window")
+    x, y, width, height = geometry(session, window)
+    run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"], session.env)
+    run(["xdotool", "type", "--delay", "20", "hello"], session.env)
+    check(session.stop(process) == 0, "SIGTERM ends it with exit code 0")
+    text = stored(session, "plainText")
+    check("hello" in text and len(text.replace("\n", "")) == count + 5,
+          "the letters typed while the note was built are saved: %r" % text[:200])
+
+
 def capture(session, window):
     """The window's own pixels, as raw RGB, a byte per channel."""
     return subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "rgb:-"], env=session.env,
@@ -357,6 +380,37 @@ def notes_land_where_placed_on_a_screen_scaled_twice(session):
     steady_geometry(session, wait_for_note_window(session, "Note: At the pointer"), at_pointer)
 
 
+def notes_land_where_placed_on_displays_of_two_scales(session):
+    if os.geteuid() != 0:
+        print("SKIPPED: Xorg with the dummy driver needs root here")
+        session.close()
+        sys.exit(SKIP)
+    # 1280 x 800 at the left as it is, 1024 x 768 at its right scaled twice: 512 x 384 points.
+    start_dummy_displays(session)
+    session.env["QT_SCREEN_SCALE_FACTORS"] = "1;2"
+    session.start_window_manager()
+    onboarded(session)
+    # The pointer on the right display: the welcome note opens in its corner.
+    run(["xdotool", "mousemove", "1580", "300"], session.env)
+    process, _ = session.launch_and_wait()
+    corner = (1280 + 2 * (512 - MARGIN - WIDTH), 2 * MARGIN, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, wait_for_note_window(session, "Note: Welcome to Lumivane"), corner)
+    run(["xdotool", "mousemove", "--sync", "1480", "300"], session.env)
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    at_pointer = (1480 - 2 * 24, 300 - 2 * 13, 2 * WIDTH, 2 * HEIGHT)
+    steady_geometry(session, type_into_new_note(session, "At the pointer"), at_pointer)
+    # And one on the left display, at the scale of that one.
+    run(["xdotool", "mousemove", "--sync", "400", "300"], session.env)
+    run(["xdotool", "key", "ctrl+alt+n"], session.env)
+    steady_geometry(session, type_into_new_note(session, "On the left"), (400 - 24, 300 - 13, WIDTH, HEIGHT))
+    session.stop(process)
+
+    session.launch_and_wait()
+    steady_geometry(session, wait_for_note_window(session, "Note: Welcome to Lumivane"), corner)
+    steady_geometry(session, wait_for_note_window(session, "Note: At the pointer"), at_pointer)
+    steady_geometry(session, wait_for_note_window(session, "Note: On the left"), (400 - 24, 300 - 13, WIDTH, HEIGHT))
+
+
 def openbox_has_seen_everything_before(session):
     """Returns once openbox has handled every input event sent before: it handles a desktop
     switch asked for after them only then."""
@@ -499,10 +553,12 @@ def a_note_minimised_by_the_window_manager_comes_back_when_notes_show(session):
 CASES = [
     welcome_note_opens_in_the_default_place,
     typing_reaches_the_store_at_once_and_survives_a_kill,
+    letters_typed_while_a_long_note_is_built_are_saved_on_sigterm,
     a_note_looks_the_same_once_its_editor_is_made,
     moved_window_comes_back_after_restart,
     notes_come_back_where_they_were_shown,
     notes_land_where_placed_on_a_screen_scaled_twice,
+    notes_land_where_placed_on_displays_of_two_scales,
     pinned_note_stays_put,
     a_note_minimised_by_the_window_manager_comes_back_when_notes_show,
     notes_on_a_removed_display_come_back_fully_visible,

@@ -10,7 +10,7 @@ import shlex
 import subprocess
 import sys
 
-from e2e_session import LAUNCH_LINE, WELCOME_ID, check, main, read, run, wait_until
+from e2e_session import LAUNCH_LINE, WELCOME_ID, Failure, check, main, read, run, wait_until
 
 ONBOARDING = "Welcome to Lumivane"
 
@@ -59,18 +59,32 @@ def frame_of(session, window):
 
 # Cases ------------------------------------------------------------------------------------
 
-def onboarding_fits_a_small_screen(session):
-    # A small laptop screen, its title bar and bottom edge included.
-    width, height = 1024, 600
-    log = os.path.join(session.root, "xvfb.log")
-    session.start_x_server(["Xvfb", "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"], log)
-    session.start_window_manager()
-    process, _ = session.launch_and_wait()
-    window = wait_until(lambda: onboarding_window(session), "the onboarding window")
-    wait_until(lambda: (lambda f: f[0] >= 0 and f[1] >= 0 and f[2] <= width and f[3] <= height)(
-        frame_of(session, window)), "the onboarding window with its title bar on the screen, not at %r"
-        % (frame_of(session, window),))
-    check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
+def onboarding_fits_small_and_scaled_screens(session):
+    # A small laptop screen, and a common one at the desktop's double scale: 960 x 540 points.
+    for width, height, dpi in ((1024, 600, None), (1920, 1080, 192)):
+        log = os.path.join(session.root, "xvfb-%d.log" % width)
+        # Kept going between clients: a reset would drop the resources.
+        server = session.start_x_server(
+            ["Xvfb", "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"], log)
+        if dpi:
+            run(["xrdb", "-merge"], session.env, input="Xft.dpi: %d\n" % dpi)
+            check(str(dpi) in run(["xrdb", "-query"], session.env).stdout, "Xft.dpi is set")
+        session.start_window_manager()
+        process, _ = session.launch_and_wait()
+        window = wait_until(lambda: onboarding_window(session), "the onboarding window")
+        seen = []
+
+        def fits():
+            seen.append(frame_of(session, window))
+            left, top, right, bottom = seen[-1]
+            return left >= 0 and top >= 0 and right <= width and bottom <= height
+        try:
+            wait_until(fits, "the onboarding window with its title bar on the %dx%d screen" % (width, height))
+        except Failure as failure:
+            raise Failure("%s, seen at %r" % (failure, sorted(set(seen), key=seen.index)))
+        check(session.stop(process) == 0, "SIGTERM ends with exit code 0")
+        server.terminate()
+        server.wait()
 
 
 def onboarding_shows_until_it_is_closed_once(session):
@@ -133,7 +147,7 @@ def hand_edited_settings_fall_back_key_by_key(session):
     check(session.stop(process) == 0, "SIGTERM ends with exit code 0:\n" + read(log))
 
 
-CASES = [onboarding_shows_until_it_is_closed_once, onboarding_fits_a_small_screen,
+CASES = [onboarding_shows_until_it_is_closed_once, onboarding_fits_small_and_scaled_screens,
          login_item_starts_this_build_and_goes_away, hand_edited_settings_fall_back_key_by_key]
 
 if __name__ == "__main__":

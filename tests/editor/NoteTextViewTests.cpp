@@ -1,6 +1,7 @@
 #include "NoteTextViewFixture.h"
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
+#include "editor/LongParagraphs.h"
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextView.h"
 #include "platform/signals/TerminationSignal.h"
@@ -98,7 +99,8 @@ QList<Block> linesLongerThan(qsizetype length, qsizetype *textLength = nullptr)
 }
 
 // However long a note, loading it holds the window up only for its start; the whole text takes
-// its place once events were handled, and until then nothing edits the start.
+// its place once events were handled. Until then the start is read and selected as any text,
+// and keys that edit wait for the whole text, in order, rather than being lost.
 TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
 {
     qsizetype length = 0;
@@ -111,7 +113,6 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     EXPECT_LE(view->textLength(), NoteTextView::shownAtOnce);
     EXPECT_EQ(document(), documentOf(blocks)) << "the document is whole from the start";
 
-    key(Qt::Key_X);
     view->insertText("typed", NoteTextView::InsertionSource::typing);
     view->undo();
     NoteDocument patched = documentOf(blocks);
@@ -120,29 +121,63 @@ TEST_F(NoteTextViewTest, ALongNoteShowsItsStartAtOnceAndTheWholeTextSoonAfter)
     key(Qt::Key_Down);
     key(Qt::Key_Right, Qt::ShiftModifier);
     const int anchor = view->textCursor().anchor();
-    const int position = view->textCursor().position();
     EXPECT_GT(anchor, 0);
-    EXPECT_EQ(position, anchor + 1) << "the start is read and selected as any text";
+    EXPECT_EQ(view->textCursor().position(), anchor + 1) << "the start is read and selected as any text";
+    key(Qt::Key_X);
+    key(Qt::Key_Y);
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(view->hasHeldInput());
+    EXPECT_EQ(view->textCursor().position(), anchor + 1) << "a move after a held key waits for it";
     EXPECT_EQ(document(), documentOf(blocks));
     EXPECT_EQ(changes, 0);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
-    EXPECT_EQ(view->textLength(), length);
-    EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), documentOf(blocks));
+    EXPECT_FALSE(view->hasHeldInput());
+    EXPECT_EQ(view->textLength(), length + 1) << "the selected letter became the two typed";
+    QStringList expected;
+    for (const Block &block : blocks)
+        expected.append(block.plainText());
+    expected[1].replace(0, 1, QStringLiteral("xy"));
+    EXPECT_TRUE(lines() == expected);
+    EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), document());
     EXPECT_FALSE(view->isReadOnly());
-    EXPECT_EQ(view->textCursor().anchor(), anchor);
-    EXPECT_EQ(view->textCursor().position(), position);
-    EXPECT_EQ(undoSteps(), 0);
-    view->insertText("typed", NoteTextView::InsertionSource::typing);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->textCursor().anchor(), anchor + 2);
+    EXPECT_EQ(view->textCursor().position(), anchor + 1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(undoSteps(), 1) << "the typing is one step";
 
-    // A load while the text is built replaces it for good.
+    // A load while the text is built replaces it for good; keys held meanwhile go into the new text.
     load(blocks);
     ASSERT_TRUE(view->isBuilding());
+    key(Qt::Key_Z);
     load({paragraph("short")});
     EXPECT_FALSE(view->isBuilding());
     QCoreApplication::processEvents();
-    EXPECT_EQ(lines(), QStringList {"short"});
+    EXPECT_EQ(lines(), QStringList {"shortz"});
+
+    // Before a quit, what waits goes into the start as it was typed, and the rest follows it,
+    // also the rest of a paragraph the start cut.
+    QList<Block> cut = {paragraph("first"), paragraph(QString(NoteTextView::loadedAtOnce, u'w'))};
+    cut[1].runs.append(run("!", 1));
+    cut.append(blocks);
+    load(cut);
+    ASSERT_TRUE(view->isBuilding());
+    select(2, 2);
+    key(Qt::Key_Q);
+    key(Qt::Key_Return);
+    view->applyHeldInput();
+    EXPECT_FALSE(view->hasHeldInput());
+    EXPECT_EQ(changes, 2);
+    QList<Block> typed = cut;
+    typed[0] = paragraph("fiq");
+    typed.insert(1, paragraph("rst"));
+    EXPECT_EQ(document().blocks.size(), typed.size());
+    EXPECT_TRUE(document().hasSameContent(documentOf(typed)));
+    EXPECT_EQ(document().blocks.mid(2), documentOf(cut).blocks.mid(1)) << "ids and all";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
+    const NoteDocument built {
+        1, LongParagraphs::joined(DocumentTextBridge::blocksFromEditorText(*view->document()).blocks)};
+    EXPECT_TRUE(built.hasSameContent(documentOf(typed)));
 }
 
 // Paragraphs cost the editor more than characters do: a note of many short ones is built a

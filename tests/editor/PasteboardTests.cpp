@@ -7,8 +7,12 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
 using namespace editortest;
 
@@ -31,6 +35,37 @@ protected:
     {
         return {"text/plain", plain.toUtf8()};
     }
+    void waitForPaste()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isPasting(); }, 60'000));
+    }
+};
+
+// Another application's clipboard as the X server's reader gives it: read on any thread, each
+// read held until the owner is let go (or a few seconds pass).
+class OwnerClipboard final : public ClipboardContent {
+public:
+    OwnerClipboard(std::map<QString, QByteArray> formats, std::shared_ptr<std::atomic_bool> letGo)
+        : m_formats(std::move(formats))
+        , m_letGo(std::move(letGo))
+    { }
+
+    bool hasFormat(const QString &format) override { return m_formats.count(format) > 0; }
+    Read read(const QString &format, qsizetype bound) override
+    {
+        for (int i = 0; i < 3000 && !*m_letGo; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!hasFormat(format))
+            return {};
+        const QByteArray &data = m_formats.at(format);
+        return data.size() > bound ? Read {std::nullopt, true} : Read {data, false};
+    }
+    bool isOwnCopy() const override { return false; }
+    bool readsOnAnyThread() const override { return true; }
+
+private:
+    const std::map<QString, QByteArray> m_formats;
+    const std::shared_ptr<std::atomic_bool> m_letGo;
 };
 
 TEST_F(PasteboardTest, PartOfOneListLineCopiesAsItsCharactersAndPastesByWhereItGoes)
@@ -201,6 +236,13 @@ TEST_F(PasteboardTest, TheLongestPasteComesInAsOneUndoStep)
     load({paragraph("")});
     offer({text(longest)});
     view->paste();
+    // A piece at a time, events handled in between; nothing else edits the note meanwhile.
+    EXPECT_TRUE(view->isPasting());
+    EXPECT_LT(view->textLength(), longest.size());
+    EXPECT_EQ(changes, 0);
+    view->insertBlocks({paragraph("not now")});
+    view->undo();
+    waitForPaste();
     EXPECT_EQ(document().blocks.size(), longest.count(u'\n') + 1);
     EXPECT_EQ(view->textLength(), longest.size());
     EXPECT_EQ(changes, 1);
@@ -309,9 +351,11 @@ TEST_F(PasteboardTest, EveryNoteTheApplicationHoldsPastesWhole)
     view->copySelection();
     load({paragraph("")});
     view->pasteKeepingFormatting();
+    waitForPaste();
     EXPECT_EQ(view->textLength(), longest.size());
     load({paragraph("")});
     view->paste();
+    waitForPaste();
     EXPECT_EQ(view->textLength(), longest.size());
 
     const QString longer = linesOf(EditorPasteboard::maximumPasteLength + 1);
@@ -325,6 +369,106 @@ TEST_F(PasteboardTest, EveryNoteTheApplicationHoldsPastesWhole)
 }
 
 } // namespace
+
+// A paste too long for one turn ends as the same text as one put in at once, wherever it goes, its
+// addresses linked to the end; keys pressed meanwhile act after it.
+TEST_F(PasteboardTest, ALongPasteGoesInPieceByPieceAsItWouldAtOnce)
+{
+    QStringList items;
+    for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
+        items.append(QStringLiteral("- item %1 at https://example.org/%1").arg(i));
+    const QString pasted = items.join(u'\n');
+    const struct {
+        const char *name;
+        QList<Block> note;
+        int anchor;
+        int position;
+        QString text;
+    } cases[] = {
+        {"into the middle of a line", {paragraph("ab")}, 1, 1, pasted},
+        {"ending with a break, over a selection",
+            {paragraph("abc"), block(BlockKind::checklist, {run("next")})}, 1, 2, pasted + u'\n'},
+        {"onto an empty list line", {block(BlockKind::numbered, {}), paragraph("after")}, 0, 0, pasted},
+    };
+    const auto kinds = [&] {
+        QList<BlockKind> result;
+        for (const Block &block : document().blocks)
+            result.append(block.kind);
+        return result;
+    };
+    for (const auto &c : cases) {
+        load(c.note);
+        select(c.anchor, c.position);
+        view->insertBlocks(*EditorPasteboard::plainBlocks(c.text).blocks);
+        QTest::keyClicks(view.get(), "xy");
+        const QStringList atOnce = lines();
+        const QList<BlockKind> kindsAtOnce = kinds();
+
+        load(c.note);
+        select(c.anchor, c.position);
+        offer({text(c.text)});
+        view->paste();
+        ASSERT_TRUE(view->isPasting()) << c.name;
+        QTest::keyClicks(view.get(), "xy");
+        waitForPaste();
+        EXPECT_EQ(lines(), atOnce) << c.name;
+        EXPECT_EQ(kinds(), kindsAtOnce) << c.name;
+        EXPECT_EQ(changes, 3) << c.name;
+        // The last item goes on with the keys typed.
+        const QString address = "https://example.org/" + QString::number(items.size() - 2);
+        EXPECT_TRUE(document().blocks[items.size() - 2].runs.contains(run(address, 0, address))) << c.name;
+    }
+}
+
+// The owner of the clipboard may take its time: the note answers meanwhile, and what it hands over
+// goes where the paste was asked for, or is refused there.
+TEST_F(PasteboardTest, APasteWaitsForTheOwnerBesideTheNoteAndGoesWhereItWasAsked)
+{
+    QList<PasteError> refusals;
+    view->onPasteRefused = [&](PasteError error) { refusals.append(error); };
+    const struct {
+        const char *name;
+        QByteArray offered;
+        QStringList pasted;
+        QList<PasteError> refusals;
+    } cases[] = {
+        {"a word", "xyz", {"cab xyz"}, {}},
+        {"too much", QByteArray(EditorPasteboard::maximumPlainTextSize + 1, 'x'), {"cab"},
+            {PasteError::textTooLong}},
+    };
+    for (const auto &c : cases) {
+        const auto letGo = std::make_shared<std::atomic_bool>(false);
+        load({paragraph("ab")});
+        select(2, 2);
+        refusals.clear();
+        view->pasteContent(std::make_unique<OwnerClipboard>(
+                               std::map<QString, QByteArray> {{"text/plain", c.offered}}, letGo),
+            NoteTextView::PasteKind::plain);
+        EXPECT_EQ(lines(), QStringList {"ab"}) << c.name;
+        select(0, 0);
+        QTest::keyClicks(view.get(), "c");
+        *letGo = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == c.pasted && refusals == c.refusals; }, 10'000))
+            << c.name << ": " << lines().join(u'|').toStdString();
+        EXPECT_EQ(view->textCursor().position(), c.pasted.first().size()) << c.name;
+    }
+}
+
+// HTML that Qt takes a while to read keeps its formatting, read beside the main thread.
+TEST_F(PasteboardTest, LargeHtmlReadBesideTheNoteKeepsItsFormatting)
+{
+    QByteArray html = QByteArray("<div>").repeated(250) + "<p><b>bold</b> words</p>";
+    while (html.size() <= EditorPasteboard::maximumHtmlLength)
+        html += "<p>more <i>words</i> of the text</p>";
+    load({paragraph("")});
+    view->pasteContent(std::make_unique<OwnerClipboard>(std::map<QString, QByteArray> {{"text/html", html}},
+                           std::make_shared<std::atomic_bool>(true)),
+        NoteTextView::PasteKind::keepingFormatting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->textLength() > 0 && !view->isPasting(); }, 60'000));
+    ASSERT_GT(document().blocks.size(), 1);
+    EXPECT_TRUE(document().blocks[0].runs == (QList {run("bold", 1), run(" words")}));
+    EXPECT_TRUE(document().blocks[1].runs == (QList {run("more "), run("words", 2), run(" of the text")}));
+}
 
 // The caret ends after what was pasted, in view as after typing, wherever the paste went.
 TEST_F(PasteboardTest, ThePasteKeepsTheCaretInView)
@@ -347,6 +491,7 @@ TEST_F(PasteboardTest, ThePasteKeepsTheCaretInView)
         {"two lines at the end", longNote, "one\ntwo"},
         {"twenty lines at the end", longNote, numbered(20).join(u'\n')},
         {"a long text into an empty note", {paragraph("")}, numbered(300).join(u'\n')},
+        {"a text pasted a piece at a time", {paragraph("")}, numbered(3000).join(u'\n')},
     };
     for (const auto &c : cases) {
         load(c.note);
@@ -354,6 +499,7 @@ TEST_F(PasteboardTest, ThePasteKeepsTheCaretInView)
         view->ensureCursorVisible();
         offer({text(c.pasted)});
         view->paste();
+        waitForPaste();
         EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect())) << c.name;
     }
 }

@@ -3,17 +3,18 @@
 #include "reminders/FakeRemindersGateway.h"
 #include "settings/HotkeyRecorder.h"
 #include "support/ShownTexts.h"
+#include "support/Waits.h"
 #include "tray/OnboardingView.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/WideButton.h"
 #include "windows/NotePanel.h"
 #include "windows/NoteWindowController.h"
 #include "windows/ScreenCoordinates.h"
-#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -259,6 +260,17 @@ TEST_F(OnboardingTest, LoginSwitchGoesBackToTheRealStateWithoutAMessage)
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_FALSE(m_services.loginItem.enabled);
     EXPECT_TRUE(m_alerts.presented.isEmpty());
+}
+
+// Placed as it is built: a move asked for once the native window exists reaches Qt again while
+// the window manager frames the window.
+TEST_F(OnboardingTest, TheWindowIsBuiltCentredOnItsScreen)
+{
+    OnboardingWindowController onboarding(*this);
+    const QWidget &window = *onboarding.window();
+    ASSERT_TRUE(window.screen());
+    EXPECT_EQ(
+        window.geometry().topLeft(), window.screen()->availableGeometry().center() - window.rect().center());
 }
 
 TEST_F(OnboardingTest, ClosingTheWindowAnyWayCompletesOnboarding)

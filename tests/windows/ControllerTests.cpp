@@ -4,12 +4,12 @@
 #include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
 #include "platform/windowing/PopupDeactivationGuard.h"
+#include "support/Waits.h"
 #include "windows/FormatBarView.h"
 #include "windows/FrameEdges.h"
 #include "windows/NoteBackgroundView.h"
 #include "windows/NoteHeaderView.h"
 #include "windows/PlacementBook.h"
-#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -344,6 +345,61 @@ TEST_F(ControllerTest, AnOutsideChangeWaitsForTheUsersPendingTextAndLosesToIt)
     EXPECT_EQ(controller.textView().toPlainText(), QStringLiteral("mine"));
     controller.saveDebouncer().flush();
     EXPECT_EQ(note.plainText(), QStringLiteral("mine"));
+}
+
+TEST_F(ControllerTest, AnOutsideChangeLosesToAPasteStillGoingIn)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("before"));
+    QStringList lines;
+    for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+    controller.textView().paste();
+    ASSERT_TRUE(controller.textView().isPasting());
+    Note &note = controller.note();
+    store->updateDocument(
+        NoteDocument::fromPlainText(QStringLiteral("theirs")), note, ChangeOrigin::cloud, Timestamp::now());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.textView().isPasting(); }, generousWaitMs));
+    EXPECT_TRUE(controller.textView().toPlainText().contains(lines.last()));
+    controller.saveDebouncer().flush();
+    EXPECT_TRUE(note.plainText().contains(lines.last()));
+}
+
+// A large text is encoded for its save on another thread while the window goes on; the save
+// counts as waiting until it is stored, so an outside change loses to it, and a flush saves the
+// latest text at once, which a save still under way does not overwrite later.
+TEST_F(ControllerTest, ALargeTextIsEncodedForItsSaveBesideTheWindow)
+{
+    QStringList lines;
+    while (lines.size() * 40 < NoteWindowController::backgroundSaveBytes)
+        lines.append(QStringLiteral("line %1 of a long note").arg(lines.size()));
+    NoteWindowController &controller = openNote(lines.join(u'\n'));
+    Note &note = controller.note();
+    ASSERT_GE(note.documentData().size(), NoteWindowController::backgroundSaveBytes);
+    NoteTextView &text = controller.textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isBuilding(); }, generousWaitMs));
+    const auto typed = [&](const QString &start) { return note.plainText() == start + lines.join(u'\n'); };
+
+    QTest::keyClicks(&text, QStringLiteral("x"));
+    controller.saveDebouncer().flush();
+    EXPECT_TRUE(controller.isSavingInBackground());
+    EXPECT_TRUE(typed(QString())) << "stored once it is encoded";
+    store->updateDocument(
+        NoteDocument::fromPlainText(QStringLiteral("theirs")), note, ChangeOrigin::cloud, Timestamp::now());
+    EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("xline 0")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSavingInBackground(); }, generousWaitMs));
+    EXPECT_TRUE(typed(QStringLiteral("x"))) << "the user's text wins";
+
+    QTest::keyClicks(&text, QStringLiteral("y"));
+    controller.saveDebouncer().flush();
+    ASSERT_TRUE(controller.isSavingInBackground());
+    QTest::keyClicks(&text, QStringLiteral("z"));
+    controller.flushPendingSaves();
+    EXPECT_FALSE(controller.isSavingInBackground());
+    EXPECT_TRUE(typed(QStringLiteral("xyz")));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(typed(QStringLiteral("xyz"))) << "the earlier save came too late";
 }
 
 TEST_F(ControllerTest, OutsideTicksArePatchedInAndOtherChangesReloadTheText)

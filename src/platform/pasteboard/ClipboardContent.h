@@ -8,7 +8,8 @@
 class QMimeData;
 
 // What the clipboard holds, read a format at a time and never much past a bound: another
-// application may offer any amount. "text/plain" reads as UTF-8. Main thread only.
+// application may offer any amount. "text/plain" reads as UTF-8. One thread at a time, the main
+// thread unless it reads on any thread.
 class ClipboardContent {
 public:
     struct Read {
@@ -25,6 +26,8 @@ public:
     virtual Read read(const QString &format, qsizetype bound) = 0;
     // This application's own copy: text it already holds, pasted whole whatever its length.
     virtual bool isOwnCopy() const = 0;
+    // Shares nothing with the main thread, so that another may wait for the owner and read.
+    virtual bool readsOnAnyThread() const = 0;
 
     // The system clipboard as it is now.
     static std::unique_ptr<ClipboardContent> system();
@@ -39,6 +42,7 @@ public:
     bool hasFormat(const QString &format) override;
     Read read(const QString &format, qsizetype bound) override;
     bool isOwnCopy() const override { return m_ownCopy; }
+    bool readsOnAnyThread() const override { return false; }
 
 private:
     const QMimeData *m_data;

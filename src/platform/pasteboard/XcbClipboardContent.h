@@ -20,6 +20,7 @@ public:
     bool hasFormat(const QString &format) override;
     Read read(const QString &format, qsizetype bound) override;
     bool isOwnCopy() const override { return false; }
+    bool readsOnAnyThread() const override { return true; }
 
 private:
     explicit XcbClipboardContent(const XcbScreen &screen);

@@ -165,9 +165,24 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
 {
     if (eventType != "xcb_generic_event_t")
         return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    auto *event = static_cast<xcb_generic_event_t *>(message);
     const quint8 type = event->response_type & ~0x80;
-    if (type == XCB_PROPERTY_NOTIFY) {
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        auto *configure = reinterpret_cast<xcb_configure_notify_event_t *>(event);
+        if (isNoticeKeptFromQt(event->response_type, event->full_sequence, configure->window))
+            return true;
+        trustPositionUnderRoot(*configure);
+    } else if (type == XCB_REPARENT_NOTIFY) {
+        const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+        if (reparent->event != reparent->window)
+            return false;
+        if (reparent->parent == m_root)
+            m_heldInside.erase(reparent->window);
+        else
+            m_heldInside.insert(reparent->window);
+    } else if (type == XCB_DESTROY_NOTIFY) {
+        m_heldInside.erase(reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window);
+    } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
         if (property->window == m_root && property->atom == m_atoms->activeWindow)
             noteActiveWindow();
@@ -175,9 +190,6 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
             m_windowManager.reset();
         else
             return isNoticeKeptFromQt(event->response_type, event->full_sequence, property->window);
-    } else if (type == XCB_CONFIGURE_NOTIFY) {
-        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-        return isNoticeKeptFromQt(event->response_type, event->full_sequence, configure->window);
     } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const bool compositing = readCompositing();
         if (compositing != m_compositing) {
@@ -186,6 +198,20 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         }
     }
     return false;
+}
+
+void X11WindowSystem::trustPositionUnderRoot(xcb_configure_notify_event_t &event) const
+{
+    // Qt asks the server where a top-level window is on every configure notify, as the event's
+    // position is relative to a frame once the window manager has one around it. A notify sent
+    // before the window was mapped is often handled only after the window manager took it into a
+    // frame that it has not placed yet: the answer is the frame's passing corner, which can lie on
+    // another screen, where Qt then takes the window's size by that screen's scale. While the
+    // window's parent is the root, the event's own position is where the window was: marked as
+    // sent by a client, which gives root coordinates, it is what Qt takes.
+    if (event.event != event.window || event.window == m_root || m_heldInside.contains(event.window))
+        return;
+    event.response_type |= 0x80;
 }
 
 bool X11WindowSystem::readCompositing() const

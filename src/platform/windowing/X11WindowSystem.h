@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 struct xcb_connection_t;
+struct xcb_configure_notify_event_t;
 
 // The window system on X11, through the EWMH conventions: window states and desktops are
 // properties read by the window manager, the compositing manager owns the selection
@@ -39,6 +41,7 @@ private:
     X11WindowSystem(xcb_connection_t *connection, int screenNumber, QObject *parent);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    void trustPositionUnderRoot(xcb_configure_notify_event_t &event) const;
     bool readCompositing() const;
     void noteActiveWindow();
     bool isOwnWindow(quint32 window) const;
@@ -79,4 +82,7 @@ private:
         unsigned int sequence;
     };
     std::vector<KeptNotice> m_keptNotices;
+    // Windows of the application whose parent is another window than the root: a window
+    // manager's frame, the tray.
+    std::unordered_set<quint32> m_heldInside;
 };

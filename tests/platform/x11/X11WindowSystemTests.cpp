@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -178,4 +179,42 @@ TEST(X11WindowSystemTest, AFramePositionIsAnsweredLaterWithoutWaitingAndNeverFor
     system->askFramePosition(window, [&](QPoint position) { later = position; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.has_value(); }, patience));
     EXPECT_FALSE(goneAnswered);
+}
+
+TEST(X11WindowSystemTest, AWindowTakenIntoAFrameKeepsThePlaceItsLastNotifyBeforeGave)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t *connection = x11->connection();
+    const std::unique_ptr<X11WindowSystem> system(X11WindowSystem::create(nullptr));
+    ASSERT_NE(system, nullptr);
+    QWindow window;
+    window.setGeometry(120, 80, 200, 100);
+    window.create();
+    const auto id = xcb_window_t(window.winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // A frame in the corner, where a window manager makes one before it places it.
+    const xcb_window_t frame = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, frame, root, 0, 0, 400, 300, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto configure = [&](xcb_window_t target, quint32 x, quint32 y) {
+        const quint32 values[] = {x, y};
+        xcb_configure_window(connection, target, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    };
+    // Moved while unmapped, then taken into the frame before Qt has read the notify of the move.
+    configure(id, 150, 90);
+    xcb_reparent_window(connection, id, frame, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.position() != QPoint(120, 80); }, patience));
+    EXPECT_EQ(window.position(), QPoint(150, 90)) << "where the move put it, not the frame's corner";
+
+    // Inside the frame, a notify's position is the frame's business: the place is asked for.
+    configure(frame, 300, 200);
+    configure(id, 10, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.position() != QPoint(150, 90); }, patience));
+    EXPECT_EQ(window.position(), QPoint(310, 220));
+
+    xcb_reparent_window(connection, id, root, 0, 0);
+    xcb_destroy_window(connection, frame);
+    xcb_flush(connection);
 }
