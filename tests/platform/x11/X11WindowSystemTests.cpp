@@ -133,10 +133,9 @@ TEST(X11WindowSystemTest, AWindowFloatedAndStackedBeforeItShowsLeavesQtNothingTo
     system->makeFloating(window);
     system->stackBelow(window, above);
     window.show();
+    // The window is exposed after every notification of the requests made before it was mapped,
+    // and Qt handles the X server's events in order.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, generousWaitMs));
-    // Every notification of the requests is in once the server has answered a later question.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    QTest::qWait(200);
 
     EXPECT_EQ(notices.configured, 0);
     EXPECT_EQ(notices.statesChanged, 1) << "Qt's own writing of the states only";
