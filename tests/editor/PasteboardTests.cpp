@@ -1,18 +1,18 @@
 #include "NoteTextViewFixture.h"
 #include "editor/EditorPasteboard.h"
 #include "platform/services/ServicesProvider.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
-#include <thread>
 
 using namespace editortest;
 
@@ -42,10 +42,10 @@ protected:
 };
 
 // Another application's clipboard as the X server's reader gives it: read on any thread, each
-// read held until the owner is let go (or a few seconds pass).
+// read held until the owner is let go.
 class OwnerClipboard final : public ClipboardContent {
 public:
-    OwnerClipboard(std::map<QString, QByteArray> formats, std::shared_ptr<std::atomic_bool> letGo)
+    OwnerClipboard(std::map<QString, QByteArray> formats, std::shared_future<void> letGo)
         : m_formats(std::move(formats))
         , m_letGo(std::move(letGo))
     { }
@@ -53,8 +53,7 @@ public:
     bool hasFormat(const QString &format) override { return m_formats.count(format) > 0; }
     Read read(const QString &format, qsizetype bound) override
     {
-        for (int i = 0; i < 3000 && !*m_letGo; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_letGo.wait_for(std::chrono::milliseconds(generousWaitMs));
         if (!hasFormat(format))
             return {};
         const QByteArray &data = m_formats.at(format);
@@ -65,7 +64,7 @@ public:
 
 private:
     const std::map<QString, QByteArray> m_formats;
-    const std::shared_ptr<std::atomic_bool> m_letGo;
+    const std::shared_future<void> m_letGo;
 };
 
 TEST_F(PasteboardTest, PartOfOneListLineCopiesAsItsCharactersAndPastesByWhereItGoes)
@@ -437,18 +436,18 @@ TEST_F(PasteboardTest, APasteWaitsForTheOwnerBesideTheNoteAndGoesWhereItWasAsked
             {PasteError::textTooLong}},
     };
     for (const auto &c : cases) {
-        const auto letGo = std::make_shared<std::atomic_bool>(false);
+        std::promise<void> letGo;
         load({paragraph("ab")});
         select(2, 2);
         refusals.clear();
         view->pasteContent(std::make_unique<OwnerClipboard>(
-                               std::map<QString, QByteArray> {{"text/plain", c.offered}}, letGo),
+                               std::map<QString, QByteArray> {{"text/plain", c.offered}}, letGo.get_future().share()),
             NoteTextView::PasteKind::plain);
         EXPECT_EQ(lines(), QStringList {"ab"}) << c.name;
         select(0, 0);
         QTest::keyClicks(view.get(), "c");
-        *letGo = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == c.pasted && refusals == c.refusals; }, 10'000))
+        letGo.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == c.pasted && refusals == c.refusals; }, generousWaitMs))
             << c.name << ": " << lines().join(u'|').toStdString();
         EXPECT_EQ(view->textCursor().position(), c.pasted.first().size()) << c.name;
     }
@@ -461,8 +460,10 @@ TEST_F(PasteboardTest, LargeHtmlReadBesideTheNoteKeepsItsFormatting)
     while (html.size() <= EditorPasteboard::maximumHtmlLength)
         html += "<p>more <i>words</i> of the text</p>";
     load({paragraph("")});
+    std::promise<void> letGo;
+    letGo.set_value();
     view->pasteContent(std::make_unique<OwnerClipboard>(std::map<QString, QByteArray> {{"text/html", html}},
-                           std::make_shared<std::atomic_bool>(true)),
+                           letGo.get_future().share()),
         NoteTextView::PasteKind::keepingFormatting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->textLength() > 0 && !view->isPasting(); }, 60'000));
     ASSERT_GT(document().blocks.size(), 1);

@@ -766,10 +766,13 @@ TEST_F(PopoverTest, APopupOutlastsAMomentaryDeactivationButNotALastingOne)
     QPointer<QWidget> popover = controller.popover();
     ASSERT_TRUE(popover && popover->isVisible());
 
+    const auto *guard = popover->findChild<PopupDeactivationGuard *>();
+    ASSERT_TRUE(guard);
     QWindowSystemInterface::handleWindowActivated(nullptr);
     QWindowSystemInterface::handleWindowActivated(popover->windowHandle());
     QWindowSystemInterface::flushWindowSystemEvents();
-    QTest::qWait(PopupDeactivationGuard::graceMs * 2);
+    ASSERT_TRUE(guard->isHoldingAClose());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard->isHoldingAClose(); }, generousWaitMs));
     EXPECT_TRUE(popover && popover->isVisible());
 
     QWindowSystemInterface::handleWindowActivated(nullptr);

@@ -22,6 +22,9 @@ public:
     // Owned by the popup, which it watches from now on.
     explicit PopupDeactivationGuard(QWidget &popup);
 
+    // Whether a close that came with a deactivation waits for the grace to end.
+    bool isHoldingAClose() const { return m_grace.isActive(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
