@@ -15,10 +15,11 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <utility>
 
 NoteTextPreview::NoteTextPreview(QWidget *parent)
     : QWidget(parent)
-    , m_text(std::make_unique<QTextDocument>())
+    , m_pending(NoteDocument {})
 {
     // Focus as the editor takes it, so that the window's keyboard finds the note's text.
     setFocusPolicy(Qt::StrongFocus);
@@ -35,8 +36,25 @@ NoteTextPreview::~NoteTextPreview() = default;
 
 void NoteTextPreview::load(const NoteDocument &document)
 {
+    m_pending = document;
+    if (m_spellChecker)
+        m_spellingPass.start();
+    // Off screen the text waits to be drawn or asked about: windows made many at once are laid
+    // out after the last is mapped, as they are drawn.
+    if (!isVisible())
+        return;
+    layOut();
+    update();
+    askForEditorIfTooLong();
+}
+
+bool NoteTextPreview::layOut()
+{
+    if (!m_pending)
+        return false;
     // The drawing shows the start of the text, however long the text: an editor, which scrolls,
     // takes the place of one that does not fit.
+    const NoteDocument document = *std::exchange(m_pending, std::nullopt);
     const QList<Block> shown = DocumentTextBridge::editorBlocks(DocumentTextBridge::leadingBlocks(
         document.blocks, NoteTextView::shownAtOnce, NoteTextView::paragraphsAtOnce, &m_isWhole));
     m_text.reset(NoteTextView::makeDocument(shown, appearanceOf(palette()), nullptr));
@@ -44,15 +62,20 @@ void NoteTextPreview::load(const NoteDocument &document)
     option.setWrapMode(LongWordWrapping::wrapMode(shown));
     m_text->setDefaultTextOption(option);
     m_text->setPageSize(QSizeF(width(), -1));
-    if (m_spellChecker)
-        m_spellingPass.start();
-    update();
-    askForEditorIfTooLong();
+    return true;
 }
 
-bool NoteTextPreview::fits() const
+const QTextDocument &NoteTextPreview::text()
 {
-    return m_isWhole && m_text->documentLayout()->documentSize().height() <= height();
+    // Laid out now, the text may turn out too long for the drawing.
+    if (layOut())
+        askForEditorLater();
+    return *m_text;
+}
+
+bool NoteTextPreview::fits()
+{
+    return m_isWhole && text().documentLayout()->documentSize().height() <= height();
 }
 
 void NoteTextPreview::setSpellChecker(SpellChecker *checker)
@@ -74,20 +97,35 @@ void NoteTextPreview::setSpellChecker(SpellChecker *checker)
 
 void NoteTextPreview::checkVisibleSpelling()
 {
+    // A text not laid out yet, or in a window that holds back its drawing while others come on
+    // screen, has its words checked as it is drawn: checking them now, and opening the
+    // dictionary for it, would hold up the windows still to come.
+    m_spellingAwaitsDrawing = m_pending || !updatesEnabled();
+    if (!m_spellingAwaitsDrawing && markVisibleSpelling())
+        update();
+}
+
+bool NoteTextPreview::markVisibleSpelling()
+{
     const Appearance appearance = appearanceOf(palette());
-    const NoteTextGeometry geometry(*m_text, {}, width());
+    const NoteTextGeometry geometry(text(), {}, width());
+    bool marked = false;
     for (const QTextBlock &block : geometry.blocks(rect())) {
         if (NoteTextView::decorate(
                 block, appearance, NoteTextView::Spelling::check, m_spellChecker, m_spellingGeneration)) {
             m_text->markContentsDirty(block.position(), block.length());
-            update();
+            marked = true;
         }
     }
+    return marked;
 }
 
 // The decorations follow the desktop's appearance.
 void NoteTextPreview::redecorate()
 {
+    // A text still to be laid out takes the new appearance then.
+    if (m_pending)
+        return;
     const Appearance appearance = appearanceOf(palette());
     for (QTextBlock block = m_text->firstBlock(); block.isValid(); block = block.next())
         NoteTextView::decorate(
@@ -96,9 +134,17 @@ void NoteTextPreview::redecorate()
     update();
 }
 
+void NoteTextPreview::askForEditorLater()
+{
+    if (!std::exchange(m_askingLater, true))
+        QMetaObject::invokeMethod(this, &NoteTextPreview::askForEditorIfTooLong, Qt::QueuedConnection);
+}
+
 void NoteTextPreview::askForEditorIfTooLong()
 {
-    if (!fits() && onNeedEditor)
+    m_askingLater = false;
+    // A text still to be laid out asks once it is.
+    if (!m_pending && !fits() && onNeedEditor)
         onNeedEditor();
 }
 
@@ -143,6 +189,9 @@ bool NoteTextPreview::event(QEvent *event)
 
 void NoteTextPreview::paintEvent(QPaintEvent *event)
 {
+    const QTextDocument &shown = text();
+    if (std::exchange(m_spellingAwaitsDrawing, false) && m_spellChecker)
+        markVisibleSpelling();
     QPainter painter(this);
     painter.setClipRect(event->rect());
     const Appearance appearance = appearanceOf(palette());
@@ -150,20 +199,20 @@ void NoteTextPreview::paintEvent(QPaintEvent *event)
     context.palette = palette();
     context.palette.setColor(QPalette::Text, EditorStyle::textColor().resolved(appearance));
     context.clip = event->rect();
-    m_text->documentLayout()->draw(&painter, context);
-    NoteTextGeometry(*m_text, {}, width()).drawMarkers(painter, event->rect(), appearance);
+    shown.documentLayout()->draw(&painter, context);
+    NoteTextGeometry(shown, {}, width()).drawMarkers(painter, event->rect(), appearance);
 }
 
 void NoteTextPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_text->pageSize().width() != width())
+    if (!m_pending && m_text->pageSize().width() != width())
         m_text->setPageSize(QSizeF(width(), -1));
     if (m_spellChecker)
         m_spellingPass.start();
     // A resize comes from the layout of the window, which must not see the editor replace the
     // preview before it is done.
-    QMetaObject::invokeMethod(this, &NoteTextPreview::askForEditorIfTooLong, Qt::QueuedConnection);
+    askForEditorLater();
 }
 
 void NoteTextPreview::changeEvent(QEvent *event)

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTextDocument;
 
@@ -26,14 +27,15 @@ public:
     // clicks (the editor's viewport), or none.
     std::function<QWidget *()> onNeedEditor;
 
-    // Shows a document, laid out at the preview's width.
+    // Shows a document, laid out at the preview's width; off screen, once it is drawn or its
+    // text is asked for.
     void load(const NoteDocument &document);
     // The whole text shows without scrolling.
-    bool fits() const;
+    bool fits();
     // Misspelt words are marked as the editor marks them, by the desktop's checker unless told
     // otherwise; none marks nothing.
     void setSpellChecker(SpellChecker *checker);
-    const QTextDocument &text() const { return *m_text; }
+    const QTextDocument &text();
 
 protected:
     bool event(QEvent *event) override;
@@ -42,14 +44,26 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Lays out the document waiting to be, if any; whether there was one.
+    bool layOut();
     void checkVisibleSpelling();
+    // Marks the misspelt words in view; whether any mark changed.
+    bool markVisibleSpelling();
     void redecorate();
     void askForEditorIfTooLong();
+    // Once the event being handled is done, once however often asked meanwhile.
+    void askForEditorLater();
 
     std::unique_ptr<QTextDocument> m_text;
+    // The document loaded but not laid out yet; none once it is.
+    std::optional<NoteDocument> m_pending;
     // The text drawn is all of the note's.
     bool m_isWhole = true;
     QPointer<SpellChecker> m_spellChecker;
     int m_spellingGeneration = 0;
     QTimer m_spellingPass;
+    // The spelling pass came before the text could be drawn: it runs as the text is drawn.
+    bool m_spellingAwaitsDrawing = false;
+    // The question whether the text fits is waiting in the event queue.
+    bool m_askingLater = false;
 };

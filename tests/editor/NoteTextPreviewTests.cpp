@@ -69,6 +69,18 @@ protected:
         preview.setSpellChecker(&spelling);
     }
 
+    // How the editor draws everyLook(), its misspelt word marked.
+    QImage drawnByEditor()
+    {
+        std::unique_ptr<NoteTextView> editor(
+            NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad));
+        editor->resize(preview.size());
+        editor->setSpellChecker(&spelling);
+        editor->load(everyLook());
+        editor->checkVisibleSpelling();
+        return drawn(*editor);
+    }
+
     FakeSpellChecker spelling;
     NoteTextPreview preview;
 };
@@ -77,16 +89,10 @@ protected:
 
 TEST_F(NoteTextPreviewTest, DrawsTheNoteAsItsEditorDoes)
 {
-    std::unique_ptr<NoteTextView> editor(
-        NoteTextView::makeEditor(nullptr, NoteTextView::Initially::awaitingLoad));
-    editor->resize(preview.size());
-    editor->setSpellChecker(&spelling);
-    editor->load(everyLook());
-    editor->checkVisibleSpelling();
+    const QImage expected = drawnByEditor();
     preview.load(everyLook());
     QApplication::processEvents();
 
-    const QImage expected = drawn(*editor);
     const QImage image = drawn(preview);
     EXPECT_EQ(image, expected);
     // The misspelt word was marked: the two would also agree with no marks at all.
@@ -94,6 +100,49 @@ TEST_F(NoteTextPreviewTest, DrawsTheNoteAsItsEditorDoes)
     Q_EMIT spelling.dictionaryChanged();
     QApplication::processEvents();
     EXPECT_NE(drawn(preview), image);
+}
+
+// Windows coming on screen together are laid out and drawn once the last is mapped: a text off
+// screen, or in a window holding back its drawing, has its words checked as it is drawn, not
+// before, and marked in that first drawing; one too long asks for the editor then.
+TEST_F(NoteTextPreviewTest, ChecksItsWordsAndItsLengthOnlyOnceItIsDrawn)
+{
+    const QImage expected = drawnByEditor();
+
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "in a window holding back its drawing" : "off screen");
+        NoteTextPreview drawing;
+        drawing.resize(preview.size());
+        drawing.setSpellChecker(&spelling);
+        if (shown) {
+            drawing.setUpdatesEnabled(false);
+            drawing.show();
+        }
+        QCoreApplication::processEvents();
+        spelling.lookups = 0;
+        drawing.load(everyLook());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(spelling.lookups, 0);
+
+        drawing.setUpdatesEnabled(true);
+        EXPECT_EQ(drawn(drawing), expected);
+        EXPECT_GT(spelling.lookups, 0);
+    }
+
+    int asked = 0;
+    preview.onNeedEditor = [&asked] {
+        ++asked;
+        return nullptr;
+    };
+    QList<Block> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(paragraph(QStringLiteral("line %1").arg(i)));
+    preview.load(documentOf(many));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    drawn(preview);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
 }
 
 // Only the editor scrolls: its scroll bar lies over the text and takes no width from it, so a long
