@@ -73,7 +73,8 @@ public:
     // The whole text is not shown yet.
     bool isBuilding() const;
     // Puts the edits waiting for the whole text into the start now, where they were typed, and
-    // builds the rest anew around them: a quit does not wait for the whole text.
+    // builds the rest anew around them: a quit does not wait for the whole text. Undo starts
+    // afresh then; left to the build, held edits go in as if typed after it, to be undone.
     void applyHeldInput();
     bool hasHeldInput() const { return !m_heldInput.empty(); }
     // About what fills the largest window, and what is built in a few tens of milliseconds.
@@ -87,6 +88,9 @@ public:
     static constexpr qsizetype paragraphsPastedAtOnce = 512;
     // A paste or drop is not all in yet.
     bool isPasting() const;
+    // Puts the rest of a paste going in into the text at once, then the keys that waited for it:
+    // a quit does not wait for the paste.
+    void finishPasting();
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -315,6 +319,8 @@ private:
     void insert(const Insertion &insertion);
     void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
     void pasteMore();
+    // Puts the pasted blocks up to `to` in, after those in already.
+    void pasteUpTo(qsizetype to);
     void finishPaste();
     // Runs an action now, or once the paste going in is all in.
     void afterPaste(const std::function<void()> &action);

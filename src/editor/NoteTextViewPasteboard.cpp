@@ -122,9 +122,21 @@ bool NoteTextView::isPasting() const
 
 void NoteTextView::pasteMore()
 {
+    const PendingPaste &pending = *m_pendingPaste;
+    pasteUpTo(sliceEnd(pending.blocks, pending.inserted, pastedAtOnce, paragraphsPastedAtOnce));
+}
+
+void NoteTextView::finishPasting()
+{
+    if (isPasting())
+        pasteUpTo(m_pendingPaste->blocks.size());
+}
+
+void NoteTextView::pasteUpTo(qsizetype to)
+{
     PendingPaste &pending = *m_pendingPaste;
     const qsizetype from = pending.inserted;
-    pending.inserted = sliceEnd(pending.blocks, from, pastedAtOnce, paragraphsPastedAtOnce);
+    pending.inserted = to;
     const bool last = pending.inserted == pending.blocks.size();
     // The last piece ends the edit that reports the whole paste.
     if (last)

@@ -384,11 +384,17 @@ FormatBarView &NoteWindowController::formatBarView()
     return *m_formatBar;
 }
 
+void NoteWindowController::flushAllEdits()
+{
+    if (m_textView) {
+        m_textView->finishPasting();
+        m_textView->applyHeldInput();
+    }
+    flushPendingSaves();
+}
+
 void NoteWindowController::flushPendingSaves()
 {
-    // Keys typed while a long text is built wait for the whole of it; they are saved too.
-    if (m_textView)
-        m_textView->applyHeldInput();
     if (m_saveDebouncer.isPending() || m_backgroundSave) {
         m_saveDebouncer.cancel();
         saveDocument();
