@@ -120,6 +120,8 @@ public:
     enum class PasteKind { plain, keepingFormatting };
     void pasteContent(std::unique_ptr<ClipboardContent> content, PasteKind kind,
         InsertionSource source = InsertionSource::paste);
+    // The middle click's paste: the X primary selection as a plain paste, at a point of the viewport.
+    void pasteSelection(QPoint position);
     // The selection as blocks: the selected part of each paragraph it touches.
     QList<Block> selectedBlocks() const;
 
@@ -373,7 +375,8 @@ private:
     bool m_isLoading = false;
     bool m_isNormalizing = false;
     bool m_isApplyingAppearance = false;
-    bool m_isDropping = false;
+    // The drop being handled.
+    const QDropEvent *m_drop = nullptr;
     // An undo or redo changed characters, not only formats.
     bool m_changedCharacters = false;
     // The running edit leaves the next typing to start an undo step of its own.

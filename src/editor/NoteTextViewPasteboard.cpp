@@ -5,7 +5,6 @@
 #include "editor/EditorStyle.h"
 #include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
-#include "foundation/BackgroundTask.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,22 +86,24 @@ void NoteTextView::pasteContent(
     using Reader = EditorPasteboard::Paste (*)(ClipboardContent & content);
     const Reader read = kind == PasteKind::plain ? Reader(&EditorPasteboard::plainBlocks)
                                                  : &EditorPasteboard::formattedBlocks;
-    if (!content->readsOnAnyThread()) {
-        insertPaste(read(*content), source);
-        return;
-    }
     const QTextCursor asked = textCursor();
-    BackgroundTask<EditorPasteboard::Paste>::start(
-        [content = std::shared_ptr<ClipboardContent>(std::move(content)), read] { return read(*content); },
+    ClipboardContent::fetch<EditorPasteboard::Paste>(
+        std::move(content), read,
         [this, asked, source](const EditorPasteboard::Paste &paste) {
             afterPaste([this, asked, source, paste] {
                 // A text loaded meanwhile leaves the paste at the caret.
-                if (asked.document() == document())
+                if (asked.document() == document() && asked != textCursor())
                     setTextCursor(asked);
                 insertPaste(paste, source);
             });
         },
         this);
+}
+
+void NoteTextView::pasteSelection(QPoint position)
+{
+    setTextCursor(cursorForPosition(position));
+    pasteContent(ClipboardContent::system(QClipboard::Selection), PasteKind::plain);
 }
 
 void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source)

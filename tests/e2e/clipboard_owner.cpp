@@ -2,10 +2,11 @@
 // pieces after an announced size. It reports on standard output "ready" once it owns the
 // clipboard and "sent <bytes>" after every piece, so a test sees how much a reader fetched.
 //
-// Usage: clipboard_owner TARGET BYTES [ANNOUNCED]
-//   TARGET: the X target offered, as "UTF8_STRING" or "text/html"; BYTES of lines of text (of
-//   one paragraph of HTML for an HTML target); ANNOUNCED: the size announced, when the owner is
-//   to understate it.
+// Usage: clipboard_owner [--selection NAME] TARGET BYTES [ANNOUNCED]
+//   NAME: the selection owned, CLIPBOARD unless given (PRIMARY for a middle click); TARGET: the
+//   X target offered, as "UTF8_STRING" or "text/html"; BYTES of lines of text (of one paragraph
+//   of HTML for an HTML target); ANNOUNCED: the size announced, when the owner is to understate
+//   it.
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,14 @@ void reportSent(qsizetype bytes)
 
 int main(int argc, char **argv)
 {
+    const char *selectionName = "CLIPBOARD";
+    if (argc > 2 && qstrcmp(argv[1], "--selection") == 0) {
+        selectionName = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: clipboard_owner TARGET BYTES [ANNOUNCED]\n");
+        std::fprintf(stderr, "usage: clipboard_owner [--selection NAME] TARGET BYTES [ANNOUNCED]\n");
         return 2;
     }
     const QByteArray targetName = argv[1];
@@ -68,7 +75,7 @@ int main(int argc, char **argv)
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t clipboard = intern(connection, "CLIPBOARD");
+    const xcb_atom_t clipboard = intern(connection, selectionName);
     const xcb_atom_t targets = intern(connection, "TARGETS");
     const xcb_atom_t incremental = intern(connection, "INCR");
     const xcb_atom_t target = intern(connection, targetName.constData());
