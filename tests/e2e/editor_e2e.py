@@ -62,10 +62,10 @@ class EditorProbe:
 class ClipboardOwner:
     """A clipboard_owner process serving one target, and how much of it was sent so far."""
 
-    def __init__(self, session, target, size, announced=None, selection="CLIPBOARD"):
+    def __init__(self, session, target, size, announced=None, selection="CLIPBOARD", drop_on=None):
         self.log = os.path.join(session.root, "owner-%d.log" % len(session.processes))
         binary = os.path.join(os.path.dirname(session.binary), "clipboard_owner")
-        args = [binary, "--selection", selection, target, str(size)]
+        args = [binary] + (["--drop", drop_on] if drop_on else ["--selection", selection]) + [target, str(size)]
         args += [str(announced)] if announced is not None else []
         with open(self.log, "w") as out:
             self.process = subprocess.Popen(args, env=session.env, stdout=out, stderr=subprocess.STDOUT)
@@ -164,9 +164,24 @@ def large_primary_selection_is_refused_before_it_is_fetched(session):
     check(owner.sent() == 1_000_000, "one whole transfer")
 
 
+def large_drop_is_refused_before_it_is_fetched(session):
+    probe = EditorProbe(session)
+    # 50 MB announced as such: refused before a byte of it is sent, and the drop ends.
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000, drop_on=probe.window)
+    probe.wait_for(lambda line: line == "refused The text is too long to paste.", "the refusal at the drop")
+    wait_until(lambda: "finished" in read(owner.log).split(), "the drop to end")
+    check(owner.sent() == 0, "nothing was fetched: %d bytes were" % owner.sent())
+    # Within the bound: dropped whole, as Ctrl+V pastes it.
+    owner = ClipboardOwner(session, "UTF8_STRING", 1_000_000, drop_on=probe.window)
+    blocks = probe.wait_for_document(lambda b: len(b) >= 12_000, "the dropped lines")
+    check(sum(len(text_of(b)) for b in blocks) + len(blocks) - 1 == 1_000_000,
+          "every character came: %d blocks" % len(blocks))
+    check(owner.sent() == 1_000_000, "one whole transfer")
+
+
 CASES = [checklist_item_typed_and_ticked_with_real_input, spelling_and_links_in_a_real_run,
          formatting_keys_and_copy_to_another_process, large_clipboard_is_refused_before_it_is_fetched,
-         large_primary_selection_is_refused_before_it_is_fetched]
+         large_primary_selection_is_refused_before_it_is_fetched, large_drop_is_refused_before_it_is_fetched]
 
 if __name__ == "__main__":
     sys.exit(main(CASES))
