@@ -88,9 +88,9 @@ public:
     static constexpr qsizetype paragraphsPastedAtOnce = 512;
     // A paste or drop is not all in yet.
     bool isPasting() const;
-    // Puts the rest of a paste going in into the text at once, then the keys that waited for it:
-    // a quit does not wait for the paste.
-    void finishPasting();
+    // The text with all of a paste going in: what a quit saves, which does not wait for the
+    // paste, nor for the window to lay the rest of it out.
+    NoteDocument documentWithPaste() const;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -321,8 +321,6 @@ private:
     void insert(const Insertion &insertion);
     void insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source);
     void pasteMore();
-    // Puts the pasted blocks up to `to` in, after those in already.
-    void pasteUpTo(qsizetype to);
     void finishPaste();
     // Runs an action now, or once the paste going in is all in.
     void afterPaste(const std::function<void()> &action);

@@ -123,21 +123,9 @@ bool NoteTextView::isPasting() const
 
 void NoteTextView::pasteMore()
 {
-    const PendingPaste &pending = *m_pendingPaste;
-    pasteUpTo(sliceEnd(pending.blocks, pending.inserted, pastedAtOnce, paragraphsPastedAtOnce));
-}
-
-void NoteTextView::finishPasting()
-{
-    if (isPasting())
-        pasteUpTo(m_pendingPaste->blocks.size());
-}
-
-void NoteTextView::pasteUpTo(qsizetype to)
-{
     PendingPaste &pending = *m_pendingPaste;
     const qsizetype from = pending.inserted;
-    pending.inserted = to;
+    pending.inserted = sliceEnd(pending.blocks, from, pastedAtOnce, paragraphsPastedAtOnce);
     const bool last = pending.inserted == pending.blocks.size();
     // The last piece ends the edit that reports the whole paste.
     if (last)
@@ -160,6 +148,35 @@ void NoteTextView::pasteUpTo(qsizetype to)
     });
     if (last)
         finishPaste();
+}
+
+// The rest goes where the next piece would, into the paragraph there: what follows the piece in
+// that paragraph follows the rest, as a paragraph of its own when the paste ends with a break.
+NoteDocument NoteTextView::documentWithPaste() const
+{
+    if (!isPasting())
+        return currentDocument();
+    const PendingPaste &pending = *m_pendingPaste;
+    const QTextBlock at = pending.end.block();
+    const int offset = pending.end.positionInBlock();
+    QList<Block> blocks = m_document.blocks;
+    const qsizetype index = at.blockNumber();
+    Block tail = blocks[index];
+    blocks[index].runs = DocumentTextBridge::runs(at, 0, offset);
+    tail.runs = DocumentTextBridge::runs(at, offset, at.length() - 1);
+    if (const std::optional<BlockAttribute> following = EditorStyle::blockAttribute(pending.following);
+        following && pending.endsWithBreak)
+        tail = following->block(tail.runs);
+    // A piece (no id) goes on the last pasted paragraph; a paragraph of its own gets an id of its own.
+    tail.id = pending.endsWithBreak ? QUuid::createUuid() : QUuid();
+    QList<Block> rest = pending.blocks.mid(pending.inserted);
+    for (Block &block : rest) {
+        for (TextRun &run : block.runs)
+            run.text = DocumentTextBridge::singleLine(run.text);
+    }
+    rest.append(tail);
+    return NoteDocument {m_document.version,
+        LongParagraphs::joined(blocks.first(index + 1) + rest + blocks.sliced(index + 1))};
 }
 
 void NoteTextView::finishPaste()

@@ -387,8 +387,11 @@ FormatBarView &NoteWindowController::formatBarView()
 void NoteWindowController::flushAllEdits()
 {
     if (m_textView) {
-        m_textView->finishPasting();
         m_textView->applyHeldInput();
+        if (m_textView->isPasting()) {
+            m_saveDebouncer.cancel();
+            saveDocument();
+        }
     }
     flushPendingSaves();
 }
@@ -432,7 +435,7 @@ void NoteWindowController::saveDocumentSoon()
 void NoteWindowController::saveDocument()
 {
     ++m_saves;
-    storeDocument(EncodedDocument::of(textView().currentDocument()));
+    storeDocument(EncodedDocument::of(textView().documentWithPaste()));
 }
 
 void NoteWindowController::storeDocument(const EncodedDocument &document)

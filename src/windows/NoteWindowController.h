@@ -111,8 +111,9 @@ public:
     // long text is built and the rest of a paste still going in become edits of their own later,
     // saved then.
     void flushPendingSaves();
-    // Puts what waits to go into the text in at once, then runs the pending saves: before a
-    // quit, a sleep or an outside change, none of which may lose it.
+    // Runs the pending saves with what waits to go into the text in: keys held while it is built,
+    // and all of a paste still going in; before a quit, a sleep or an outside change, none of
+    // which may lose them.
     void flushAllEdits();
     // The editor's change callback: saves 0.2 s after the last change.
     void documentChanged();

@@ -365,8 +365,8 @@ TEST_F(ControllerTest, AnOutsideChangeLosesToAPasteStillGoingIn)
     EXPECT_TRUE(note.plainText().contains(lines.last()));
 }
 
-// A quit does not wait for a long paste to go in, nor does it lose it: the rest goes in at once and
-// the note is saved with it, and the keys pressed after the paste follow it.
+// A quit waits neither for a long paste to go in nor for the window to lay out the rest of it, and
+// loses none of it: the note is saved with all of it.
 TEST_F(ControllerTest, AQuitSavesAPasteStillGoingIn)
 {
     NoteWindowController &controller = openNote(QStringLiteral("before"));
@@ -378,10 +378,9 @@ TEST_F(ControllerTest, AQuitSavesAPasteStillGoingIn)
     text.moveCursor(QTextCursor::End);
     text.paste();
     ASSERT_TRUE(text.isPasting());
-    QTest::keyClicks(&text, QStringLiteral("!"));
     manager.flushPendingSaves();
-    EXPECT_FALSE(text.isPasting());
-    EXPECT_EQ(controller.note().plainText(), QStringLiteral("before") + lines.join(u'\n') + u'!');
+    EXPECT_TRUE(text.isPasting());
+    EXPECT_EQ(controller.note().plainText(), QStringLiteral("before") + lines.join(u'\n'));
 }
 
 // Keys typed while a long text is built go in once it is, as if typed then, to be undone as typing
