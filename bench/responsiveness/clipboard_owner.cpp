@@ -2,10 +2,11 @@
 // bench/bench_responsiveness.sh: "ready" on standard output once it owns it, then it serves the
 // clipboard until it is ended.
 //
-// Usage: bench_clipboard_owner FLAVOUR BYTES
+// Usage: bench_clipboard_owner FLAVOUR BYTES [primary]
 //   FLAVOUR: plain (text lines), rtf (paragraphs with bold words), html (paragraphs with bold
 //   words), blocks (the editor's own flavour, short list items), nested-html (BYTES nested
-//   elements around a word), deep-html (the paragraphs of html inside 250 nested elements)
+//   elements around a word), deep-html (the paragraphs of html inside 250 nested elements);
+//   primary: owns the X primary selection, which a middle click pastes, not the clipboard
 #include "editor/EditorPasteboard.h"
 
 #include <QApplication>
@@ -62,8 +63,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(
-            stderr, "usage: bench_clipboard_owner plain|rtf|html|blocks|nested-html|deep-html BYTES\n");
+        std::fprintf(stderr,
+            "usage: bench_clipboard_owner plain|rtf|html|blocks|nested-html|deep-html BYTES [primary]\n");
         return 2;
     }
     const QByteArray flavour = argv[1];
@@ -90,7 +91,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "unknown flavour %s\n", flavour.constData());
         return 2;
     }
-    QApplication::clipboard()->setMimeData(data);
+    const bool primary = argc > 3 && QByteArray(argv[3]) == "primary";
+    QApplication::clipboard()->setMimeData(data, primary ? QClipboard::Selection : QClipboard::Clipboard);
     std::printf("ready\n");
     std::fflush(stdout);
     return QApplication::exec();

@@ -180,24 +180,26 @@ def startup_and_typing(args, root, size, shape, label):
 
 
 def paste(args, root, flavour, size, label, keys, sigterm=False):
-    app = prepared(args, root, "paste-%s-%s-%s" % (flavour, size, sigterm))
+    """Pastes with keys, or with a middle click (keys "click 2") from the primary selection."""
+    app = prepared(args, root, "paste-%s-%s-%s-%s" % (flavour, size, keys.replace(" ", ""), sigterm))
     app.start()
     Probe(args["probe"], app.env, 2).result()
-    owner = subprocess.Popen([args["owner"], flavour, str(size)], env=app.env, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
+    middle_click = keys == "click 2"
+    owner = subprocess.Popen([args["owner"], flavour, str(size)] + (["primary"] if middle_click else []),
+                             env=app.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     owner.stdout.readline()
     app.click_into_note()
     before = app.note_length()
     probe = Probe(args["probe"], app.env, 10)
     time.sleep(0.3)
-    run(["xdotool", "key", keys], app.env)
+    run(["xdotool"] + (["click", "2"] if middle_click else ["key", keys]), app.env)
     if sigterm:
         time.sleep(0.5)
         ended = app.stop()
         probe.result()
-        print("  %-44s SIGTERM ends it in %s: %s" % (
+        print("  %-44s SIGTERM ends it in %s, %d characters saved: %s" % (
             "%s, then SIGTERM" % label, "%.2f s" % ended if ended is not None else "more than 60 s (killed)",
-            "met" if ended is not None and ended <= 2 else "MISSED"), flush=True)
+            app.note_length() - before, "met" if ended is not None and ended <= 2 else "MISSED"), flush=True)
     else:
         result = probe.result()
         app.stop()
@@ -280,6 +282,7 @@ def main():
     for size, label in sized(((240_000, "240 KB"), (1_000_000, "1 MB"), (5_000_000, "5 MB"), (50_000_000, "50 MB")),
                              ((20_000, "20 KB"),)):
         for flavour, keys, name in (("plain", "ctrl+v", "plain text, Ctrl+V"),
+                                    ("plain", "click 2", "plain text, middle click"),
                                     ("rtf", "ctrl+shift+v", "RTF, Ctrl+Shift+V"),
                                     ("html", "ctrl+shift+v", "HTML, Ctrl+Shift+V"),
                                     ("blocks", "ctrl+shift+v", "own blocks, Ctrl+Shift+V")):
@@ -295,6 +298,10 @@ def main():
     for flavour, keys in sized((("plain", "ctrl+v"), ("rtf", "ctrl+shift+v")), (("plain", "ctrl+v"),)):
         cases.append(("sigterm %s" % flavour, lambda f=flavour, k=keys, s=size, l=label: paste(
             args, root, f, s, "paste %s of %s" % (l, f), k, sigterm=True)))
+    # A paste that takes a while to go in, ended while it does: the note keeps all of it.
+    cases.append(("sigterm long paste", lambda: paste(
+        args, root, "plain", sized(1_000_000, 20_000), "paste %s of plain" % sized("1 MB", "20 KB"), "ctrl+v",
+        sigterm=True)))
     paragraphs = sized(1_000_000, 2_000)
     cases.append(("note %d one-letter paragraphs" % paragraphs, lambda: startup_and_typing(
         args, root, paragraphs, "letters", "%d paragraph" % paragraphs)))

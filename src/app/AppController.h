@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPasteboard.h"
 #include "foundation/Timestamp.h"
 #include "privacy/PrivacyHost.h"
 #include "reminders/RemindersSync.h"
@@ -182,8 +183,9 @@ public:
     // Asks the cloud account again; `done` runs once it has answered.
     void refreshCloudAccount(std::function<void()> done);
     // A note of the selected text of the application in front (copied for it when the user
-    // allows that and synthetic keys can be posted), else of the text on the clipboard;
-    // a beep when there is none.
+    // allows that and synthetic keys can be posted), else of the text on the clipboard, read
+    // as a plain paste reads it; a beep when there is none, and the paste's alert when there is
+    // too much.
     void newNoteFromSelection();
     // A note of `text` without its surrounding white space, below and right of the pointer,
     // leaving the keyboard where it is; a beep when nothing is left.
@@ -200,6 +202,8 @@ public:
 private:
     // Where a note of handed-over text goes: below and right of the pointer.
     QPointF besidePointer() const;
+    // A note of text read from the clipboard, a beep without text, or why it is not taken.
+    void createNoteFromCopy(const EditorPasteboard::Text &read);
     // Brings back the windows that hideApplication() took away.
     void applicationDidUnhide();
     void startSyncs();

@@ -6,6 +6,7 @@
 #include "app/HotkeyController.h"
 #include "app/MainMenu.h"
 #include "app/SelectionCapture.h"
+#include "editor/PasteError.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -97,20 +98,24 @@ void AppController::refreshCloudAccount(std::function<void()> done)
 
 void AppController::newNoteFromSelection()
 {
-    if (m_settings->captureUsesAccessibility() && m_options.copyKeystroke->isTrusted()) {
-        const QPointer<AppController> self(this);
-        m_selectionCapture->captureSelectionByCopying([self](std::optional<QString> text) {
-            if (!self)
-                return;
-            if (text)
-                self->createNoteFromText(*text);
-            else
-                self->beep();
-        });
-        return;
-    }
-    if (const std::optional<QString> text = m_options.pasteboard->string())
-        createNoteFromText(*text);
+    const QPointer<AppController> self(this);
+    const auto done = [self](const EditorPasteboard::Text &read) {
+        if (self)
+            self->createNoteFromCopy(read);
+    };
+    if (m_settings->captureUsesAccessibility() && m_options.copyKeystroke->isTrusted())
+        m_selectionCapture->captureSelectionByCopying(done);
+    else
+        ClipboardContent::fetch<EditorPasteboard::Text>(
+            m_options.pasteboard->content(), &EditorPasteboard::plainText, done, this);
+}
+
+void AppController::createNoteFromCopy(const EditorPasteboard::Text &read)
+{
+    if (read.refusal)
+        showInfoAlert(message(*read.refusal), informativeText(*read.refusal));
+    else if (read.text)
+        createNoteFromText(*read.text);
     else
         beep();
 }

@@ -21,7 +21,7 @@ void SelectionCapture::captureSelectionByCopying(Done done)
     const int changeCount = m_pasteboard.changeCount();
     if (!m_keystroke.postCopyKeystroke()) {
         Log::selectionCaptureCouldNotCopy();
-        done(std::nullopt);
+        done({});
         return;
     }
 
@@ -38,12 +38,18 @@ void SelectionCapture::captureSelectionByCopying(Done done)
             timer->deleteLater();
             if (!changed) {
                 Log::selectionCaptureFoundNothing();
-                done(std::nullopt);
+                done({});
                 return;
             }
-            const std::optional<QString> text = m_pasteboard.string();
-            m_pasteboard.restore(before);
-            done(text);
+            // The copy is read before the clipboard is put back, beside the main thread where it
+            // can be: the application that copied may take its time, or copy a lot.
+            ClipboardContent::fetch<EditorPasteboard::Text>(
+                m_pasteboard.content(), &EditorPasteboard::plainText,
+                [this, before, done](EditorPasteboard::Text text) {
+                    m_pasteboard.restore(before);
+                    done(std::move(text));
+                },
+                this);
         });
     timer->start();
 }

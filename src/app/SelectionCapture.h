@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorPasteboard.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -16,7 +18,7 @@ class Pasteboard;
 class SelectionCapture final : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(std::optional<QString> text)>;
+    using Done = std::function<void(EditorPasteboard::Text text)>;
 
     struct Timing {
         std::chrono::milliseconds interval {20};
@@ -27,10 +29,10 @@ public:
     SelectionCapture(
         Pasteboard &pasteboard, CopyKeystroke &keystroke, Timing timing, QObject *parent = nullptr);
 
-    // `done` gets the copied plain text; none when the Copy could not be pressed, nothing
-    // was copied in time, or what was copied holds no plain text. Untouched unless something
-    // was copied, the clipboard is restored before `done` runs. Several captures may run at
-    // once; each answers on its own.
+    // `done` gets the copied plain text as a plain paste reads it (a refusal when it is too long);
+    // none when the Copy could not be pressed, nothing was copied in time, or what was copied
+    // holds no plain text. Untouched unless something was copied, the clipboard is restored
+    // before `done` runs. Several captures may run at once; each answers on its own.
     void captureSelectionByCopying(Done done);
 
 private:

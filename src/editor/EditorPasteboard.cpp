@@ -126,15 +126,26 @@ EditorPasteboard::Paste EditorPasteboard::formattedBlocks(ClipboardContent &cont
     return plain;
 }
 
-EditorPasteboard::Paste EditorPasteboard::plainBlocks(ClipboardContent &content)
+EditorPasteboard::Text EditorPasteboard::plainText(ClipboardContent &content)
 {
     FlavourReader flavours(content);
-    const std::optional<QByteArray> text = flavours.read({plainType}, maximumPlainTextSize);
+    const std::optional<QByteArray> bytes = flavours.read({plainType}, maximumPlainTextSize);
     if (flavours.wasTooLarge())
         return {std::nullopt, PasteError::textTooLong};
-    if (!text)
+    if (!bytes)
         return {};
-    return plainBlocks(QString::fromUtf8(*text), flavours.maximumLength());
+    QString text = QString::fromUtf8(*bytes);
+    if (text.size() > flavours.maximumLength())
+        return {std::nullopt, PasteError::textTooLong};
+    return {std::move(text), std::nullopt};
+}
+
+EditorPasteboard::Paste EditorPasteboard::plainBlocks(ClipboardContent &content)
+{
+    const Text read = plainText(content);
+    if (!read.text)
+        return {std::nullopt, read.refusal};
+    return {NoteDocument::fromPlainText(*read.text).blocks, std::nullopt};
 }
 
 EditorPasteboard::Paste EditorPasteboard::plainBlocks(const QString &text, qsizetype maximumLength)

@@ -55,6 +55,12 @@ public:
 
     // The blocks of a paste keeping formatting.
     static Paste formattedBlocks(ClipboardContent &content);
+    // The text of a plain paste, as read: text, nothing (none offered), or a refusal.
+    struct Text {
+        std::optional<QString> text;
+        std::optional<PasteError> refusal;
+    };
+    static Text plainText(ClipboardContent &content);
     // The blocks of a plain paste: the text parsed line by line; nothing without text.
     static Paste plainBlocks(ClipboardContent &content);
     // Plain text as a paste brings it.

@@ -1015,9 +1015,9 @@ QMenu *NoteTextView::createContextMenu(const QPoint &position)
 
 void NoteTextView::dropEvent(QDropEvent *event)
 {
-    m_isDropping = true;
+    m_drop = event;
     edit(EditKind::other, [&] { QTextEdit::dropEvent(event); });
-    m_isDropping = false;
+    m_drop = nullptr;
 }
 
 // Drops bring plain text only: rich text could bring images and tables that the note cannot hold.
@@ -1026,15 +1026,18 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
     return source && source->hasText();
 }
 
-// Drops and the primary selection's middle-click paste read text as the plain paste does: lines
-// that start with a list marker become items.
+// Drops read text as the plain paste does: lines that start with a list marker become items.
+// Another application's drop is read from it within the paste's bound before the drop ends, which
+// is when that application may let its data go.
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    MimeClipboardContent content(source);
-    insertPaste(EditorPasteboard::plainBlocks(content),
-        m_isDropping ? InsertionSource::drop : InsertionSource::paste);
+    const std::unique_ptr<ClipboardContent> content = m_drop
+        ? ClipboardContent::dropped(source, m_drop->source() != nullptr)
+        : std::make_unique<MimeClipboardContent>(source);
+    insertPaste(
+        EditorPasteboard::plainBlocks(*content), m_drop ? InsertionSource::drop : InsertionSource::paste);
 }
 
 void NoteTextView::changeEvent(QEvent *event)

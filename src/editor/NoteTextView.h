@@ -73,7 +73,8 @@ public:
     // The whole text is not shown yet.
     bool isBuilding() const;
     // Puts the edits waiting for the whole text into the start now, where they were typed, and
-    // builds the rest anew around them: a quit does not wait for the whole text.
+    // builds the rest anew around them: a quit does not wait for the whole text. Undo starts
+    // afresh then; left to the build, held edits go in as if typed after it, to be undone.
     void applyHeldInput();
     bool hasHeldInput() const { return !m_heldInput.empty(); }
     // About what fills the largest window, and what is built in a few tens of milliseconds.
@@ -87,6 +88,9 @@ public:
     static constexpr qsizetype paragraphsPastedAtOnce = 512;
     // A paste or drop is not all in yet.
     bool isPasting() const;
+    // The text with all of a paste going in: what a quit saves, which does not wait for the
+    // paste, nor for the window to lay the rest of it out.
+    NoteDocument documentWithPaste() const;
     // Blocks as editor text (DocumentTextBridge::editorBlocks) as the editor lays them out and
     // draws them: its margins and font, decorated for an appearance, spelling marks aside.
     static QTextDocument *makeDocument(const QList<Block> &blocks, Appearance appearance, QObject *parent);
@@ -116,6 +120,8 @@ public:
     enum class PasteKind { plain, keepingFormatting };
     void pasteContent(std::unique_ptr<ClipboardContent> content, PasteKind kind,
         InsertionSource source = InsertionSource::paste);
+    // The middle click's paste: the X primary selection as a plain paste, at a point of the viewport.
+    void pasteSelection(QPoint position);
     // The selection as blocks: the selected part of each paragraph it touches.
     QList<Block> selectedBlocks() const;
 
@@ -367,7 +373,8 @@ private:
     bool m_isLoading = false;
     bool m_isNormalizing = false;
     bool m_isApplyingAppearance = false;
-    bool m_isDropping = false;
+    // The drop being handled.
+    const QDropEvent *m_drop = nullptr;
     // An undo or redo changed characters, not only formats.
     bool m_changedCharacters = false;
     // The running edit leaves the next typing to start an undo step of its own.

@@ -8,6 +8,7 @@
 #include "editor/NoteTextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -344,6 +345,12 @@ void NoteTextView::mouseReleaseEvent(QMouseEvent *event)
     if (const std::optional<LinkPress> press = std::exchange(m_linkPress, std::nullopt)) {
         if (openableLinkAt(event->position().toPoint()) == press->address)
             QDesktopServices::openUrl(QUrl(press->address, QUrl::StrictMode));
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton && !isReadOnly()
+        && QGuiApplication::clipboard()->supportsSelection()) {
+        pasteSelection(event->position().toPoint());
         event->accept();
         return;
     }

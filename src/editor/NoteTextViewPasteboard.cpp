@@ -5,7 +5,6 @@
 #include "editor/EditorStyle.h"
 #include "editor/LongParagraphs.h"
 #include "editor/NoteTextView.h"
-#include "foundation/BackgroundTask.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,22 +86,24 @@ void NoteTextView::pasteContent(
     using Reader = EditorPasteboard::Paste (*)(ClipboardContent & content);
     const Reader read = kind == PasteKind::plain ? Reader(&EditorPasteboard::plainBlocks)
                                                  : &EditorPasteboard::formattedBlocks;
-    if (!content->readsOnAnyThread()) {
-        insertPaste(read(*content), source);
-        return;
-    }
     const QTextCursor asked = textCursor();
-    BackgroundTask<EditorPasteboard::Paste>::start(
-        [content = std::shared_ptr<ClipboardContent>(std::move(content)), read] { return read(*content); },
+    ClipboardContent::fetch<EditorPasteboard::Paste>(
+        std::move(content), read,
         [this, asked, source](const EditorPasteboard::Paste &paste) {
             afterPaste([this, asked, source, paste] {
                 // A text loaded meanwhile leaves the paste at the caret.
-                if (asked.document() == document())
+                if (asked.document() == document() && asked != textCursor())
                     setTextCursor(asked);
                 insertPaste(paste, source);
             });
         },
         this);
+}
+
+void NoteTextView::pasteSelection(QPoint position)
+{
+    setTextCursor(cursorForPosition(position));
+    pasteContent(ClipboardContent::system(QClipboard::Selection), PasteKind::plain);
 }
 
 void NoteTextView::insertPaste(const EditorPasteboard::Paste &paste, InsertionSource source)
@@ -147,6 +148,35 @@ void NoteTextView::pasteMore()
     });
     if (last)
         finishPaste();
+}
+
+// The rest goes where the next piece would, into the paragraph there: what follows the piece in
+// that paragraph follows the rest, as a paragraph of its own when the paste ends with a break.
+NoteDocument NoteTextView::documentWithPaste() const
+{
+    if (!isPasting())
+        return currentDocument();
+    const PendingPaste &pending = *m_pendingPaste;
+    const QTextBlock at = pending.end.block();
+    const int offset = pending.end.positionInBlock();
+    QList<Block> blocks = m_document.blocks;
+    const qsizetype index = at.blockNumber();
+    Block tail = blocks[index];
+    blocks[index].runs = DocumentTextBridge::runs(at, 0, offset);
+    tail.runs = DocumentTextBridge::runs(at, offset, at.length() - 1);
+    if (const std::optional<BlockAttribute> following = EditorStyle::blockAttribute(pending.following);
+        following && pending.endsWithBreak)
+        tail = following->block(tail.runs);
+    // A piece (no id) goes on the last pasted paragraph; a paragraph of its own gets an id of its own.
+    tail.id = pending.endsWithBreak ? QUuid::createUuid() : QUuid();
+    QList<Block> rest = pending.blocks.mid(pending.inserted);
+    for (Block &block : rest) {
+        for (TextRun &run : block.runs)
+            run.text = DocumentTextBridge::singleLine(run.text);
+    }
+    rest.append(tail);
+    return NoteDocument {m_document.version,
+        LongParagraphs::joined(blocks.first(index + 1) + rest + blocks.sliced(index + 1))};
 }
 
 void NoteTextView::finishPaste()

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Why a paste or a drop brought nothing into the note; each case has one fixed message and an
-// explanation beneath it.
+// Why a paste, a drop or a capture of text brought nothing in; each case has one fixed message
+// and an explanation beneath it.
 enum class PasteError {
     // More text than one paste takes.
     textTooLong,

@@ -384,11 +384,20 @@ FormatBarView &NoteWindowController::formatBarView()
     return *m_formatBar;
 }
 
+void NoteWindowController::flushAllEdits()
+{
+    if (m_textView) {
+        m_textView->applyHeldInput();
+        if (m_textView->isPasting()) {
+            m_saveDebouncer.cancel();
+            saveDocument();
+        }
+    }
+    flushPendingSaves();
+}
+
 void NoteWindowController::flushPendingSaves()
 {
-    // Keys typed while a long text is built wait for the whole of it; they are saved too.
-    if (m_textView)
-        m_textView->applyHeldInput();
     if (m_saveDebouncer.isPending() || m_backgroundSave) {
         m_saveDebouncer.cancel();
         saveDocument();
@@ -426,7 +435,7 @@ void NoteWindowController::saveDocumentSoon()
 void NoteWindowController::saveDocument()
 {
     ++m_saves;
-    storeDocument(EncodedDocument::of(textView().currentDocument()));
+    storeDocument(EncodedDocument::of(textView().documentWithPaste()));
 }
 
 void NoteWindowController::storeDocument(const EncodedDocument &document)

@@ -107,8 +107,14 @@ public:
     void applyLayoutState(bool animated);
     FormatBarView &formatBarView();
 
-    // Runs the text and placement saves that are waiting or under way, now.
+    // Runs the text and placement saves that are waiting or under way, now. Keys held while a
+    // long text is built and the rest of a paste still going in become edits of their own later,
+    // saved then.
     void flushPendingSaves();
+    // Runs the pending saves with what waits to go into the text in: keys held while it is built,
+    // and all of a paste still going in; before a quit, a sleep or an outside change, none of
+    // which may lose them.
+    void flushAllEdits();
     // The editor's change callback: saves 0.2 s after the last change.
     void documentChanged();
     // Saves the text, a large one once it is encoded on another thread; until it is stored,

@@ -434,14 +434,14 @@ NoteWindowController *NoteWindowManager::openedWindow(const QUuid &noteID)
 void NoteWindowManager::flushPendingSaves()
 {
     for (const auto &[id, window] : m_controllers)
-        window->flushPendingSaves();
+        window->flushAllEdits();
     m_store.save();
 }
 
 void NoteWindowManager::flushPendingEdits(const QUuid &noteID)
 {
     if (NoteWindowController *window = controller(noteID))
-        window->flushPendingSaves();
+        window->flushAllEdits();
 }
 
 QList<QRectF> NoteWindowManager::visibleNoteFrames(const QUuid &excluding) const

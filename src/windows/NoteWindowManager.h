@@ -125,9 +125,10 @@ public:
     // for a note that is not live, or that has none while notes are hidden.
     NoteWindowController *openedWindow(const QUuid &noteID);
 
-    // Runs every window's pending saves, then saves the store once.
+    // Runs every window's pending saves, with all its edits in, then saves the store once.
     void flushPendingSaves();
-    // Runs one note's pending saves; the store's hook before an outside change.
+    // Runs one note's pending saves, with all its edits in; the store's hook before an outside
+    // change.
     void flushPendingEdits(const QUuid &noteID);
 
     // The frames of the visible windows but the given note's: what a dragged note snaps to.

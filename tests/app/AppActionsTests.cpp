@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "app/HotkeyController.h"
 #include "app/MainMenu.h"
+#include "editor/PasteError.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -219,6 +220,33 @@ TEST_F(AppActionsTest, CaptureCopiesOnlyWhenAllowedAndTrustedAndBeepsWithoutText
     pasteboard.set({});
     app().newNoteFromSelection();
     EXPECT_EQ(beeps, 1) << "an empty clipboard gives a beep";
+}
+
+// Text beyond what a paste takes makes no note, whether copied for the capture or found on the
+// clipboard: the capture says why, as a paste does, and the clipboard is put back.
+TEST_F(AppActionsTest, CaptureOfTextTooLongForANoteSaysWhyAndMakesNone)
+{
+    const QString tooLong(EditorPasteboard::maximumPasteLength + 1, u'w');
+    for (const bool copies : {true, false}) {
+        controller.reset();
+        alerts.presented.clear();
+        environment.reopenDefaults().setBool(QStringLiteral("captureUsesAccessibility"), copies);
+        keystroke = FakeCopyKeystroke();
+        keystroke.onCopy = [&] { pasteboard.setText(tooLong); };
+        pasteboard.set(
+            copies ? twoFormats : PasteboardSnapshot {{{QStringLiteral("text/plain"), tooLong.toUtf8()}}});
+        const PasteboardSnapshot before = pasteboard.snapshot();
+        const QStringList notes = noteTexts();
+
+        app().newNoteFromSelection();
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.presented.size(), 1, 10000);
+        EXPECT_EQ(alerts.presented[0].messageText, message(PasteError::textTooLong)) << copies;
+        EXPECT_EQ(alerts.presented[0].informativeText, informativeText(PasteError::textTooLong)) << copies;
+        EXPECT_EQ(noteTexts(), notes) << copies;
+        EXPECT_EQ(pasteboard.snapshot(), before) << copies;
+        EXPECT_EQ(keystroke.presses, copies ? 1 : 0);
+        EXPECT_EQ(beeps, 0);
+    }
 }
 
 TEST_F(AppActionsTest, TextBecomesATrimmedNoteAndBlankTextABeep)

@@ -20,7 +20,7 @@ protected:
     std::optional<QString> capture()
     {
         std::optional<std::optional<QString>> answer;
-        selection.captureSelectionByCopying([&](std::optional<QString> text) { answer = text; });
+        selection.captureSelectionByCopying([&](EditorPasteboard::Text text) { answer = text.text; });
         const bool answered = QTest::qWaitFor([&] { return answer.has_value(); }, 10000);
         EXPECT_TRUE(answered);
         return answered ? *answer : std::nullopt;

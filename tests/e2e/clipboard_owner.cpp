@@ -2,13 +2,18 @@
 // pieces after an announced size. It reports on standard output "ready" once it owns the
 // clipboard and "sent <bytes>" after every piece, so a test sees how much a reader fetched.
 //
-// Usage: clipboard_owner TARGET BYTES [ANNOUNCED]
-//   TARGET: the X target offered, as "UTF8_STRING" or "text/html"; BYTES of lines of text (of
-//   one paragraph of HTML for an HTML target); ANNOUNCED: the size announced, when the owner is
-//   to understate it.
+// Usage: clipboard_owner [--selection NAME | --drop WINDOW] TARGET BYTES [ANNOUNCED]
+//   NAME: the selection owned, CLIPBOARD unless given (PRIMARY for a middle click); WINDOW: a
+//   window to drop the data on, 40 pixels into it, as an XDND drag source does (it reports
+//   "finished" once the window says it is done with the drop); TARGET: the X target offered, as
+//   "UTF8_STRING" or "text/html"; BYTES of lines of text (of one paragraph of HTML for an HTML
+//   target); ANNOUNCED: the size announced, when the owner is to understate it.
 #include <QByteArray>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <xcb/xcb.h>
 
 namespace {
@@ -48,12 +53,35 @@ void reportSent(qsizetype bytes)
     std::fflush(stdout);
 }
 
+// An XDND message from the drag source to the drop target.
+void sendDnd(xcb_connection_t *connection, xcb_window_t to, xcb_atom_t type, std::array<uint32_t, 5> data)
+{
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = to;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(connection, false, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const char *selectionName = "CLIPBOARD";
+    xcb_window_t dropTarget = XCB_WINDOW_NONE;
+    const std::string_view option = argc > 2 ? argv[1] : "";
+    if (option == "--selection" || option == "--drop") {
+        if (option == "--drop")
+            dropTarget = xcb_window_t(QByteArray(argv[2]).toUInt());
+        selectionName = option == "--drop" ? "XdndSelection" : argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: clipboard_owner TARGET BYTES [ANNOUNCED]\n");
+        std::fprintf(
+            stderr, "usage: clipboard_owner [--selection NAME | --drop WINDOW] TARGET BYTES [ANNOUNCED]\n");
         return 2;
     }
     const QByteArray targetName = argv[1];
@@ -68,11 +96,28 @@ int main(int argc, char **argv)
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t clipboard = intern(connection, "CLIPBOARD");
+    const xcb_atom_t clipboard = intern(connection, selectionName);
     const xcb_atom_t targets = intern(connection, "TARGETS");
     const xcb_atom_t incremental = intern(connection, "INCR");
     const xcb_atom_t target = intern(connection, targetName.constData());
     xcb_set_selection_owner(connection, window, clipboard, XCB_CURRENT_TIME);
+    const xcb_atom_t dndStatus = intern(connection, "XdndStatus");
+    const xcb_atom_t dndFinished = intern(connection, "XdndFinished");
+    const xcb_atom_t dndDrop = intern(connection, "XdndDrop");
+    bool dropped = false;
+    if (dropTarget != XCB_WINDOW_NONE) {
+        // Enters the window with the one type offered and moves over it; the drop follows once
+        // the window accepts it.
+        xcb_translate_coordinates_reply_t *point = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, dropTarget, screen->root, 40, 40), nullptr);
+        if (!point)
+            return 1;
+        const uint32_t position = uint32_t(point->dst_x) << 16 | uint16_t(point->dst_y);
+        std::free(point);
+        sendDnd(connection, dropTarget, intern(connection, "XdndEnter"), {window, 5u << 24, target, 0, 0});
+        sendDnd(connection, dropTarget, intern(connection, "XdndPosition"),
+            {window, 0, position, XCB_CURRENT_TIME, intern(connection, "XdndActionCopy")});
+    }
     xcb_flush(connection);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -109,6 +154,15 @@ int main(int argc, char **argv)
             notify.property = answered;
             xcb_send_event(connection, false, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                 reinterpret_cast<const char *>(&notify));
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (message->type == dndStatus && (message->data.data32[1] & 1) && !dropped) {
+                sendDnd(connection, dropTarget, dndDrop, {window, 0, XCB_CURRENT_TIME, 0, 0});
+                dropped = true;
+            } else if (message->type == dndFinished) {
+                std::printf("finished\n");
+                std::fflush(stdout);
+            }
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
             // The reader deleted the last piece: the next one, and an empty one at the end.

@@ -193,6 +193,24 @@ def read(path):
         return ""
 
 
+class ClipboardOwner:
+    """A clipboard_owner process serving one target, and how much of it was sent so far."""
+
+    def __init__(self, session, target, size, announced=None, selection="CLIPBOARD", drop_on=None):
+        self.log = os.path.join(session.root, "owner-%d.log" % len(session.processes))
+        binary = os.path.join(os.path.dirname(session.binary), "clipboard_owner")
+        args = [binary] + (["--drop", drop_on] if drop_on else ["--selection", selection]) + [target, str(size)]
+        args += [str(announced)] if announced is not None else []
+        with open(self.log, "w") as out:
+            self.process = subprocess.Popen(args, env=session.env, stdout=out, stderr=subprocess.STDOUT)
+        session.processes.append(self.process)
+        wait_until(lambda: "ready" in read(self.log).split(), "the clipboard owner")
+
+    def sent(self):
+        sent = [int(line.split()[1]) for line in read(self.log).splitlines() if line.startswith("sent ")]
+        return sent[-1] if sent else 0
+
+
 def tray_icon_embedded(session):
     """True when a window of the application sits inside the tray rather than on the root."""
     ids = run(["xdotool", "search", "--classname", "^lumivane$"], session.env).stdout.split()

@@ -11,7 +11,7 @@ import os
 import subprocess
 import sys
 
-from e2e_session import Failure, check, main, read, run, wait_until
+from e2e_session import ClipboardOwner, Failure, check, main, read, run, wait_until
 
 
 class EditorProbe:
@@ -57,23 +57,6 @@ class EditorProbe:
         run(["xdotool", "windowfocus", "--sync", self.window], self.session.env)
         result = run(["xdotool", "key", "--delay", "60", "--"] + list(keys), self.session.env)
         check(result.returncode == 0, "xdotool key failed: " + result.stderr)
-
-
-class ClipboardOwner:
-    """A clipboard_owner process serving one target, and how much of it was sent so far."""
-
-    def __init__(self, session, target, size, announced=None):
-        self.log = os.path.join(session.root, "owner-%d.log" % len(session.processes))
-        binary = os.path.join(os.path.dirname(session.binary), "clipboard_owner")
-        args = [binary, target, str(size)] + ([str(announced)] if announced is not None else [])
-        with open(self.log, "w") as out:
-            self.process = subprocess.Popen(args, env=session.env, stdout=out, stderr=subprocess.STDOUT)
-        session.processes.append(self.process)
-        wait_until(lambda: "ready" in read(self.log).split(), "the clipboard owner")
-
-    def sent(self):
-        sent = [int(line.split()[1]) for line in read(self.log).splitlines() if line.startswith("sent ")]
-        return sent[-1] if sent else 0
 
 
 def text_of(block):
@@ -145,8 +128,42 @@ def large_clipboard_is_refused_before_it_is_fetched(session):
     check(owner.sent() == 1_000_000 and refusals() == 3, "one whole transfer, no refusal")
 
 
+def large_primary_selection_is_refused_before_it_is_fetched(session):
+    probe = EditorProbe(session)
+    middle_click = lambda: run(["xdotool", "mousemove", "--window", probe.window, "--sync", "40", "40",
+                                "click", "2"], session.env)
+    # 50 MB announced as such: refused before a byte of it is sent.
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000, selection="PRIMARY")
+    middle_click()
+    probe.wait_for(lambda line: line == "refused The text is too long to paste.", "the refusal at the click")
+    check(owner.sent() == 0, "nothing was fetched: %d bytes were" % owner.sent())
+    # Within the bound: pasted whole, as Ctrl+V pastes it.
+    owner = ClipboardOwner(session, "UTF8_STRING", 1_000_000, selection="PRIMARY")
+    middle_click()
+    blocks = probe.wait_for_document(lambda b: len(b) >= 12_000, "the pasted lines")
+    check(sum(len(text_of(b)) for b in blocks) + len(blocks) - 1 == 1_000_000,
+          "every character came: %d blocks" % len(blocks))
+    check(owner.sent() == 1_000_000, "one whole transfer")
+
+
+def large_drop_is_refused_before_it_is_fetched(session):
+    probe = EditorProbe(session)
+    # 50 MB announced as such: refused before a byte of it is sent, and the drop ends.
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000, drop_on=probe.window)
+    probe.wait_for(lambda line: line == "refused The text is too long to paste.", "the refusal at the drop")
+    wait_until(lambda: "finished" in read(owner.log).split(), "the drop to end")
+    check(owner.sent() == 0, "nothing was fetched: %d bytes were" % owner.sent())
+    # Within the bound: dropped whole, as Ctrl+V pastes it.
+    owner = ClipboardOwner(session, "UTF8_STRING", 1_000_000, drop_on=probe.window)
+    blocks = probe.wait_for_document(lambda b: len(b) >= 12_000, "the dropped lines")
+    check(sum(len(text_of(b)) for b in blocks) + len(blocks) - 1 == 1_000_000,
+          "every character came: %d blocks" % len(blocks))
+    check(owner.sent() == 1_000_000, "one whole transfer")
+
+
 CASES = [checklist_item_typed_and_ticked_with_real_input, spelling_and_links_in_a_real_run,
-         formatting_keys_and_copy_to_another_process, large_clipboard_is_refused_before_it_is_fetched]
+         formatting_keys_and_copy_to_another_process, large_clipboard_is_refused_before_it_is_fetched,
+         large_primary_selection_is_refused_before_it_is_fetched, large_drop_is_refused_before_it_is_fetched]
 
 if __name__ == "__main__":
     sys.exit(main(CASES))

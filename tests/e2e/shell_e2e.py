@@ -16,7 +16,7 @@ import subprocess
 import sys
 import threading
 
-from e2e_session import WAIT, WELCOME_ID, Failure, check, main, read, run, wait_until
+from e2e_session import WAIT, WELCOME_ID, ClipboardOwner, Failure, check, main, read, run, wait_until
 
 SERVICES = ["--dest", "com.lumivane.app", "--object-path", "/com/lumivane/app/Services",
             "--method", "com.lumivane.app.Services.NewNoteFromSelection"]
@@ -162,6 +162,17 @@ def capture_without_a_selection_changes_nothing(session):
     check(after == CLIPBOARD_BEFORE, "the clipboard is unchanged, got %r" % after)
 
 
+def capture_of_a_large_clipboard_is_refused_before_it_is_fetched(session):
+    session.start_window_manager()
+    launch(session)
+    before = session.notes()
+    owner = ClipboardOwner(session, "UTF8_STRING", 50_000_000)
+    key(session, "ctrl+alt+c")
+    wait_until(session.modal_windows, "the alert that the text is too long")
+    check(owner.sent() == 0, "nothing was fetched: %d bytes were" % owner.sent())
+    check(session.notes() == before, "no note is made, got %r" % texts(session))
+
+
 def dbus_entry_makes_notes_of_text_only(session):
     process, log = launch(session)
     result = run(["gdbus", "call", "--session", *SERVICES, "  from D-Bus  "], session.env)
@@ -253,6 +264,7 @@ CASES = (
     hotkeys_create_notes_and_hide_them,
     capture_copies_the_selection_and_restores_the_clipboard,
     capture_without_a_selection_changes_nothing,
+    capture_of_a_large_clipboard_is_refused_before_it_is_fetched,
     dbus_entry_makes_notes_of_text_only,
     texts_answered_before_a_quit_are_all_kept,
     hotkey_held_by_another_program_is_reported,

@@ -419,6 +419,51 @@ TEST_F(PasteboardTest, ALongPasteGoesInPieceByPieceAsItWouldAtOnce)
     }
 }
 
+// While a paste goes in, the note's text with all of it is at hand for a save that cannot wait: the
+// same text it has once the paste is in, wherever the paste goes.
+TEST_F(PasteboardTest, TheTextWithAllOfAPasteIsAtHandWhileItGoesIn)
+{
+    QStringList items;
+    for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
+        items.append(QStringLiteral("- item %1").arg(i));
+    const QString pasted = items.join(u'\n');
+    const QString longLine(2 * NoteTextView::pastedAtOnce, u'w');
+    const struct {
+        const char *name;
+        QList<Block> note;
+        int anchor;
+        int position;
+        QString text;
+    } cases[] = {
+        {"into the middle of a line", {paragraph("ab")}, 1, 1, pasted},
+        {"ending with a break, over a selection",
+            {paragraph("abc"), block(BlockKind::checklist, {run("next")})}, 1, 2, pasted + u'\n'},
+        {"onto an empty list line", {block(BlockKind::numbered, {}), paragraph("after")}, 0, 0, pasted},
+        {"lines longer than a piece", {paragraph("ab")}, 1, 1,
+            longLine + u'\n' + longLine + u'\n' + longLine},
+    };
+    const auto content = [](const NoteDocument &document) {
+        QList<std::pair<BlockKind, QString>> result;
+        for (const Block &block : document.blocks)
+            result.append({block.kind, block.plainText()});
+        return result;
+    };
+    for (const auto &c : cases) {
+        load(c.note);
+        select(c.anchor, c.position);
+        offer({text(c.text)});
+        view->paste();
+        ASSERT_TRUE(view->isPasting()) << c.name;
+        const NoteDocument whole = view->documentWithPaste();
+        waitForPaste();
+        EXPECT_TRUE(content(whole) == content(document())) << c.name;
+        QSet<QUuid> ids;
+        for (const Block &block : whole.blocks)
+            ids.insert(block.id);
+        EXPECT_EQ(ids.size(), whole.blocks.size()) << c.name;
+    }
+}
+
 // The owner of the clipboard may take its time: the note answers meanwhile, and what it hands over
 // goes where the paste was asked for, or is refused there.
 TEST_F(PasteboardTest, APasteWaitsForTheOwnerBesideTheNoteAndGoesWhereItWasAsked)
@@ -440,14 +485,16 @@ TEST_F(PasteboardTest, APasteWaitsForTheOwnerBesideTheNoteAndGoesWhereItWasAsked
         load({paragraph("ab")});
         select(2, 2);
         refusals.clear();
-        view->pasteContent(std::make_unique<OwnerClipboard>(
-                               std::map<QString, QByteArray> {{"text/plain", c.offered}}, letGo.get_future().share()),
+        view->pasteContent(
+            std::make_unique<OwnerClipboard>(
+                std::map<QString, QByteArray> {{"text/plain", c.offered}}, letGo.get_future().share()),
             NoteTextView::PasteKind::plain);
         EXPECT_EQ(lines(), QStringList {"ab"}) << c.name;
         select(0, 0);
         QTest::keyClicks(view.get(), "c");
         letGo.set_value();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == c.pasted && refusals == c.refusals; }, generousWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return lines() == c.pasted && refusals == c.refusals; }, generousWaitMs))
             << c.name << ": " << lines().join(u'|').toStdString();
         EXPECT_EQ(view->textCursor().position(), c.pasted.first().size()) << c.name;
     }
@@ -462,8 +509,8 @@ TEST_F(PasteboardTest, LargeHtmlReadBesideTheNoteKeepsItsFormatting)
     load({paragraph("")});
     std::promise<void> letGo;
     letGo.set_value();
-    view->pasteContent(std::make_unique<OwnerClipboard>(std::map<QString, QByteArray> {{"text/html", html}},
-                           letGo.get_future().share()),
+    view->pasteContent(std::make_unique<OwnerClipboard>(
+                           std::map<QString, QByteArray> {{"text/html", html}}, letGo.get_future().share()),
         NoteTextView::PasteKind::keepingFormatting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->textLength() > 0 && !view->isPasting(); }, 60'000));
     ASSERT_GT(document().blocks.size(), 1);

@@ -365,6 +365,47 @@ TEST_F(ControllerTest, AnOutsideChangeLosesToAPasteStillGoingIn)
     EXPECT_TRUE(note.plainText().contains(lines.last()));
 }
 
+// A quit waits neither for a long paste to go in nor for the window to lay out the rest of it, and
+// loses none of it: the note is saved with all of it.
+TEST_F(ControllerTest, AQuitSavesAPasteStillGoingIn)
+{
+    NoteWindowController &controller = openNote(QStringLiteral("before"));
+    NoteTextView &text = controller.textView();
+    QStringList lines;
+    for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+    text.moveCursor(QTextCursor::End);
+    text.paste();
+    ASSERT_TRUE(text.isPasting());
+    manager.flushPendingSaves();
+    EXPECT_TRUE(text.isPasting());
+    EXPECT_EQ(controller.note().plainText(), QStringLiteral("before") + lines.join(u'\n'));
+}
+
+// Keys typed while a long text is built go in once it is, as if typed then, to be undone as typing
+// is, though the window lost the keyboard meanwhile; they are saved once in.
+TEST_F(ControllerTest, KeysTypedWhileALongTextIsBuiltAreUndoneAsTyping)
+{
+    QStringList lines;
+    while (lines.size() * 30 < 2 * NoteTextView::loadedAtOnce)
+        lines.append(QStringLiteral("line %1 of a long note").arg(lines.size()));
+    const QString stored = lines.join(u'\n');
+    NoteWindowController &controller = openNote(stored);
+    NoteTextView &text = controller.textView();
+    ASSERT_TRUE(text.isBuilding());
+    QTest::keyClicks(&text, QStringLiteral("xy"));
+    QEvent leaving(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&controller.panel(), &leaving);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isBuilding(); }, generousWaitMs));
+    EXPECT_TRUE(text.toPlainText().startsWith(QStringLiteral("xyline 0")));
+    controller.saveDebouncer().flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSavingInBackground(); }, generousWaitMs));
+    EXPECT_TRUE(controller.note().plainText() == QStringLiteral("xy") + stored);
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(text.toPlainText() == stored);
+}
+
 // A large text is encoded for its save on another thread while the window goes on; the save
 // counts as waiting until it is stored, so an outside change loses to it, and a flush saves the
 // latest text at once, which a save still under way does not overwrite later.

@@ -6,15 +6,37 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-std::unique_ptr<ClipboardContent> ClipboardContent::system()
+namespace {
+
+// Another application's data on the X server, read within bounds; none off X11.
+std::unique_ptr<ClipboardContent> bounded(const QByteArray &selection)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    return XcbClipboardContent::open(qgetenv("DISPLAY"), selection);
+}
+
+} // namespace
+
+std::unique_ptr<ClipboardContent> ClipboardContent::system(QClipboard::Mode mode)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    const bool own = clipboard->ownsClipboard();
-    if (!own && QGuiApplication::platformName() == u"xcb") {
-        if (std::unique_ptr<ClipboardContent> bounded = XcbClipboardContent::open(qgetenv("DISPLAY")))
-            return bounded;
+    const bool selection = mode == QClipboard::Selection;
+    const bool own = selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (!own) {
+        if (std::unique_ptr<ClipboardContent> content = bounded(selection ? "PRIMARY" : "CLIPBOARD"))
+            return content;
     }
-    return std::make_unique<MimeClipboardContent>(clipboard->mimeData(), own);
+    return std::make_unique<MimeClipboardContent>(clipboard->mimeData(mode), own);
+}
+
+std::unique_ptr<ClipboardContent> ClipboardContent::dropped(const QMimeData *data, bool fromThisApplication)
+{
+    if (!fromThisApplication) {
+        if (std::unique_ptr<ClipboardContent> content = bounded("XdndSelection"))
+            return content;
+    }
+    return std::make_unique<MimeClipboardContent>(data, fromThisApplication);
 }
 
 MimeClipboardContent::MimeClipboardContent(const QMimeData *data, bool ownCopy)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "foundation/BackgroundTask.h"
+
 #include <QByteArray>
+#include <QClipboard>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,8 +33,27 @@ public:
     // Shares nothing with the main thread, so that another may wait for the owner and read.
     virtual bool readsOnAnyThread() const = 0;
 
-    // The system clipboard as it is now.
-    static std::unique_ptr<ClipboardContent> system();
+    // The system clipboard, or the X primary selection that a middle click pastes, as it is now.
+    static std::unique_ptr<ClipboardContent> system(QClipboard::Mode mode = QClipboard::Clipboard);
+    // The data of a drop being handled, read from the application it comes from while the drop
+    // lasts; from this application, its own copy.
+    static std::unique_ptr<ClipboardContent> dropped(const QMimeData *data, bool fromThisApplication);
+
+    // Hands `done` what `read` makes of content, read on a thread of its own where the content
+    // reads on any thread, else at once; `done` runs on the calling thread, unless `receiver` is
+    // gone by then.
+    template <typename Result>
+    static void fetch(std::unique_ptr<ClipboardContent> content,
+        std::function<Result(ClipboardContent &)> read, std::function<void(Result)> done, QObject *receiver)
+    {
+        if (!content->readsOnAnyThread()) {
+            done(read(*content));
+            return;
+        }
+        BackgroundTask<Result>::start([content = std::shared_ptr<ClipboardContent>(std::move(content)),
+                                          read] { return read(*content); },
+            std::move(done), receiver);
+    }
 };
 
 // Data that Qt reads whole: a drop's, this application's own copy, or the clipboard of a

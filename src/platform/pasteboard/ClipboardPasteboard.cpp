@@ -24,12 +24,9 @@ ClipboardPasteboard::ClipboardPasteboard(QClipboard &clipboard, QObject *parent)
     });
 }
 
-std::optional<QString> ClipboardPasteboard::string() const
+std::unique_ptr<ClipboardContent> ClipboardPasteboard::content() const
 {
-    const QMimeData *data = m_clipboard.mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return std::nullopt;
-    return data->text();
+    return ClipboardContent::system();
 }
 
 PasteboardSnapshot ClipboardPasteboard::snapshot() const

@@ -14,7 +14,7 @@ public:
     explicit ClipboardPasteboard(QClipboard &clipboard, QObject *parent = nullptr);
 
     int changeCount() const override { return m_changeCount; }
-    std::optional<QString> string() const override;
+    std::unique_ptr<ClipboardContent> content() const override;
     PasteboardSnapshot snapshot() const override;
     void restore(const PasteboardSnapshot &snapshot) override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pasteboard/ClipboardContent.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -23,8 +25,8 @@ public:
 
     // Grows by one whenever the clipboard's content changes, by this or another application.
     virtual int changeCount() const = 0;
-    // The plain text on the clipboard, or none.
-    virtual std::optional<QString> string() const = 0;
+    // What the clipboard holds now, to be read within bounds.
+    virtual std::unique_ptr<ClipboardContent> content() const = 0;
     virtual PasteboardSnapshot snapshot() const = 0;
     // Puts a snapshot back: the clipboard offers exactly its formats again, or is emptied.
     virtual void restore(const PasteboardSnapshot &snapshot) = 0;

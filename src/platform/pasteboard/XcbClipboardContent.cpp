@@ -48,17 +48,18 @@ struct ReadWindow {
 
 } // namespace
 
-std::unique_ptr<XcbClipboardContent> XcbClipboardContent::open(const QByteArray &displayName)
+std::unique_ptr<XcbClipboardContent> XcbClipboardContent::open(
+    const QByteArray &displayName, const QByteArray &selection)
 {
     const std::optional<XcbScreen> screen = XcbScreen::open(displayName);
     if (!screen)
         return nullptr;
-    return std::unique_ptr<XcbClipboardContent>(new XcbClipboardContent(*screen));
+    return std::unique_ptr<XcbClipboardContent>(new XcbClipboardContent(*screen, selection));
 }
 
-XcbClipboardContent::XcbClipboardContent(const XcbScreen &screen)
+XcbClipboardContent::XcbClipboardContent(const XcbScreen &screen, const QByteArray &selection)
     : m_screen(screen)
-    , m_clipboard(atom("CLIPBOARD", true))
+    , m_selection(atom(selection, true))
     , m_property(atom("LUMIVANE_CLIPBOARD", true))
     , m_incremental(atom("INCR", true))
 { }
@@ -112,7 +113,7 @@ ClipboardContent::Read XcbClipboardContent::convert(xcb_atom_t target, qsizetype
     xcb_connection_t *connection = m_screen.connection;
     const ReadWindow readWindow(connection, m_screen.screen->root);
     const xcb_window_t window = readWindow.id;
-    xcb_convert_selection(connection, window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+    xcb_convert_selection(connection, window, m_selection, target, m_property, XCB_CURRENT_TIME);
     xcb_flush(connection);
     const Event notified = waitFor([window](const xcb_generic_event_t &event) {
         return responseType(event) == XCB_SELECTION_NOTIFY

@@ -6,15 +6,16 @@
 #include <QList>
 #include <functional>
 
-// The X server's CLIPBOARD selection read on a connection of its own, so that a read stops where
-// Qt's would fetch everything: data announced larger than the bound (a property's size, or the
-// lower bound an incremental transfer starts with) is refused before any of it is sent, and an
+// A selection of the X server (CLIPBOARD, PRIMARY or a drop's) read on a connection of its own, so that a
+// read stops where Qt's would fetch everything: data announced larger than the bound (a property's size, or
+// the lower bound an incremental transfer starts with) is refused before any of it is sent, and an
 // incremental transfer is given up as soon as it passes the bound. An owner that does not answer
 // within a few seconds offers nothing.
 class XcbClipboardContent final : public ClipboardContent {
 public:
     // None when no X server answers on the display.
-    static std::unique_ptr<XcbClipboardContent> open(const QByteArray &displayName);
+    static std::unique_ptr<XcbClipboardContent> open(
+        const QByteArray &displayName, const QByteArray &selection);
     ~XcbClipboardContent() override;
 
     bool hasFormat(const QString &format) override;
@@ -23,7 +24,7 @@ public:
     bool readsOnAnyThread() const override { return true; }
 
 private:
-    explicit XcbClipboardContent(const XcbScreen &screen);
+    XcbClipboardContent(const XcbScreen &screen, const QByteArray &selection);
 
     xcb_atom_t atom(const QByteArray &name, bool create) const;
     // The target under which the owner offers the format; XCB_ATOM_NONE for none.
@@ -34,7 +35,7 @@ private:
     Event waitFor(const std::function<bool(const xcb_generic_event_t &)> &wanted);
 
     XcbScreen m_screen;
-    xcb_atom_t m_clipboard;
+    xcb_atom_t m_selection;
     xcb_atom_t m_property;
     xcb_atom_t m_incremental;
     std::optional<QList<xcb_atom_t>> m_targets;

@@ -139,14 +139,14 @@ TEST(X11PasteboardTest, ASnapshotPutsBackEveryFormatAndAnEmptyOneEmptiesTheClipb
             {QStringLiteral("application/x-lumivane-check"), "kept bytes"}}));
 
     QApplication::clipboard()->setText(QStringLiteral("something else"));
-    EXPECT_EQ(pasteboard.string(), QStringLiteral("something else"));
+    EXPECT_EQ(pasteboard.content()->read(QStringLiteral("text/plain"), 1024).data, "something else");
     pasteboard.restore(snapshot);
     EXPECT_EQ(pasteboard.snapshot(), snapshot);
     EXPECT_EQ(pasteboard.changeCount(), count + 2);
 
     pasteboard.restore({});
     EXPECT_TRUE(pasteboard.snapshot().isEmpty());
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
+    EXPECT_FALSE(pasteboard.content()->hasFormat(QStringLiteral("text/plain")));
 }
 
 } // namespace
