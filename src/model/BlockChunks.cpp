@@ -1,7 +1,5 @@
 #include "model/BlockChunks.h"
 
-#include "foundation/JsonWriter.h"
-
 #include <atomic>
 
 BlockChunks::BlockChunks(const QList<Block> &blocks)
@@ -129,18 +127,8 @@ void BlockChunks::append(const BlockChunks &other, qsizetype from)
 EncodedDocument BlockChunks::Chunk::encode() const
 {
     const std::lock_guard lock(encoding);
-    if (!encoded) {
-        qsizetype room = 0;
-        for (const Block &block : blocks) {
-            room += 96;
-            for (const TextRun &run : block.runs)
-                room += run.text.size() + 16;
-        }
-        JsonWriter writer(room);
-        for (const Block &block : blocks)
-            Block::writeJson(writer, block, true);
-        encoded = EncodedDocument {writer.take(), NoteDocument {1, blocks}.plainText()};
-    }
+    if (!encoded)
+        encoded = EncodedDocument {Block::storedList(blocks), NoteDocument {1, blocks}.plainText()};
     return *encoded;
 }
 
@@ -154,25 +142,24 @@ EncodedDocument BlockChunks::encoded(qint64 version) const
 {
     std::vector<EncodedDocument> parts;
     parts.reserve(m_chunks.size());
-    qsizetype bytes = 32;
+    qsizetype bytes = 0;
     qsizetype characters = 0;
     for (const std::shared_ptr<Chunk> &chunk : m_chunks) {
         parts.push_back(chunk->encode());
         bytes += parts.back().data.size() + 1;
         characters += parts.back().plainText.size() + 1;
     }
-    EncodedDocument document;
-    document.data.reserve(bytes);
-    document.plainText.reserve(characters);
-    document.data += R"({"b":[)";
+    QByteArray list;
+    QString plainText;
+    list.reserve(bytes);
+    plainText.reserve(characters);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) {
-            document.data += ',';
-            document.plainText += u'\n';
+            list += ',';
+            plainText += u'\n';
         }
-        document.data += parts[i].data;
-        document.plainText += parts[i].plainText;
+        list += parts[i].data;
+        plainText += parts[i].plainText;
     }
-    document.data += R"(],"v":)" + QByteArray::number(version) + '}';
-    return document;
+    return {NoteDocument::encodedData(version, list), plainText};
 }
