@@ -156,9 +156,12 @@ def prepared(args, root, name, blocks=None):
     return app
 
 
-def report(name, result, extra=""):
+def report(name, result, extra="", other_goals_met=True):
     longest = result.get("longest_ms", -1)
-    verdict = "met" if 0 <= longest <= GOAL_MS and result.get("unanswered", 0) == 0 else "MISSED"
+    # A probe that never had an answer waited all along, whatever its longest wait after one says.
+    answered = result.get("first_ms", -1) >= 0
+    verdict = "met" if (answered and 0 <= longest <= GOAL_MS and result.get("unanswered", 0) == 0
+                        and other_goals_met) else "MISSED"
     print("  %-44s first answer %6d ms, longest wait %6d ms%s: %s" % (name, result.get("first_ms", -1), longest,
                                                                         extra, verdict), flush=True)
 
@@ -172,11 +175,14 @@ def startup_and_typing(args, root, size, shape, label):
     time.sleep(sized(3, 0.5))
     probe = Probe(args["probe"], app.env, 15)
     time.sleep(0.5)
-    run(["xdotool", "type", "--delay", "100", "hello"], app.env)
+    typed = "hello"
+    run(["xdotool", "type", "--delay", "100", typed], app.env)
     result = probe.result()
     ended = app.stop()
+    saved = app.note_length() - before
     report("type five characters into it", result, ", %d saved, SIGTERM ends it in %s" % (
-        app.note_length() - before, "%.2f s" % ended if ended is not None else "more than 60 s"))
+        saved, "%.2f s" % ended if ended is not None else "more than 60 s"),
+        saved == len(typed) and ended is not None and ended <= 2)
 
 
 def paste(args, root, flavour, size, label, keys, sigterm=False):

@@ -186,21 +186,28 @@ int NoteTextView::textLength() const
 
 void NoteTextView::load(const NoteDocument &noteDocument)
 {
+    const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
+    m_longWords.reset(blocks);
+    showBlocks(BlockChunks(blocks));
+}
+
+void NoteTextView::showBlocks(const BlockChunks &blocks)
+{
     m_building.reset();
     m_buildingStep.stop();
     m_pendingPaste.reset();
     m_pastingStep.stop();
     m_afterPaste.clear();
     const int location = textCursor().selectionStart();
-    const QList<Block> blocks = DocumentTextBridge::editorBlocks(noteDocument.blocks);
     const bool whole
-        = blocks.size() <= paragraphsAtOnce && EditorPasteboard::textLength(blocks) <= loadedAtOnce;
-    m_document = NoteDocument {1, blocks};
+        = blocks.size() <= paragraphsAtOnce && EditorPasteboard::textLength(blocks.toList()) <= loadedAtOnce;
+    m_blocks = blocks;
     m_pieceCount = 0;
-    m_longWords.reset(blocks);
-    QTextDocument *text = makeDocument(
-        whole ? blocks : DocumentTextBridge::leadingBlocks(blocks, shownAtOnce, paragraphsAtOnce),
-        appearanceOf(palette()), this);
+    QTextDocument *text
+        = makeDocument(whole ? blocks.toList()
+                             : DocumentTextBridge::leadingBlocks(
+                                 blocks.mid(0, paragraphsAtOnce), shownAtOnce, paragraphsAtOnce),
+            appearanceOf(palette()), this);
     QTextCursor caret(text);
     caret.setPosition(std::min(location, text->characterCount() - 1));
     showText(text, caret);
@@ -228,21 +235,27 @@ void NoteTextView::applyHeldInput()
     if (!isBuilding() || m_heldInput.empty())
         return;
     // The start shown is made the whole text for the edits, as they were typed into it.
-    const QList<Block> whole = m_document.blocks;
-    const QList<Block> start = DocumentTextBridge::leadingBlocks(whole, shownAtOnce, paragraphsAtOnce);
+    const BlockChunks whole = m_blocks;
+    const QList<Block> start
+        = DocumentTextBridge::leadingBlocks(whole.mid(0, paragraphsAtOnce), shownAtOnce, paragraphsAtOnce);
+    LongWordWrapping longWords = m_longWords;
+    for (const Block &block : whole.mid(0, start.size()))
+        longWords.remove(block);
     m_building.reset();
     m_buildingStep.stop();
-    m_document = DocumentTextBridge::blocksFromEditorText(*document());
-    m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
-    m_longWords.reset(m_document.blocks);
+    readAll();
     setReadOnly(false);
     replayHeldInput();
-    // Then the rest of the text follows it again: what the start cut off its last paragraph,
-    // and the paragraphs after it.
-    QList<Block> blocks = currentDocument().blocks;
-    appendRunsAfter(blocks.last().runs, whole[start.size() - 1].runs, start.last().plainText().size());
-    blocks.append(whole.mid(start.size()));
-    load(NoteDocument {m_document.version, blocks});
+    // Then the rest of the text follows it again, as it was: what the start cut off its last
+    // paragraph, and the paragraphs after it, shared rather than read again.
+    QList<Block> typed = currentDocument().blocks;
+    appendRunsAfter(typed.last().runs, whole.at(start.size() - 1).runs, start.last().plainText().size());
+    for (const Block &block : typed)
+        longWords.add(block);
+    BlockChunks blocks(typed);
+    blocks.append(whole, start.size());
+    m_longWords = longWords;
+    showBlocks(blocks);
 }
 
 bool NoteTextView::holdWhileBuilding(const QEvent &event, bool edits)
@@ -265,10 +278,10 @@ void NoteTextView::replayHeldInput()
 
 void NoteTextView::buildMore()
 {
-    const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
-    const qsizetype to = sliceEnd(blocks, from, loadedAtOnce, paragraphsAtOnce);
-    const QList<Block> slice = blocks.mid(from, to - from);
+    const QList<Block> next = m_blocks.mid(from, paragraphsAtOnce);
+    const QList<Block> slice = next.first(sliceEnd(next, 0, loadedAtOnce, paragraphsAtOnce));
+    const qsizetype to = from + slice.size();
     if (!m_building) {
         m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
         m_building->setUndoRedoEnabled(false);
@@ -280,7 +293,7 @@ void NoteTextView::buildMore()
             decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
     }
     m_builtBlocks = to;
-    if (to < blocks.size())
+    if (to < m_blocks.size())
         return;
 
     m_buildingStep.stop();
@@ -314,11 +327,16 @@ qsizetype NoteTextView::sliceEnd(
 // is read again.
 void NoteTextView::readPieces()
 {
-    if (document()->blockCount() == m_document.blocks.size())
-        return;
-    m_document = DocumentTextBridge::blocksFromEditorText(*document());
-    m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
-    m_longWords.reset(m_document.blocks);
+    if (document()->blockCount() != m_blocks.size())
+        readAll();
+}
+
+void NoteTextView::readAll()
+{
+    const QList<Block> blocks = DocumentTextBridge::blocksFromEditorText(*document()).blocks;
+    m_blocks = BlockChunks(blocks);
+    m_pieceCount = LongParagraphs::pieceCount(blocks);
+    m_longWords.reset(blocks);
 }
 
 // Hands a text to the view with a selection in it. The text was made with no layout: Qt lays a
@@ -460,25 +478,31 @@ template <typename Write> void NoteTextView::writeQuietly(Write write)
 
 NoteDocument NoteTextView::currentDocument() const
 {
+    const QList<Block> blocks = m_blocks.toList();
     if (m_pieceCount == 0)
-        return m_document;
-    return NoteDocument {m_document.version, m_joined.of(m_document.blocks)};
+        return NoteDocument {1, blocks};
+    return NoteDocument {1, m_joined.of(blocks)};
+}
+
+BlockChunks NoteTextView::storedBlocks() const
+{
+    if (m_pieceCount == 0)
+        return m_blocks;
+    return BlockChunks(m_joined.of(m_blocks.toList()));
 }
 
 // Brings the document up to date with a change of the text: the paragraphs that hold the change
 // are read again, the rest were read before.
 void NoteTextView::readChangedBlocks(int position, int added)
 {
-    QList<Block> &blocks = m_document.blocks;
+    BlockChunks &blocks = m_blocks;
     const QTextBlock first = document()->findBlock(position);
     const QTextBlock last = document()->findBlock(std::min(position + added, textLength()));
     const int from = first.blockNumber();
     const int changed = last.blockNumber() - from + 1;
     const int replaced = changed - (document()->blockCount() - int(blocks.size()));
     if (replaced < 0 || from + replaced > blocks.size()) {
-        m_document = DocumentTextBridge::blocksFromEditorText(*document());
-        m_pieceCount = LongParagraphs::pieceCount(m_document.blocks);
-        m_longWords.reset(m_document.blocks);
+        readAll();
         m_markersChanged = true;
         return;
     }
@@ -487,23 +511,23 @@ void NoteTextView::readChangedBlocks(int position, int added)
     QTextBlock block = first;
     for (int i = 0; i < common; ++i, block = block.next()) {
         Block read = DocumentTextBridge::block(block);
-        const Block &before = blocks[from + i];
+        const Block &before = blocks.at(from + i);
         m_markersChanged = m_markersChanged || read.kind != before.kind || read.isChecked != before.isChecked
             || read.dueDate != before.dueDate;
         m_longWords.replace(before, read);
         m_pieceCount += int(read.id.isNull()) - int(before.id.isNull());
-        blocks[from + i] = std::move(read);
+        blocks.replace(from + i, std::move(read));
     }
     for (int i = common; i < replaced; ++i) {
-        m_longWords.remove(blocks[from + i]);
-        m_pieceCount -= int(blocks[from + i].id.isNull());
+        m_longWords.remove(blocks.at(from + i));
+        m_pieceCount -= int(blocks.at(from + i).id.isNull());
     }
     if (replaced > common)
         blocks.remove(from + common, replaced - common);
     for (int i = common; i < changed; ++i, block = block.next()) {
         blocks.insert(from + i, DocumentTextBridge::block(block));
-        m_longWords.add(blocks[from + i]);
-        m_pieceCount += int(blocks[from + i].id.isNull());
+        m_longWords.add(blocks.at(from + i));
+        m_pieceCount += int(blocks.at(from + i).id.isNull());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "editor/LongWordWrapping.h"
 #include "editor/NoteTextGeometry.h"
 #include "editor/ParagraphInfo.h"
+#include "model/BlockChunks.h"
 #include "model/NoteDocument.h"
 #include "model/NotePalette.h"
 #include "platform/spelling/SpellChecker.h"
@@ -111,6 +112,10 @@ public:
     // The text as a document; kept up to date with every change, so reading it costs nothing
     // (or, with paragraphs in pieces, putting the changed piece in place in its paragraph).
     NoteDocument currentDocument() const;
+    // The text as the note keeps it, in chunks shared with the editor: taking it costs a pointer
+    // per thousand paragraphs, it may be encoded on any thread, and encoding it again after an
+    // edit encodes only the chunks the edit changed.
+    BlockChunks storedBlocks() const;
 
     // The clipboard operations behind the keys and menus (see the slots below).
     void copySelection();
@@ -308,12 +313,16 @@ private:
     };
 
     void edit(EditKind kind, const std::function<void()> &change);
+    // Shows editor blocks (what DocumentTextBridge::editorBlocks gives), as load() says.
+    void showBlocks(const BlockChunks &blocks);
     void showText(QTextDocument *text, const QTextCursor &selection);
     void buildMore();
     // Holds an event that edits while the text is built; false when it can be handled now.
     bool holdWhileBuilding(const QEvent &event, bool edits);
     void replayHeldInput();
     void readPieces();
+    // Reads the whole text again.
+    void readAll();
     static void dropPendingChange(QTextDocument &text);
     bool continuesLastEdit(EditKind kind) const;
     void closeStep();
@@ -396,7 +405,7 @@ private:
     ExternalPatches m_patches;
     // The text as a document, read again paragraph by paragraph where it changes; the pieces of
     // long paragraphs are blocks of their own, joined when the document is asked for.
-    NoteDocument m_document;
+    BlockChunks m_blocks;
     qsizetype m_pieceCount = 0;
     mutable JoinedBlocks m_joined;
     LongWordWrapping m_longWords;

@@ -159,7 +159,7 @@ NoteDocument NoteTextView::documentWithPaste() const
     const PendingPaste &pending = *m_pendingPaste;
     const QTextBlock at = pending.end.block();
     const int offset = pending.end.positionInBlock();
-    QList<Block> blocks = m_document.blocks;
+    QList<Block> blocks = m_blocks.toList();
     const qsizetype index = at.blockNumber();
     Block tail = blocks[index];
     blocks[index].runs = DocumentTextBridge::runs(at, 0, offset);
@@ -175,7 +175,7 @@ NoteDocument NoteTextView::documentWithPaste() const
             run.text = DocumentTextBridge::singleLine(run.text);
     }
     rest.append(tail);
-    return NoteDocument {m_document.version,
+    return NoteDocument {NoteDocument {}.version,
         LongParagraphs::joined(blocks.first(index + 1) + rest + blocks.sliced(index + 1))};
 }
 

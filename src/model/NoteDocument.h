@@ -75,6 +75,8 @@ struct Block {
     // The JSON object of one block. `sortedKeys` gives the stored form; false gives the
     // field order that the editor's pasteboard type uses.
     static void writeJson(JsonWriter &writer, const Block &block, bool sortedKeys);
+    // The stored form of blocks, comma separated: what a stored document holds in its list.
+    static QByteArray storedList(const QList<Block> &blocks);
     // Reads a JSON array of block objects (the editor's pasteboard form) by the rules of
     // the stored form; nullopt when any of it is unreadable.
     static std::optional<QList<Block>> listFromJson(QByteArrayView json);
@@ -88,6 +90,8 @@ struct NoteDocument {
 
     // Compact JSON with sorted keys; equal documents give identical bytes. Never fails.
     QByteArray encodedData() const;
+    // The same of a version and its blocks' stored form (Block::storedList).
+    static QByteArray encodedData(qint64 version, QByteArrayView storedList);
     // Never fails: empty or unreadable bytes give version 1 with no blocks.
     static NoteDocument decode(const QByteArray &data);
 

@@ -222,27 +222,34 @@ std::optional<QList<Block>> Block::listFromJson(QByteArrayView json)
     return DocumentReader(json).blockList();
 }
 
-QByteArray NoteDocument::encodedData() const
+QByteArray Block::storedList(const QList<Block> &blocks)
 {
-    // Room for the text and each block's id and keys, so a long note is written without
+    // Room for the text and each block's id and keys, so a long list is written without
     // moving what is written already.
-    qsizetype room = 64;
+    qsizetype room = 0;
     for (const Block &block : blocks) {
         room += 96;
         for (const TextRun &run : block.runs)
             room += run.text.size() + 16;
     }
     JsonWriter writer(room);
-    writer.beginObject();
-    writer.key("b");
-    writer.beginArray();
     for (const Block &block : blocks)
-        Block::writeJson(writer, block, true);
-    writer.endArray();
-    writer.key("v");
-    writer.integer(version);
-    writer.endObject();
+        writeJson(writer, block, true);
     return writer.take();
+}
+
+QByteArray NoteDocument::encodedData() const
+{
+    return encodedData(version, Block::storedList(blocks));
+}
+
+QByteArray NoteDocument::encodedData(qint64 version, QByteArrayView storedList)
+{
+    const QByteArray versionText = QByteArray::number(version);
+    QByteArray data;
+    data.reserve(storedList.size() + versionText.size() + 16);
+    data.append(R"({"b":[)").append(storedList).append(R"(],"v":)").append(versionText).append('}');
+    return data;
 }
 
 NoteDocument NoteDocument::decode(const QByteArray &data)

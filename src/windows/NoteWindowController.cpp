@@ -195,7 +195,7 @@ void NoteWindowController::makeEditor()
     delete m_layout->replaceWidget(m_preview, m_textView);
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
-    m_textView->load(storedDocument());
+    loadIntoEditor(storedDocument());
     // From here on the editor holds the text.
     m_decoded.reset();
     QWidget &viewport = *m_textView->viewport();
@@ -420,8 +420,8 @@ void NoteWindowController::saveDocumentSoon()
     // it is stored back here unless a later save came first.
     const quint64 save = m_backgroundSave = ++m_saves;
     const QPointer<NoteWindowController> self(this);
-    QThreadPool::globalInstance()->start([self, save, document = textView().currentDocument()] {
-        auto encoded = std::make_shared<const EncodedDocument>(EncodedDocument::of(document));
+    QThreadPool::globalInstance()->start([self, save, blocks = textView().storedBlocks()] {
+        auto encoded = std::make_shared<const EncodedDocument>(blocks.encoded());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, save, encoded] {
@@ -432,10 +432,24 @@ void NoteWindowController::saveDocumentSoon()
     });
 }
 
+void NoteWindowController::loadIntoEditor(const NoteDocument &document)
+{
+    m_textView->load(document);
+    // A large text's stored form is made beside the window at once, so that a save after an
+    // edit, a quit's too, encodes only what the edit changed.
+    if (m_note->documentData().size() >= backgroundSaveBytes)
+        QThreadPool::globalInstance()->start(
+            [blocks = m_textView->storedBlocks()] { blocks.prepareEncoding(); });
+}
+
 void NoteWindowController::saveDocument()
 {
     ++m_saves;
-    storeDocument(EncodedDocument::of(textView().documentWithPaste()));
+    // A paste still going in is saved whole; otherwise only the paragraphs edited are encoded anew.
+    if (textView().isPasting())
+        storeDocument(EncodedDocument::of(textView().documentWithPaste()));
+    else
+        storeDocument(textView().storedBlocks().encoded());
 }
 
 void NoteWindowController::storeDocument(const EncodedDocument &document)
@@ -473,7 +487,7 @@ void NoteWindowController::reloadFromNote()
             m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));
             return;
         }
-        m_textView->load(stored);
+        loadIntoEditor(stored);
     }
     refreshTitle();
 }

@@ -194,6 +194,7 @@ private:
     void setPanelFrame(const QRectF &frame);
     void loadAtSize(QSize size);
     void storeDocument(const EncodedDocument &document);
+    void loadIntoEditor(const NoteDocument &document);
     // The note's stored text, decoded once for as long as the drawing shows it.
     NoteDocument storedDocument();
     void makeEditor();

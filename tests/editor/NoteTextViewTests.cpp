@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <variant>
@@ -195,6 +196,36 @@ TEST_F(NoteTextViewTest, ANoteOfManyShortParagraphsShowsItsStartAtOnceAndTheWhol
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }));
     EXPECT_EQ(DocumentTextBridge::blocksFromEditorText(*view->document()), documentOf(blocks));
     EXPECT_FALSE(view->isReadOnly());
+}
+
+// What a save takes is the text as it was then, encoded on another thread while typing goes on,
+// and the text after more typing encodes as its document, paragraphs in pieces joined.
+TEST_F(NoteTextViewTest, TheStoredBlocksTakenForASaveKeepTheTextAsItWas)
+{
+    QList<Block> blocks;
+    for (qsizetype i = 0; i < 3 * BlockChunks::chunkLength; ++i)
+        blocks.append(paragraph(QString::number(i)));
+    blocks.append(paragraph(QString(LongParagraphs::longestPiece + 10, u'w')));
+    load(blocks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, generousWaitMs));
+    const BlockChunks taken = view->storedBlocks();
+    const QByteArray before = document().encodedData();
+    std::unique_ptr<QThread> encoder(QThread::create([&] { (void)taken.encoded(); }));
+    encoder->start();
+    select(1, 1);
+    key(Qt::Key_X);
+    QTextCursor end = view->textCursor();
+    end.movePosition(QTextCursor::End);
+    view->setTextCursor(end);
+    key(Qt::Key_Y);
+    encoder->wait();
+    EXPECT_EQ(taken.encoded().data, before);
+    const NoteDocument now = document();
+    EXPECT_EQ(now.blocks[0].plainText(), "0x");
+    EXPECT_TRUE(now.blocks.last().plainText().endsWith(u"wy"));
+    const EncodedDocument saved = view->storedBlocks().encoded();
+    EXPECT_EQ(saved.data, now.encodedData());
+    EXPECT_EQ(saved.plainText, now.plainText());
 }
 
 // The process must end promptly when asked to, however long the note being loaded: the
