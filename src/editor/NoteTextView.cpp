@@ -94,6 +94,47 @@ void appendRunsAfter(QList<TextRun> &runs, const QList<TextRun> &paragraph, qsiz
     }
 }
 
+// Where a part of a paragraph from its character `from` ends: about `length` characters on,
+// after a space in the last few thousand where there is one, never inside a surrogate pair.
+qsizetype partEnd(const QList<TextRun> &paragraph, qsizetype from, qsizetype length)
+{
+    constexpr qsizetype spaceSearch = 4 * 1024;
+    const auto at = [&paragraph](qsizetype i) {
+        for (const TextRun &run : paragraph) {
+            if (i < run.text.size())
+                return run.text[i];
+            i -= run.text.size();
+        }
+        return QChar();
+    };
+    qsizetype total = 0;
+    for (const TextRun &run : paragraph)
+        total += run.text.size();
+    const qsizetype end = from + length;
+    if (end >= total)
+        return total;
+    for (qsizetype cut = end; cut > from && cut > end - spaceSearch; --cut) {
+        if (at(cut - 1).isSpace())
+            return cut;
+    }
+    return at(end - 1).isHighSurrogate() ? end + 1 : end;
+}
+
+// The runs of a paragraph's characters [from, to).
+QList<TextRun> runsWithin(const QList<TextRun> &paragraph, qsizetype from, qsizetype to)
+{
+    QList<TextRun> runs;
+    for (const TextRun &run : paragraph) {
+        const qsizetype start = std::clamp<qsizetype>(from, 0, run.text.size());
+        const qsizetype end = std::clamp<qsizetype>(to, 0, run.text.size());
+        if (end > start)
+            runs.append(TextRun {run.text.sliced(start, end - start), run.style, run.link});
+        from -= run.text.size();
+        to -= run.text.size();
+    }
+    return runs;
+}
+
 // A word goes on after this character while it is typed.
 bool continuesWord(QChar c)
 {
@@ -215,6 +256,7 @@ void NoteTextView::load(const NoteDocument &noteDocument)
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_builtBlocks = 0;
+    m_builtLength = 0;
     m_buildingStep.start();
 }
 
@@ -267,18 +309,47 @@ void NoteTextView::buildMore()
 {
     const QList<Block> &blocks = m_document.blocks;
     const qsizetype from = m_builtBlocks;
-    const qsizetype to = sliceEnd(blocks, from, loadedAtOnce, paragraphsAtOnce);
-    const QList<Block> slice = blocks.mid(from, to - from);
+    const auto lengthOf = [&blocks](qsizetype i) { return EditorPasteboard::textLength({blocks[i]}); };
+    // A paragraph longer than a step goes in a part at a time, each part going on from the last.
+    const bool goesOn = m_builtLength > 0;
+    qsizetype to = sliceEnd(blocks, from, loadedAtOnce, paragraphsAtOnce);
+    QList<Block> slice;
+    if (goesOn || lengthOf(from) > loadedAtOnce) {
+        Block part = blocks[from];
+        const qsizetype end = partEnd(part.runs, m_builtLength, loadedAtOnce);
+        part.runs = runsWithin(part.runs, m_builtLength, end);
+        m_builtLength = end;
+        to = end < lengthOf(from) ? from : from + 1;
+        slice.append(std::move(part));
+    } else {
+        to = std::find_if(blocks.begin() + from + 1, blocks.begin() + to, [&](const Block &block) {
+            return EditorPasteboard::textLength({block}) > loadedAtOnce;
+        }) - blocks.begin();
+        slice = blocks.mid(from, to - from);
+    }
     if (!m_building) {
         m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
         m_building->setUndoRedoEnabled(false);
     } else {
-        DocumentTextBridge::append(*m_building, slice);
+        const int start = m_building->characterCount() - 1;
+        QTextCursor end(m_building.get());
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        if (goesOn) {
+            // A piece of its own, so that it is cut as the paragraph's other pieces are.
+            end.insertBlock(
+                LongParagraphs::joining(end.blockFormat()), EditorStyle::attributes(InlineStyle {}));
+            DocumentTextBridge::insert(end, slice);
+        } else {
+            DocumentTextBridge::insertParagraphs(end, slice);
+        }
+        end.endEditBlock();
         const Appearance appearance = appearanceOf(palette());
-        for (QTextBlock block = m_building->findBlockByNumber(int(from)); block.isValid();
-             block = block.next())
+        for (QTextBlock block = m_building->findBlock(start); block.isValid(); block = block.next())
             decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
     }
+    if (to > from)
+        m_builtLength = 0;
     m_builtBlocks = to;
     if (to < blocks.size())
         return;
