@@ -284,6 +284,11 @@ void NoteStore::save()
     apply(batch, write(writes));
 }
 
+bool NoteStore::isWriting() const
+{
+    return !m_handed.empty();
+}
+
 void NoteStore::waitForWrites()
 {
     m_writer->waitUntilIdle();
@@ -299,10 +304,10 @@ void NoteStore::collectWrites()
             if (m_finished.empty())
                 return;
             result = std::move(m_finished.front());
-            m_finished.pop_front();
+            m_finished.erase(m_finished.begin());
         }
         const Batch batch = std::move(m_handed.front());
-        m_handed.pop_front();
+        m_handed.erase(m_handed.begin());
         apply(batch, result);
     }
 }

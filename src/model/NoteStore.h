@@ -11,11 +11,11 @@
 #include <QObject>
 #include <QSet>
 #include <QUuid>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class StoreWriter;
 class WalCheckpointer;
@@ -69,7 +69,7 @@ public:
     // Returns once every write handed over so far is committed or has failed.
     void waitForWrites();
     // A write is waiting or under way on the store's thread.
-    bool isWriting() const { return !m_handed.empty(); }
+    bool isWriting() const;
     void reload();
     void publish(const QUuid &noteID, StoreEvent::Kind kind, ChangeOrigin origin);
 
@@ -173,9 +173,9 @@ private:
     std::unique_ptr<StoreWriter> m_writer;
     // The batches handed to the writer and not yet applied, in order, and the results of those
     // it finished (guarded by the mutex).
-    std::deque<Batch> m_handed;
+    std::vector<Batch> m_handed;
     std::mutex m_finishedMutex;
-    std::deque<WriteResult> m_finished;
+    std::vector<WriteResult> m_finished;
 
     // Every record that is part of the store now.
     QHash<const Note *, std::shared_ptr<Note>> m_records;
