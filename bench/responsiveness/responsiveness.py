@@ -133,12 +133,16 @@ def note_blocks(size, shape):
     if shape == "one grapheme":
         # A letter and its combining marks: one character to everything that lays text out.
         return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": "a" + "\u0301" * (size - 1)}]}]
+    if shape != "lines":
+        # Made whole at once: adding a piece at a time to a string of megabytes copies it each time.
+        text = (WORDS * (size // len(WORDS) + 1))[:size]
+        return [{"id": str(uuid.uuid4()).upper(), "r": [{"t": text}]}]
     blocks, text = [], ""
     while size > 0:
         piece = WORDS[:min(len(WORDS), size)]
         text += piece
         size -= len(piece)
-        if shape == "lines" and len(text) >= 80:
+        if len(text) >= 80:
             blocks.append({"id": str(uuid.uuid4()).upper(), "r": [{"t": text}]})
             text = ""
     if text:

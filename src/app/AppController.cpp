@@ -157,6 +157,8 @@ void AppController::endOperationsBeforeExit()
     m_updates.reset();
     if (m_servicesProvider)
         m_servicesProvider->deliverAnswers();
+    // A large note may still be on its way into the store file.
+    m_store->waitForWrites();
 }
 
 void AppController::resumeSyncing()

@@ -128,7 +128,7 @@ public:
     void resumeSyncing();
     // Ends what would outlive the process or leave files behind when it ends without taking its
     // objects down: a privacy check's capture tool, an update being fetched; sees the answers
-    // to D-Bus calls out. The last call before the process ends.
+    // to D-Bus calls and the store's writes out. The last call before the process ends.
     void endOperationsBeforeExit();
 
     // The welcome note: the same note on every installation.

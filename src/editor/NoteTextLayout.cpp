@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTimerEvent>
 #include <QtGui/private/qfixed_p.h>
 #include <QtGui/private/qfont_p.h>
 
@@ -64,6 +65,7 @@ void NoteTextLayout::draw(QPainter *painter, const PaintContext &context)
 
 void NoteTextLayout::documentChanged(int from, int oldLength, int length)
 {
+    m_laidOutTo = std::min(m_laidOutTo, from);
     // A text without a width has not reached its view yet, which lays it out in full as it
     // gives it one: laying it out now, unwrapped, would be thrown away.
     if (document()->pageSize().width() < 0) {
@@ -73,6 +75,25 @@ void NoteTextLayout::documentChanged(int from, int oldLength, int length)
     if (!relayoutInPlace(from, length))
         QTextDocumentLayout::documentChanged(from, oldLength, length);
     m_blockCount = document()->blockCount();
+}
+
+void NoteTextLayout::timerEvent(QTimerEvent *event)
+{
+    // While a layout goes on in the background, each of its timers lays out the paragraphs up to
+    // one step further; the size so far goes to the view at once, as Qt's own timer would send it.
+    const QTextDocument &text = *document();
+    if (layoutStatus() == 100 || text.pageSize().isNull() || m_laidOutTo >= text.characterCount()) {
+        QTextDocumentLayout::timerEvent(event);
+        return;
+    }
+    const QTextBlock from = text.findBlock(m_laidOutTo);
+    QTextBlock to = text.findBlock(std::min(m_laidOutTo + stepLength, text.characterCount() - 1));
+    if (to.blockNumber() - from.blockNumber() > stepParagraphs)
+        to = text.findBlockByNumber(from.blockNumber() + stepParagraphs);
+    // Laying out a paragraph's place lays out everything before it that was not yet.
+    blockBoundingRect(to);
+    m_laidOutTo = to.position() + to.length();
+    Q_EMIT documentSizeChanged(dynamicDocumentSize());
 }
 
 // The steps of Qt's own layout of one paragraph, for what the editor's paragraphs use; false

@@ -94,6 +94,47 @@ void appendRunsAfter(QList<TextRun> &runs, const QList<TextRun> &paragraph, qsiz
     }
 }
 
+// Where a part of a paragraph from its character `from` ends: about `length` characters on,
+// after a space in the last few thousand where there is one, never inside a surrogate pair.
+qsizetype partEnd(const QList<TextRun> &paragraph, qsizetype from, qsizetype length)
+{
+    constexpr qsizetype spaceSearch = 4 * 1024;
+    const auto at = [&paragraph](qsizetype i) {
+        for (const TextRun &run : paragraph) {
+            if (i < run.text.size())
+                return run.text[i];
+            i -= run.text.size();
+        }
+        return QChar();
+    };
+    qsizetype total = 0;
+    for (const TextRun &run : paragraph)
+        total += run.text.size();
+    const qsizetype end = from + length;
+    if (end >= total)
+        return total;
+    for (qsizetype cut = end; cut > from && cut > end - spaceSearch; --cut) {
+        if (at(cut - 1).isSpace())
+            return cut;
+    }
+    return at(end - 1).isHighSurrogate() ? end + 1 : end;
+}
+
+// The runs of a paragraph's characters [from, to).
+QList<TextRun> runsWithin(const QList<TextRun> &paragraph, qsizetype from, qsizetype to)
+{
+    QList<TextRun> runs;
+    for (const TextRun &run : paragraph) {
+        const qsizetype start = std::clamp<qsizetype>(from, 0, run.text.size());
+        const qsizetype end = std::clamp<qsizetype>(to, 0, run.text.size());
+        if (end > start)
+            runs.append(TextRun {run.text.sliced(start, end - start), run.style, run.link});
+        from -= run.text.size();
+        to -= run.text.size();
+    }
+    return runs;
+}
+
 // A word goes on after this character while it is typed.
 bool continuesWord(QChar c)
 {
@@ -222,6 +263,7 @@ void NoteTextView::showBlocks(const BlockChunks &blocks)
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_builtBlocks = 0;
+    m_builtLength = 0;
     m_buildingStep.start();
 }
 
@@ -280,18 +322,49 @@ void NoteTextView::buildMore()
 {
     const qsizetype from = m_builtBlocks;
     const QList<Block> next = m_blocks.mid(from, paragraphsAtOnce);
-    const QList<Block> slice = next.first(sliceEnd(next, 0, loadedAtOnce, paragraphsAtOnce));
-    const qsizetype to = from + slice.size();
+    const auto lengthOf = [](const Block &block) { return EditorPasteboard::textLength({block}); };
+    // A paragraph longer than a step goes in a part at a time, each part going on from the last.
+    const bool goesOn = m_builtLength > 0;
+    qsizetype to = from;
+    QList<Block> slice;
+    if (goesOn || lengthOf(next.first()) > loadedAtOnce) {
+        Block part = next.first();
+        const qsizetype end = partEnd(part.runs, m_builtLength, loadedAtOnce);
+        part.runs = runsWithin(part.runs, m_builtLength, end);
+        m_builtLength = end;
+        to = end < lengthOf(next.first()) ? from : from + 1;
+        slice.append(std::move(part));
+    } else {
+        const qsizetype end = sliceEnd(next, 0, loadedAtOnce, paragraphsAtOnce);
+        const qsizetype count = std::find_if(next.begin() + 1, next.begin() + end, [&](const Block &block) {
+            return lengthOf(block) > loadedAtOnce;
+        }) - next.begin();
+        slice = next.first(count);
+        to = from + count;
+    }
     if (!m_building) {
         m_building.reset(makeDocument(slice, appearanceOf(palette()), nullptr));
         m_building->setUndoRedoEnabled(false);
     } else {
-        DocumentTextBridge::append(*m_building, slice);
+        const int start = m_building->characterCount() - 1;
+        QTextCursor end(m_building.get());
+        end.movePosition(QTextCursor::End);
+        end.beginEditBlock();
+        if (goesOn) {
+            // A piece of its own, so that it is cut as the paragraph's other pieces are.
+            end.insertBlock(
+                LongParagraphs::joining(end.blockFormat()), EditorStyle::attributes(InlineStyle {}));
+            DocumentTextBridge::insert(end, slice);
+        } else {
+            DocumentTextBridge::insertParagraphs(end, slice);
+        }
+        end.endEditBlock();
         const Appearance appearance = appearanceOf(palette());
-        for (QTextBlock block = m_building->findBlockByNumber(int(from)); block.isValid();
-             block = block.next())
+        for (QTextBlock block = m_building->findBlock(start); block.isValid(); block = block.next())
             decorate(block, appearance, Spelling::cachedOnly, nullptr, 0);
     }
+    if (to > from)
+        m_builtLength = 0;
     m_builtBlocks = to;
     if (to < m_blocks.size())
         return;

@@ -416,9 +416,11 @@ private:
     mutable quint64 m_indexedChangeCount = ~quint64(0);
     mutable QHash<QUuid, QTextBlock> m_blocksByID;
 
-    // The whole of a long text while it is built, and how many of its blocks it holds.
+    // The whole of a long text while it is built, how many of its blocks it holds, and how many
+    // characters of the next one: a paragraph longer than a step goes in a part at a time.
     std::unique_ptr<QTextDocument> m_building;
     qsizetype m_builtBlocks = 0;
+    qsizetype m_builtLength = 0;
     QTimer m_buildingStep;
     // Keys and input-method events that came while the text was built, oldest first.
     std::vector<std::unique_ptr<QEvent>> m_heldInput;

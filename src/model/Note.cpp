@@ -154,6 +154,7 @@ Note::~Note() = default;
 
 void Note::markUnsaved()
 {
+    ++m_place.changes;
     if (std::exchange(m_hasUnsavedChanges, true))
         return;
     if (m_place.store)

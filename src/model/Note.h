@@ -229,6 +229,9 @@ private:
         // times keep this order in the lists, and of two records with one id the earlier
         // one is indexed.
         quint64 sequence = 0;
+        // Counts the changes of the record; the last one handed to a write (0: none pending).
+        quint64 changes = 0;
+        quint64 handedChanges = 0;
         // Waiting in the store's queues for the next save or reload.
         bool queuedForSave = false;
         bool queuedForPlacing = false;

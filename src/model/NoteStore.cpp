@@ -5,6 +5,7 @@
 #include "model/LumivaneSchemaV1.h"
 #include "model/NoteStoreFile.h"
 #include "model/NoteTable.h"
+#include "model/StoreWriter.h"
 #include "model/WalCheckpointer.h"
 
 #include <QDir>
@@ -36,10 +37,46 @@ constexpr qsizetype rebuildDivisor = 8;
 
 } // namespace
 
+// What one transaction writes: touched by the thread that writes it only.
+struct NoteStore::RowWrites {
+    struct Row {
+        qint64 rowID;
+        NoteAttributes attributes;
+    };
+    QList<qint64> deletions;
+    QList<Row> rows;
+
+    // Only rows already in the file change: the write needs nothing of the writes before it.
+    bool updatesOnly() const
+    {
+        return deletions.isEmpty()
+            && std::all_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.rowID != 0; });
+    }
+    // A changed record writes its whole row.
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const Row &row : rows)
+            total += row.attributes.documentData.size() + row.attributes.plainText.size();
+        return total;
+    }
+};
+
+// The writes, and the records they are of with the change each was at; the records stay on the
+// store's own thread.
+struct NoteStore::Batch {
+    RowWrites writes;
+    NoteList notes;
+    QList<quint64> changes;
+};
+
 struct NoteStore::WriteResult {
     bool committed = false;
     // What SQLite said about the first failure, for the log.
     QString failure;
+    QList<qint64> deleted;
+    // Each row's id once written, none for a row that failed alone.
+    QList<std::optional<qint64>> rowIDs;
 };
 
 std::unique_ptr<NoteStore> NoteStore::open(const std::optional<QString> &path, StoreError *error)
@@ -88,10 +125,13 @@ NoteStore::NoteStore(SqliteDatabase database)
     , m_update(m_database.prepare(NoteTable::updateSql().constData()))
     , m_delete(m_database.prepare(NoteTable::deleteSql().constData()))
     , m_checkpointer(WalCheckpointer::start(m_database.handle()))
+    , m_writer(std::make_unique<StoreWriter>())
 { }
 
 NoteStore::~NoteStore()
 {
+    // The last text typed is in the file before the process ends.
+    m_writer.reset();
     // Records outlive the store when someone still holds them; they are no longer part of it.
     for (const auto &note : std::as_const(m_records))
         note->m_place.store = nullptr;
@@ -137,8 +177,10 @@ void NoteStore::adopt(NoteList records)
         note->m_place.store = this;
         note->m_place.sequence = m_nextSequence++;
         m_records.insert(note.get(), note);
-        if (note->m_hasUnsavedChanges)
+        if (note->m_hasUnsavedChanges) {
+            ++note->m_place.changes;
             queueForSave(note);
+        }
     }
     m_unplaced = std::move(records);
     for (const auto &note : std::as_const(m_unplaced))
@@ -171,6 +213,7 @@ void NoteStore::insert(const std::shared_ptr<Note> &note)
     note->m_place.sequence = m_nextSequence++;
     m_records.insert(note.get(), note);
     note->m_hasUnsavedChanges = true;
+    ++note->m_place.changes;
     queueForSave(note);
     queueForPlacing(note);
 }
@@ -211,70 +254,114 @@ void NoteStore::recordMoved(Note &note)
 bool NoteStore::hasChanges() const
 {
     return !m_pendingDeletions.isEmpty()
-        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),
-            [this](const auto &note) { return contains(*note) && note->m_hasUnsavedChanges; });
+        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(), [this](const auto &note) {
+               return contains(*note) && note->m_hasUnsavedChanges
+                   && note->m_place.handedChanges != note->m_place.changes;
+           });
 }
 
 void NoteStore::save()
 {
+    collectWrites();
     if (!hasChanges())
         return;
-    if (m_checkpointer)
-        m_checkpointer->beginWrite(pendingBytes());
-    const WriteResult result = writePendingChanges();
-    if (m_checkpointer)
-        m_checkpointer->endWrite(result.committed);
-    if (!result.failure.isEmpty())
-        Log::savingNotesFailed(StoreError {StoreError::Kind::saveFailed, result.failure}.description());
-}
-
-qint64 NoteStore::pendingBytes() const
-{
-    // A changed record writes its whole row.
-    qint64 bytes = 0;
-    for (const auto &note : m_unsaved) {
-        if (contains(*note) && note->m_hasUnsavedChanges)
-            bytes += note->documentData().size() + note->plainText().size();
+    Batch batch = takeBatch();
+    const RowWrites &writes = batch.writes;
+    if (writes.updatesOnly() && (isWriting() || writes.bytes() >= WalCheckpointer::largeCommitBytes)) {
+        m_writer->post([this, writes] {
+            WriteResult result = write(writes);
+            {
+                const std::lock_guard lock(m_finishedMutex);
+                m_finished.push_back(std::move(result));
+            }
+            QMetaObject::invokeMethod(this, &NoteStore::collectWrites, Qt::QueuedConnection);
+        });
+        m_handed.push_back(std::move(batch));
+        return;
     }
-    return bytes;
+    // A new row learns its id from the write, which the writes after it need.
+    waitForWrites();
+    apply(batch, write(writes));
 }
 
-NoteStore::WriteResult NoteStore::writePendingChanges()
+bool NoteStore::isWriting() const
 {
-    // The records learn their rows and lose their marks only once the commit went through,
-    // so a failed save leaves everything pending exactly as before. A row that SQLite
-    // refuses on its own stays pending alone: it must not hold back every other note.
+    return !m_handed.empty();
+}
+
+void NoteStore::waitForWrites()
+{
+    m_writer->waitUntilIdle();
+    collectWrites();
+}
+
+void NoteStore::collectWrites()
+{
+    for (;;) {
+        WriteResult result;
+        {
+            const std::lock_guard lock(m_finishedMutex);
+            if (m_finished.empty())
+                return;
+            result = std::move(m_finished.front());
+            m_finished.erase(m_finished.begin());
+        }
+        const Batch batch = std::move(m_handed.front());
+        m_handed.erase(m_handed.begin());
+        apply(batch, result);
+    }
+}
+
+NoteStore::Batch NoteStore::takeBatch()
+{
+    Batch batch;
+    batch.writes.deletions = m_pendingDeletions;
+    for (const auto &note : std::as_const(m_unsaved)) {
+        Note::StorePlace &place = note->m_place;
+        if (!contains(*note) || !note->m_hasUnsavedChanges || place.handedChanges == place.changes)
+            continue;
+        place.handedChanges = place.changes;
+        batch.writes.rows.append({place.rowID, note->m_attributes});
+        batch.notes.append(note);
+        batch.changes.append(place.changes);
+    }
+    return batch;
+}
+
+NoteStore::WriteResult NoteStore::write(const RowWrites &writes)
+{
+    // A row that SQLite refuses on its own stays pending alone: it must not hold back every
+    // other note.
     WriteResult result;
-    if (!m_database.execute("BEGIN IMMEDIATE")) {
-        result.failure = m_database.errorMessage();
-        return result;
-    }
+    if (m_checkpointer)
+        m_checkpointer->beginWrite(writes.bytes());
     const auto failedAlone = [this, &result]() {
         if (result.failure.isEmpty())
             result.failure = m_database.errorMessage();
         return concernsOneRow(m_database.errorCode()) && m_database.isInTransaction();
     };
-    bool ok = true;
-    QList<qint64> deleted;
-    for (const qint64 rowID : std::as_const(m_pendingDeletions)) {
-        m_delete.bind(1, rowID);
+    bool ok = m_database.execute("BEGIN IMMEDIATE");
+    for (qsizetype i = 0; ok && i < writes.deletions.size(); ++i) {
+        m_delete.bind(1, writes.deletions[i]);
         const bool done = m_delete.run();
         m_delete.reset();
         if (done)
-            deleted.append(rowID);
-        else if (!(ok = failedAlone()))
-            break;
-    }
-    QList<std::pair<Note *, qint64>> written;
-    for (qsizetype i = 0; ok && i < m_unsaved.size(); ++i) {
-        Note &note = *m_unsaved[i];
-        if (!contains(note) || !note.m_hasUnsavedChanges)
-            continue;
-        if (writeRecord(note))
-            written.append(
-                {&note, note.m_place.rowID != 0 ? note.m_place.rowID : m_database.lastInsertRowId()});
+            result.deleted.append(writes.deletions[i]);
         else
             ok = failedAlone();
+    }
+    for (qsizetype i = 0; ok && i < writes.rows.size(); ++i) {
+        const RowWrites::Row &row = writes.rows[i];
+        SqliteStatement &statement = row.rowID == 0 ? m_insert : m_update;
+        NoteTable::bind(statement, row.attributes);
+        if (row.rowID != 0)
+            statement.bind(int(LumivaneSchemaV1::attributes.size()) + 1, row.rowID);
+        const bool done = statement.run();
+        statement.reset();
+        if (done)
+            result.rowIDs.append(row.rowID != 0 ? row.rowID : m_database.lastInsertRowId());
+        else if ((ok = failedAlone()))
+            result.rowIDs.append(std::nullopt);
     }
     if (ok)
         ok = m_database.execute("COMMIT");
@@ -283,33 +370,42 @@ NoteStore::WriteResult NoteStore::writePendingChanges()
             result.failure = m_database.errorMessage();
         if (m_database.isInTransaction())
             m_database.execute("ROLLBACK");
-        return result;
     }
-    result.committed = true;
-    for (const qint64 rowID : std::as_const(deleted))
+    result.committed = ok;
+    if (m_checkpointer)
+        m_checkpointer->endWrite(ok);
+    return result;
+}
+
+void NoteStore::apply(const Batch &batch, const WriteResult &result)
+{
+    // The records learn their rows and lose their marks only once the commit went through,
+    // and only when they did not change since, so a failed save leaves everything pending
+    // exactly as before.
+    if (!result.failure.isEmpty())
+        Log::savingNotesFailed(StoreError {StoreError::Kind::saveFailed, result.failure}.description());
+    for (qsizetype i = 0; i < batch.notes.size(); ++i) {
+        Note &note = *batch.notes[i];
+        const std::optional<qint64> rowID = result.committed ? result.rowIDs.value(i) : std::nullopt;
+        if (!rowID) {
+            if (note.m_place.handedChanges == batch.changes[i])
+                note.m_place.handedChanges = 0;
+            continue;
+        }
+        note.m_place.rowID = *rowID;
+        if (note.m_place.changes == batch.changes[i])
+            note.m_hasUnsavedChanges = false;
+    }
+    if (!result.committed)
+        return;
+    for (const qint64 rowID : result.deleted)
         m_pendingDeletions.removeOne(rowID);
-    for (const auto &[note, rowID] : std::as_const(written)) {
-        note->m_place.rowID = rowID;
-        note->m_hasUnsavedChanges = false;
-    }
     m_unsaved.removeIf([this](const std::shared_ptr<Note> &note) {
         const bool done = !contains(*note) || !note->m_hasUnsavedChanges;
         if (done)
             note->m_place.queuedForSave = false;
         return done;
     });
-    return result;
-}
-
-bool NoteStore::writeRecord(Note &note)
-{
-    SqliteStatement &statement = note.m_place.rowID == 0 ? m_insert : m_update;
-    NoteTable::bind(statement, note.m_attributes);
-    if (note.m_place.rowID != 0)
-        statement.bind(int(LumivaneSchemaV1::attributes.size()) + 1, note.m_place.rowID);
-    const bool done = statement.run();
-    statement.reset();
-    return done;
 }
 
 void NoteStore::reload()

@@ -13,8 +13,11 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
+class StoreWriter;
 class WalCheckpointer;
 struct EncodedDocument;
 struct NoteDocument;
@@ -58,8 +61,15 @@ public:
     void remove(Note &note);
     bool hasChanges() const;
     // Writes every pending change at once. A failure is logged and the changes stay pending
-    // for the next save; callers carry on either way.
+    // for the next save; callers carry on either way. Changes of existing notes that write a
+    // megabyte or more, and any that follow them while they are written, are written on a
+    // thread of their own, in order, and count as saved once they are committed; a change
+    // that adds or removes a row first waits for those. The store's end waits for them too.
     void save();
+    // Returns once every write handed over so far is committed or has failed.
+    void waitForWrites();
+    // A write is waiting or under way on the store's thread.
+    bool isWriting() const;
     void reload();
     void publish(const QUuid &noteID, StoreEvent::Kind kind, ChangeOrigin origin);
 
@@ -107,6 +117,8 @@ Q_SIGNALS:
 
 private:
     friend class Note;
+    struct RowWrites;
+    struct Batch;
     struct WriteResult;
 
     explicit NoteStore(SqliteDatabase database);
@@ -124,10 +136,15 @@ private:
     // Saving looks at the queued records only, so a save costs what changed.
     void queueForSave(const std::shared_ptr<Note> &note);
     void recordChanged(Note &note);
-    WriteResult writePendingChanges();
-    // About what the pending changes write.
-    qint64 pendingBytes() const;
-    bool writeRecord(Note &note);
+    // The pending changes not handed over yet, as rows to write; the records are marked as
+    // handed over at their current change.
+    Batch takeBatch();
+    // Writes a batch in one transaction; touches the connection only, on any one thread at a time.
+    WriteResult write(const RowWrites &writes);
+    // Marks what the write committed as saved, and what it did not as pending again.
+    void apply(const Batch &batch, const WriteResult &result);
+    // Applies the writes finished on the store's thread, in the order they were handed over.
+    void collectWrites();
 
     // The lists and the index follow the records queued since the last reload; a reload
     // after many changes sorts the lists afresh instead.
@@ -152,6 +169,13 @@ private:
     SqliteStatement m_delete;
     // Declared after the connection: it goes first.
     std::unique_ptr<WalCheckpointer> m_checkpointer;
+    // Declared after the connection and the checkpointer: it finishes its writes before they go.
+    std::unique_ptr<StoreWriter> m_writer;
+    // The batches handed to the writer and not yet applied, in order, and the results of those
+    // it finished (guarded by the mutex).
+    std::vector<Batch> m_handed;
+    std::mutex m_finishedMutex;
+    std::vector<WriteResult> m_finished;
 
     // Every record that is part of the store now.
     QHash<const Note *, std::shared_ptr<Note>> m_records;

@@ -59,6 +59,13 @@ TEST_F(NoteTextViewTest, ALongParagraphIsShownInPiecesAndReadAsTheOneParagraphIt
         {"no space to cut at: characters are kept whole", {paragraph(emoji)}},
         {"a note long enough to be built a slice at a time",
             {block(BlockKind::numbered, {run(words(300'000))}), paragraph("after")}},
+        {"one paragraph built a part at a time, styles and a surrogate pair across the parts",
+            {paragraph("before"),
+                block(BlockKind::checklist,
+                    {run(words(NoteTextView::loadedAtOnce - 1)),
+                        run(QStringLiteral("\U0001F600") + words(1'000), InlineStyle::boldBit),
+                        run(words(2 * NoteTextView::loadedAtOnce), 0, QStringLiteral("https://example.com"))},
+                    true, Timestamp(1.8e9))}},
     };
     view->show();
     for (const Case &c : cases) {

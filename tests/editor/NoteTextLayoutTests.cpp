@@ -1,9 +1,13 @@
 #include "NoteTextViewFixture.h"
+#include "editor/DocumentTextBridge.h"
+#include "editor/LongParagraphs.h"
+#include "support/Waits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -82,6 +86,68 @@ TEST_F(NoteTextViewTest, EditsInsideAParagraphAreLaidOutAsQtWouldLayOutTheWholeT
             view->insertText(
                 typed[random.bounded(int(std::size(typed)))], NoteTextView::InsertionSource::typing);
         ASSERT_EQ(linesOf(*view->document()), linesLaidOutByQt(*view->document())) << "step " << step;
+    }
+}
+
+// Calls `seen` as each event of a type comes to an object, before the object has it.
+class EventWatcher : public QObject {
+public:
+    EventWatcher(QObject &watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type)
+        , m_seen(std::move(seen))
+    {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
+// Characters in the paragraphs laid out so far.
+int laidOutLength(const QTextDocument &text)
+{
+    int length = 0;
+    for (QTextBlock block = text.firstBlock(); block.isValid(); block = block.next())
+        length += block.layout()->lineCount() > 0 ? block.length() : 0;
+    return length;
+}
+
+// A long text is laid out beside the window's other work a step at a time, each step no more
+// than about one, and in the end just as Qt lays the whole text out.
+TEST_F(NoteTextViewTest, ALongTextIsLaidOutInTheBackgroundAFewParagraphsAtATime)
+{
+    const QString words = QStringLiteral("words that wrap over many lines of a narrow note ");
+    const QList<std::pair<const char *, QList<Block>>> cases {
+        {"one long paragraph", {paragraph(words.repeated(16'000))}},
+        {"many short paragraphs", QList<Block>(60'000, paragraph("a few words"))},
+    };
+    for (const auto &[name, blocks] : cases) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QTextDocument> text(NoteTextView::makeDocument(
+            DocumentTextBridge::editorBlocks(blocks), appearanceOf(view->palette()), nullptr));
+        QAbstractTextDocumentLayout &layout = *text->documentLayout();
+        int before = 0;
+        int longestStep = 0;
+        EventWatcher steps(layout, QEvent::Timer, [&] {
+            const int now = laidOutLength(*text);
+            longestStep = std::max(longestStep, now - before);
+            before = now;
+        });
+        text->setPageSize(QSizeF(260, -1));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return laidOutLength(*text) == text->characterCount(); }, generousWaitMs));
+        // A step, and the rest of the piece of a paragraph it ends in.
+        EXPECT_LE(longestStep, 2 * LongParagraphs::longestPiece);
+        EXPECT_EQ(linesOf(*text), linesLaidOutByQt(*text));
     }
 }
 

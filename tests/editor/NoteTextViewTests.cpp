@@ -229,17 +229,25 @@ TEST_F(NoteTextViewTest, TheStoredBlocksTakenForASaveKeepTheTextAsItWas)
 }
 
 // The process must end promptly when asked to, however long the note being loaded: the
-// request is heard between two slices of the text, long before the last one.
+// request is heard between two slices of the text, long before the last one, also when the
+// note is one paragraph.
 TEST_F(NoteTextViewTest, AQuitAskedForWhileALongNoteLoadsIsHeardBeforeItIsBuilt)
 {
-    load(linesLongerThan(8 * NoteTextView::loadedAtOnce));
-    ASSERT_TRUE(view->isBuilding());
-    TerminationSignal termination;
-    ASSERT_FALSE(termination.install());
-    QSignalSpy heard(&termination, &TerminationSignal::received);
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_TRUE(heard.wait(generousWaitMs));
-    EXPECT_TRUE(view->isBuilding());
+    const QList<std::pair<const char *, QList<Block>>> cases {
+        {"lines", linesLongerThan(8 * NoteTextView::loadedAtOnce)},
+        {"one paragraph", {paragraph(QStringLiteral("many words ").repeated(NoteTextView::loadedAtOnce))}},
+    };
+    for (const auto &[name, blocks] : cases) {
+        SCOPED_TRACE(name);
+        load(blocks);
+        ASSERT_TRUE(view->isBuilding());
+        TerminationSignal termination;
+        ASSERT_FALSE(termination.install());
+        QSignalSpy heard(&termination, &TerminationSignal::received);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(heard.wait(generousWaitMs));
+        EXPECT_TRUE(view->isBuilding());
+    }
 }
 
 TEST_F(NoteTextViewTest, ParagraphsAndTheTrailingLine)

@@ -51,19 +51,14 @@ public:
         s_recorder = nullptr;
     }
 
-    // Syncs of a log on the thread that asks, and on any other.
-    std::pair<int, int> logSyncs() const
-    {
-        const std::lock_guard lock(m_mutex);
-        int here = 0;
-        for (const std::thread::id &thread : m_logSyncs)
-            here += thread == std::this_thread::get_id() ? 1 : 0;
-        return {here, int(m_logSyncs.size()) - here};
-    }
+    // Syncs of a log, and writes into one, on the thread that asks and on any other.
+    std::pair<int, int> logSyncs() const { return countedHere(m_logSyncs); }
+    std::pair<int, int> logWrites() const { return countedHere(m_logWrites); }
     void clear()
     {
         const std::lock_guard lock(m_mutex);
         m_logSyncs.clear();
+        m_logWrites.clear();
     }
 
 private:
@@ -95,6 +90,20 @@ private:
 
     static sqlite3_file *real(sqlite3_file *file) { return reinterpret_cast<File *>(file)->real(); }
 
+    std::pair<int, int> countedHere(const std::vector<std::thread::id> &threads) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const int here = int(std::count(threads.begin(), threads.end(), std::this_thread::get_id()));
+        return {here, int(threads.size()) - here};
+    }
+    static void record(sqlite3_file *file, std::vector<std::thread::id> &threads)
+    {
+        if (reinterpret_cast<File *>(file)->isLog) {
+            const std::lock_guard lock(s_recorder->m_mutex);
+            threads.push_back(std::this_thread::get_id());
+        }
+    }
+
     static sqlite3_io_methods forwarding(const sqlite3_io_methods &methods)
     {
         sqlite3_io_methods forward = methods;
@@ -103,15 +112,13 @@ private:
             return real(f)->pMethods->xRead(real(f), b, n, o);
         };
         forward.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
+            record(f, s_recorder->m_logWrites);
             return real(f)->pMethods->xWrite(real(f), b, n, o);
         };
         forward.xTruncate
             = [](sqlite3_file *f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); };
         forward.xSync = [](sqlite3_file *f, int flags) {
-            if (reinterpret_cast<File *>(f)->isLog) {
-                const std::lock_guard lock(s_recorder->m_mutex);
-                s_recorder->m_logSyncs.push_back(std::this_thread::get_id());
-            }
+            record(f, s_recorder->m_logSyncs);
             return real(f)->pMethods->xSync(real(f), flags);
         };
         forward.xFileSize
@@ -148,6 +155,7 @@ private:
     std::map<const sqlite3_io_methods *, std::unique_ptr<sqlite3_io_methods>> m_forwards;
     mutable std::mutex m_mutex;
     std::vector<std::thread::id> m_logSyncs;
+    std::vector<std::thread::id> m_logWrites;
 };
 
 } // namespace
@@ -193,6 +201,8 @@ TEST(WalCheckpointer, AStoreInMemoryHasNoLogToCopy)
     EXPECT_EQ(WalCheckpointer::start(database.handle()), nullptr);
 }
 
+// A large note is written, and its log synced, on other threads: the saving thread waits for
+// neither. Saves after it follow it in order, and the store's end waits for the last of them.
 TEST(WalCheckpointer, ALargeNoteGoesIntoTheLogWithoutTheSavingThreadWaitingForTheDisk)
 {
     QTemporaryDir dir;
@@ -201,17 +211,25 @@ TEST(WalCheckpointer, ALargeNoteGoesIntoTheLogWithoutTheSavingThreadWaitingForTh
     auto store = NoteStore::open(path);
     ASSERT_NE(store, nullptr);
     const auto note = store->create(makeNote(QStringLiteral("small")));
+    const auto update = [&](qsizetype length, char16_t letter) {
+        store->updateDocument(
+            documentWithText(QString(length, letter)), *note, ChangeOrigin::editor, storeTestTime);
+    };
 
     const struct {
         qsizetype length;
-        bool syncedHere;
+        bool here;
     } cases[] = {{1000, true}, {qsizetype(WalCheckpointer::largeCommitBytes), false}, {2000, true}};
     for (const auto &c : cases) {
         recorder.clear();
-        store->updateDocument(
-            documentWithText(QString(c.length, u'x')), *note, ChangeOrigin::editor, storeTestTime);
-        EXPECT_EQ(recorder.logSyncs().first > 0, c.syncedHere) << c.length;
-        if (!c.syncedHere) {
+        update(c.length, u'x');
+        EXPECT_EQ(store->isWriting(), !c.here) << c.length;
+        EXPECT_EQ(note->hasUnsavedChanges(), !c.here) << "saved once committed";
+        store->waitForWrites();
+        EXPECT_FALSE(note->hasUnsavedChanges());
+        EXPECT_EQ(recorder.logWrites().first > 0, c.here) << c.length;
+        EXPECT_EQ(recorder.logSyncs().first > 0, c.here) << c.length;
+        if (!c.here) {
             // The copy into the store file that follows at once syncs the log before anything
             // else. (The deadline only keeps a missing sync from hanging the test.)
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -220,8 +238,14 @@ TEST(WalCheckpointer, ALargeNoteGoesIntoTheLogWithoutTheSavingThreadWaitingForTh
             ASSERT_GT(recorder.logSyncs().second, 0) << "the log is synced on another thread";
         }
     }
+
+    recorder.clear();
+    update(qsizetype(WalCheckpointer::largeCommitBytes), u'y');
+    update(qsizetype(WalCheckpointer::largeCommitBytes), u'z');
+    update(3000, u'w');
+    EXPECT_EQ(recorder.logWrites().first, 0) << "a small save after a large one follows it";
     store.reset();
     auto reopened = NoteStore::open(path);
     ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(reopened->notes().first()->plainText(), QString(2000, u'x'));
+    EXPECT_EQ(reopened->notes().first()->plainText(), QString(3000, u'w'));
 }
