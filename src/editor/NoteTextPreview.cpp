@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 NoteTextPreview::NoteTextPreview(QWidget *parent)
     : QWidget(parent)
@@ -47,7 +48,6 @@ void NoteTextPreview::load(const NoteDocument &document)
     if (m_spellChecker)
         m_spellingPass.start();
     update();
-    askForEditorIfTooLong();
 }
 
 bool NoteTextPreview::fits() const
@@ -96,11 +96,19 @@ void NoteTextPreview::redecorate()
     update();
 }
 
-void NoteTextPreview::askForEditorIfTooLong()
+namespace {
+
+// Sends the editor's widget the event `made` makes for it; false when there is none.
+template <typename Make> bool handOn(QWidget *target, Make made)
 {
-    if (!fits() && onNeedEditor)
-        onNeedEditor();
+    if (!target)
+        return false;
+    auto handed = made(*target);
+    QCoreApplication::sendEvent(target, &handed);
+    return true;
 }
+
+} // namespace
 
 bool NoteTextPreview::event(QEvent *event)
 {
@@ -116,29 +124,37 @@ bool NoteTextPreview::event(QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
-        if (!target)
-            return QWidget::event(event);
-        QMouseEvent handed(mouse->type(), target->mapFromGlobal(mouse->globalPosition()),
-            mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
-            mouse->modifiers(), mouse->pointingDevice());
-        QCoreApplication::sendEvent(target, &handed);
-        return true;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        return handOn(editorWidget(), [mouse](const QWidget &target) {
+            return QMouseEvent(mouse->type(), target.mapFromGlobal(mouse->globalPosition()),
+                mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                mouse->modifiers(), mouse->pointingDevice());
+        }) || QWidget::event(event);
+    }
+    case QEvent::Wheel: {
+        // Only the editor scrolls.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        return handOn(editorWidget(), [wheel](const QWidget &target) {
+            return QWheelEvent(target.mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        }) || QWidget::event(event);
     }
     case QEvent::ContextMenu: {
-        auto *menu = static_cast<QContextMenuEvent *>(event);
-        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
-        if (!target)
-            return QWidget::event(event);
-        QContextMenuEvent handed(
-            menu->reason(), target->mapFromGlobal(menu->globalPos()), menu->globalPos(), menu->modifiers());
-        QCoreApplication::sendEvent(target, &handed);
-        return true;
+        const auto *menu = static_cast<QContextMenuEvent *>(event);
+        return handOn(editorWidget(), [menu](const QWidget &target) {
+            return QContextMenuEvent(menu->reason(), target.mapFromGlobal(menu->globalPos()),
+                menu->globalPos(), menu->modifiers());
+        }) || QWidget::event(event);
     }
     default:
         return QWidget::event(event);
     }
+}
+
+QWidget *NoteTextPreview::editorWidget() const
+{
+    return onNeedEditor ? onNeedEditor() : nullptr;
 }
 
 void NoteTextPreview::paintEvent(QPaintEvent *event)
@@ -161,9 +177,6 @@ void NoteTextPreview::resizeEvent(QResizeEvent *event)
         m_text->setPageSize(QSizeF(width(), -1));
     if (m_spellChecker)
         m_spellingPass.start();
-    // A resize comes from the layout of the window, which must not see the editor replace the
-    // preview before it is done.
-    QMetaObject::invokeMethod(this, &NoteTextPreview::askForEditorIfTooLong, Qt::QueuedConnection);
 }
 
 void NoteTextPreview::changeEvent(QEvent *event)
