@@ -259,6 +259,12 @@ QPointF NoteWindowManager::uncoveredOrigin(QPointF origin, const QList<ScreenInf
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
+    return createNote(at, EncodedDocument::of(content), color, focus);
+}
+
+std::shared_ptr<Note> NoteWindowManager::createNote(
+    std::optional<QPointF> at, const EncodedDocument &content, std::optional<NoteColor> color, bool focus)
+{
     const QList<ScreenInfo> screens = currentScreens();
     std::optional<QPointF> origin = originAt(at);
     if (origin)
@@ -280,7 +286,7 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
     return note;
 }
 
-void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents)
+void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<EncodedDocument> &contents)
 {
     // Hidden notes come back first: the new ones come after them, in front.
     showHiddenNotes(nullptr);
