@@ -48,7 +48,8 @@ bool ServicesProvider::registerOnSessionBus()
 
 std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QString &text, Answer answer)
 {
-    if (text.trimmed().isEmpty())
+    // A view: a copy of each text of a burst of long ones held up the calls behind it.
+    if (QStringView(text).trimmed().isEmpty())
         return ServicesError::noTextSelected;
     if (text.size() > maximumLength)
         return ServicesError::textTooLong;
