@@ -190,8 +190,9 @@ public:
     // A note of `text` without its surrounding white space, below and right of the pointer,
     // leaving the keyboard where it is; a beep when nothing is left.
     void createNoteFromText(const QString &text);
-    // The same for texts handed over together, in one save; one note is as above.
-    void createNotesFromTexts(const QStringList &texts);
+    // The same for texts handed over together, in one save, one note being as above; the texts
+    // are read into notes on another thread, and `stored` runs once the notes are stored.
+    void createNotesFromTexts(const QStringList &texts, std::function<void()> stored);
     // Hides every window of the application until the user next reaches it (the tray icon, a
     // hotkey that shows notes, a new note): a hiding that lasts this session only, unlike the
     // notes-hidden switch.

@@ -7,6 +7,7 @@
 #include "app/MainMenu.h"
 #include "app/SelectionCapture.h"
 #include "editor/PasteError.h"
+#include "foundation/BackgroundTask.h"
 #include "model/Note.h"
 #include "model/NoteDocument.h"
 #include "model/NoteStore.h"
@@ -76,10 +77,11 @@ void AppController::startHotkeysAndServices()
     m_hotkeys->registerHotkeys();
 
     const QPointer<AppController> self(this);
-    m_servicesProvider = std::make_unique<ServicesProvider>([self](const QStringList &texts) {
-        if (self)
-            self->createNotesFromTexts(texts);
-    });
+    m_servicesProvider = std::make_unique<ServicesProvider>(
+        [self](const QStringList &texts, ServicesProvider::Stored stored) {
+            if (self)
+                self->createNotesFromTexts(texts, std::move(stored));
+        });
     m_servicesProvider->registerOnSessionBus();
 }
 
@@ -130,21 +132,32 @@ void AppController::createNoteFromText(const QString &text)
     m_windowManager->createNote(besidePointer(), NoteDocument::fromPlainText(trimmed), std::nullopt, false);
 }
 
-void AppController::createNotesFromTexts(const QStringList &texts)
+void AppController::createNotesFromTexts(const QStringList &texts, std::function<void()> stored)
 {
-    if (texts.size() == 1) {
-        createNoteFromText(texts.constFirst());
-        return;
-    }
-    QList<NoteDocument> contents;
-    for (const QString &text : texts) {
-        const QString trimmed = text.trimmed();
-        if (!trimmed.isEmpty())
-            contents.append(NoteDocument::fromPlainText(trimmed));
-    }
-    if (contents.isEmpty())
-        return;
-    m_windowManager->createNotes(besidePointer(), contents);
+    // Reading a long text into blocks and encoding them costs about what storing it does: the
+    // window keeps answering meanwhile.
+    const QPointer<AppController> self(this);
+    BackgroundTask<QList<EncodedDocument>>::start(
+        [texts] {
+            QList<EncodedDocument> contents;
+            for (const QString &text : texts) {
+                const QString trimmed = text.trimmed();
+                if (!trimmed.isEmpty())
+                    contents.append(EncodedDocument::of(NoteDocument::fromPlainText(trimmed)));
+            }
+            return contents;
+        },
+        [self, stored = std::move(stored)](const QList<EncodedDocument> &contents) {
+            if (!self)
+                return;
+            if (contents.size() == 1)
+                self->m_windowManager->createNote(
+                    self->besidePointer(), contents.first(), std::nullopt, false);
+            else if (!contents.isEmpty())
+                self->m_windowManager->createNotes(self->besidePointer(), contents);
+            stored();
+        },
+        this);
 }
 
 QPointF AppController::besidePointer() const

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <utility>
 
 NoteTextPreview::NoteTextPreview(QWidget *parent)
@@ -45,13 +46,12 @@ void NoteTextPreview::load(const NoteDocument &document)
         return;
     layOut();
     update();
-    askForEditorIfTooLong();
 }
 
-bool NoteTextPreview::layOut()
+void NoteTextPreview::layOut()
 {
     if (!m_pending)
-        return false;
+        return;
     // The drawing shows the start of the text, however long the text: an editor, which scrolls,
     // takes the place of one that does not fit.
     const NoteDocument document = *std::exchange(m_pending, std::nullopt);
@@ -62,14 +62,11 @@ bool NoteTextPreview::layOut()
     option.setWrapMode(LongWordWrapping::wrapMode(shown));
     m_text->setDefaultTextOption(option);
     m_text->setPageSize(QSizeF(width(), -1));
-    return true;
 }
 
 const QTextDocument &NoteTextPreview::text()
 {
-    // Laid out now, the text may turn out too long for the drawing.
-    if (layOut())
-        askForEditorLater();
+    layOut();
     return *m_text;
 }
 
@@ -134,19 +131,19 @@ void NoteTextPreview::redecorate()
     update();
 }
 
-void NoteTextPreview::askForEditorLater()
+namespace {
+
+// Sends the editor's widget the event `made` makes for it; false when there is none.
+template <typename Make> bool handOn(QWidget *target, Make made)
 {
-    if (!std::exchange(m_askingLater, true))
-        QMetaObject::invokeMethod(this, &NoteTextPreview::askForEditorIfTooLong, Qt::QueuedConnection);
+    if (!target)
+        return false;
+    auto handed = made(*target);
+    QCoreApplication::sendEvent(target, &handed);
+    return true;
 }
 
-void NoteTextPreview::askForEditorIfTooLong()
-{
-    m_askingLater = false;
-    // A text still to be laid out asks once it is.
-    if (!m_pending && !fits() && onNeedEditor)
-        onNeedEditor();
-}
+} // namespace
 
 bool NoteTextPreview::event(QEvent *event)
 {
@@ -162,29 +159,37 @@ bool NoteTextPreview::event(QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
-        if (!target)
-            return QWidget::event(event);
-        QMouseEvent handed(mouse->type(), target->mapFromGlobal(mouse->globalPosition()),
-            mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
-            mouse->modifiers(), mouse->pointingDevice());
-        QCoreApplication::sendEvent(target, &handed);
-        return true;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        return handOn(editorWidget(), [mouse](const QWidget &target) {
+            return QMouseEvent(mouse->type(), target.mapFromGlobal(mouse->globalPosition()),
+                mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                mouse->modifiers(), mouse->pointingDevice());
+        }) || QWidget::event(event);
+    }
+    case QEvent::Wheel: {
+        // Only the editor scrolls.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        return handOn(editorWidget(), [wheel](const QWidget &target) {
+            return QWheelEvent(target.mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+        }) || QWidget::event(event);
     }
     case QEvent::ContextMenu: {
-        auto *menu = static_cast<QContextMenuEvent *>(event);
-        QWidget *target = onNeedEditor ? onNeedEditor() : nullptr;
-        if (!target)
-            return QWidget::event(event);
-        QContextMenuEvent handed(
-            menu->reason(), target->mapFromGlobal(menu->globalPos()), menu->globalPos(), menu->modifiers());
-        QCoreApplication::sendEvent(target, &handed);
-        return true;
+        const auto *menu = static_cast<QContextMenuEvent *>(event);
+        return handOn(editorWidget(), [menu](const QWidget &target) {
+            return QContextMenuEvent(menu->reason(), target.mapFromGlobal(menu->globalPos()),
+                menu->globalPos(), menu->modifiers());
+        }) || QWidget::event(event);
     }
     default:
         return QWidget::event(event);
     }
+}
+
+QWidget *NoteTextPreview::editorWidget() const
+{
+    return onNeedEditor ? onNeedEditor() : nullptr;
 }
 
 void NoteTextPreview::paintEvent(QPaintEvent *event)
@@ -210,9 +215,6 @@ void NoteTextPreview::resizeEvent(QResizeEvent *event)
         m_text->setPageSize(QSizeF(width(), -1));
     if (m_spellChecker)
         m_spellingPass.start();
-    // A resize comes from the layout of the window, which must not see the editor replace the
-    // preview before it is done.
-    askForEditorLater();
 }
 
 void NoteTextPreview::changeEvent(QEvent *event)

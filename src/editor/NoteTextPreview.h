@@ -15,8 +15,10 @@ class QTextDocument;
 // A note's text drawn as its editor draws it (text, markers, misspelt words), for a note window
 // whose editor is not made yet: the editor costs more to make than the rest of the window, and
 // most notes opened at start are only looked at. Whatever reaches for the text (the pointer, a
-// click, the keyboard, a drop) asks the owner for the editor in its place; a click is handed on
-// to it. A text that no longer fits, which only the editor scrolls, asks too.
+// click, the wheel, the keyboard, a drop) asks the owner for the editor in its place; a click or
+// a turn of the wheel is handed on to it. A text too long for the window asks for nothing by
+// itself: its start is drawn as the editor would show it, so notes that arrive together cost no
+// editor each until one is reached for.
 class NoteTextPreview : public QWidget {
     Q_OBJECT
 public:
@@ -44,15 +46,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Lays out the document waiting to be, if any; whether there was one.
-    bool layOut();
+    // Lays out the document waiting to be, if any.
+    void layOut();
     void checkVisibleSpelling();
     // Marks the misspelt words in view; whether any mark changed.
     bool markVisibleSpelling();
     void redecorate();
-    void askForEditorIfTooLong();
-    // Once the event being handled is done, once however often asked meanwhile.
-    void askForEditorLater();
+    // Asks for the editor: the widget that takes the pointer's events in the preview's place.
+    QWidget *editorWidget() const;
 
     std::unique_ptr<QTextDocument> m_text;
     // The document loaded but not laid out yet; none once it is.
@@ -65,5 +66,4 @@ private:
     // The spelling pass came before the text could be drawn: it runs as the text is drawn.
     bool m_spellingAwaitsDrawing = false;
     // The question whether the text fits is waiting in the event queue.
-    bool m_askingLater = false;
 };

@@ -136,10 +136,15 @@ void NoteAttributes::takeNewIdentity(bool copyOfAnotherNote)
 
 Note::Note(
     const QUuid &id, const NoteDocument &document, NoteColor color, double opacity, Timestamp createdAt)
+    : Note(id, EncodedDocument::of(document), color, opacity, createdAt)
+{ }
+
+Note::Note(
+    const QUuid &id, const EncodedDocument &document, NoteColor color, double opacity, Timestamp createdAt)
 {
     m_attributes.id = id;
-    m_attributes.documentData = document.encodedData();
-    m_attributes.plainText = document.plainText();
+    m_attributes.documentData = document.data;
+    m_attributes.plainText = document.plainText;
     m_attributes.colorRaw = rawValue(color);
     m_attributes.opacity = NoteAttributes::soundOpacity(opacity);
     m_attributes.createdAt = NoteAttributes::soundTime(createdAt, Timestamp::now());

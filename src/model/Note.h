@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <optional>
 
+struct EncodedDocument;
 struct NoteDocument;
 class NoteStore;
 
@@ -98,6 +99,9 @@ class Note : public QObject {
 
 public:
     Note(const QUuid &id, const NoteDocument &document, NoteColor color, double opacity, Timestamp createdAt);
+    // The same with the document encoded already, as it may be elsewhere than on the main thread.
+    Note(const QUuid &id, const EncodedDocument &document, NoteColor color, double opacity,
+        Timestamp createdAt);
     // A record with the given values, as read from the file.
     explicit Note(const NoteAttributes &stored);
     ~Note() override;

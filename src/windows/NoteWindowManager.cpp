@@ -259,28 +259,32 @@ QPointF NoteWindowManager::uncoveredOrigin(QPointF origin, const QList<ScreenInf
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
+    return createNote(at, EncodedDocument::of(content), color, focus);
+}
+
+std::shared_ptr<Note> NoteWindowManager::createNote(
+    std::optional<QPointF> at, const EncodedDocument &content, std::optional<NoteColor> color, bool focus)
+{
     const QList<ScreenInfo> screens = currentScreens();
     std::optional<QPointF> origin = originAt(at);
     if (origin)
         origin = uncoveredOrigin(*origin, screens);
-    m_pendingOrigin = origin;
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
     auto note = std::make_shared<Note>(
         QUuid::createUuid(), content, chosen, m_settings.defaultOpacity(), Timestamp::now());
-    // The created event opens the window at the pending origin before create() returns.
+    // The window comes first, cascaded as if the note were stored: the place it opens at is
+    // stored with the note, not a moment later in a second write of a row that, in a long
+    // note, is nearly all text.
+    NoteWindowController &window
+        = makeWindow(note, screens, origin, int(m_store.notes().size() % cascadeLength));
     m_store.create(note, ChangeOrigin::app);
-    m_pendingOrigin.reset();
-
-    NoteWindowController *window = controller(note->id());
-    if (!window)
-        window = &makeWindow(note, screens, origin, openCascade());
     // The new note first, in front; hidden notes come back below it.
-    window->show(focus);
-    showHiddenNotes(&window->panel());
+    window.show(focus);
+    showHiddenNotes(&window.panel());
     return note;
 }
 
-void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents)
+void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<EncodedDocument> &contents)
 {
     // Hidden notes come back first: the new ones come after them, in front.
     showHiddenNotes(nullptr);

@@ -30,6 +30,7 @@ class QAction;
 class QScreen;
 class SleepMonitor;
 class WindowSystem;
+struct EncodedDocument;
 struct NoteDocument;
 
 // Keeps one window for every live note on screen, in step with the store, with the switches for
@@ -93,9 +94,11 @@ public:
     // the keyboard goes to the new note. Hidden notes come back.
     std::shared_ptr<Note> createNote(
         std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus);
+    std::shared_ptr<Note> createNote(std::optional<QPointF> at, const EncodedDocument &content,
+        std::optional<NoteColor> color, bool focus);
     // Creates notes that arrive together, each as createNote() without focus would, in one save
     // and one write of the settings; their windows come a slice at a time, the last in front.
-    void createNotes(std::optional<QPointF> at, const QList<NoteDocument> &contents);
+    void createNotes(std::optional<QPointF> at, const QList<EncodedDocument> &contents);
     // Brings a live note forward with the keyboard in its editor: shown, expanded, reachable, and
     // letting clicks reach it.
     void showNote(Note &note);

@@ -18,6 +18,7 @@
 #include "support/FakeKeyGrabber.h"
 #include "support/FakePasteboard.h"
 #include "support/TemporaryEnvironment.h"
+#include "support/Waits.h"
 #include "tray/OnboardingWindowController.h"
 #include "tray/StatusItemController.h"
 #include "windows/FakeWindowSystem.h"
@@ -260,7 +261,7 @@ TEST_F(AppActionsTest, TextBecomesATrimmedNoteAndBlankTextABeep)
     ASSERT_TRUE(app().servicesProvider());
     EXPECT_EQ(
         app().servicesProvider()->newNoteFromSelection(QStringLiteral("  first\nsecond  ")), std::nullopt);
-    QCoreApplication::processEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(noteTexts().size(), 2, generousWaitMs);
     EXPECT_EQ(noteTexts(), (QStringList {QStringLiteral("first\nsecond"), QStringLiteral("one word")}));
     EXPECT_EQ(app().servicesProvider()->newNoteFromSelection(QStringLiteral("  \n ")),
         ServicesError::noTextSelected);
@@ -281,9 +282,15 @@ TEST_F(AppActionsTest, TextsHandedOverTogetherBecomeNotesInOneGoWhoseWindowsFoll
         ++created;
         windowsMadeMeanwhile += windows.controller(event.noteID) ? 1 : 0;
     });
-    for (const char *text : {" first ", "second", "third\n"})
-        EXPECT_EQ(services.newNoteFromSelection(QString::fromLatin1(text)), std::nullopt);
-    QCoreApplication::processEvents();
+    // Each caller is answered once its note is stored.
+    QList<qsizetype> storedWhenAnswered;
+    for (const char *text : {" first ", "second", "third\n"}) {
+        EXPECT_EQ(services.newNoteFromSelection(
+                      QString::fromLatin1(text), [&] { storedWhenAnswered << noteTexts().size(); }),
+            std::nullopt);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(storedWhenAnswered.size(), 3, generousWaitMs);
+    EXPECT_EQ(storedWhenAnswered, (QList<qsizetype> {3, 3, 3}));
     EXPECT_EQ(created, 3);
     EXPECT_EQ(noteTexts(), (QStringList {"first", "second", "third"}));
     EXPECT_FALSE(app().settings().notesHidden()) << "new notes bring hidden ones back";

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -104,8 +105,8 @@ TEST_F(NoteTextPreviewTest, DrawsTheNoteAsItsEditorDoes)
 
 // Windows coming on screen together are laid out and drawn once the last is mapped: a text off
 // screen, or in a window holding back its drawing, has its words checked as it is drawn, not
-// before, and marked in that first drawing; one too long asks for the editor then.
-TEST_F(NoteTextPreviewTest, ChecksItsWordsAndItsLengthOnlyOnceItIsDrawn)
+// before, and marked in that first drawing.
+TEST_F(NoteTextPreviewTest, ChecksItsWordsOnlyOnceItIsDrawn)
 {
     const QImage expected = drawnByEditor();
 
@@ -128,21 +129,6 @@ TEST_F(NoteTextPreviewTest, ChecksItsWordsAndItsLengthOnlyOnceItIsDrawn)
         EXPECT_EQ(drawn(drawing), expected);
         EXPECT_GT(spelling.lookups, 0);
     }
-
-    int asked = 0;
-    preview.onNeedEditor = [&asked] {
-        ++asked;
-        return nullptr;
-    };
-    QList<Block> many;
-    for (int i = 0; i < 40; ++i)
-        many.append(paragraph(QStringLiteral("line %1").arg(i)));
-    preview.load(documentOf(many));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 0);
-    drawn(preview);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 1);
 }
 
 // Only the editor scrolls: its scroll bar lies over the text and takes no width from it, so a long
@@ -168,22 +154,32 @@ TEST_F(NoteTextPreviewTest, TheEditorOfALongTextBreaksItsLinesAsTheDrawingDid)
     EXPECT_EQ(lineStarts(*editor->document()), lineStarts(preview.text()));
 }
 
-TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)
+// A text too long for its frame is drawn from its start, as its editor shows it before it
+// scrolls: windows that open together, many of long notes, cost an editor each only once reached.
+TEST_F(NoteTextPreviewTest, AsksForTheEditorOnlyWhenReachedAndHandsOnClicksAndTheWheel)
 {
     int asked = 0;
     QWidget target;
     target.resize(preview.size());
-    QList<QPoint> pressed;
+    QList<QEvent::Type> handed;
+    QList<QPoint> at;
     struct Recorder : QObject {
+        QList<QEvent::Type> *types;
         QList<QPoint> *points;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::MouseButtonPress)
+            if (event->type() == QEvent::MouseButtonPress) {
+                types->append(event->type());
                 points->append(static_cast<QMouseEvent *>(event)->position().toPoint());
+            } else if (event->type() == QEvent::Wheel) {
+                types->append(event->type());
+                points->append(static_cast<QWheelEvent *>(event)->position().toPoint());
+            }
             return false;
         }
     } recorder;
-    recorder.points = &pressed;
+    recorder.types = &handed;
+    recorder.points = &at;
     target.installEventFilter(&recorder);
     preview.onNeedEditor = [&] {
         ++asked;
@@ -197,31 +193,34 @@ TEST_F(NoteTextPreviewTest, AsksForTheEditorWhenReachedOrTooLong)
     target.move(0, 0);
     QTest::mouseClick(&preview, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(pressed, QList<QPoint> {QPoint(20, 30)});
 
-    // A frame too small for the text asks once the resize is over.
+    // Neither a frame too small for the text nor a text too long for the frame asks.
     preview.show();
     QCoreApplication::processEvents();
     asked = 0;
     preview.resize(260, 10);
-    EXPECT_EQ(asked, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 1);
     preview.resize(260, 260);
-
-    asked = 0;
     QList<Block> many;
     for (int i = 0; i < 40; ++i)
         many.append(paragraph(QStringLiteral("line %1").arg(i)));
     preview.load(documentOf(many));
-    EXPECT_EQ(asked, 1);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(preview.fits());
+    EXPECT_EQ(asked, 0);
+
+    // The wheel scrolls: only the editor does.
+    const QPoint inside(40, 50);
+    QWheelEvent wheel(inside, preview.mapToGlobal(QPointF(inside)), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&preview, &wheel);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(handed, (QList<QEvent::Type> {QEvent::MouseButtonPress, QEvent::Wheel}));
+    EXPECT_EQ(at, (QList<QPoint> {QPoint(20, 30), target.mapFromGlobal(preview.mapToGlobal(inside))}));
 
     // A long text is drawn from its start only, in a frame it could never fill.
-    asked = 0;
     preview.resize(4000, 4000);
     preview.load(documentOf({paragraph(QString(10 * NoteTextView::shownAtOnce, u'x'))}));
     EXPECT_LE(preview.text().characterCount(), NoteTextView::shownAtOnce + 1);
     EXPECT_FALSE(preview.fits());
-    EXPECT_EQ(asked, 1);
 }

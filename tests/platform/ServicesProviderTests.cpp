@@ -10,9 +10,10 @@ TEST(ServicesProviderTest, OnlyTextWithMoreThanWhiteSpaceAndWithinTheLimitReache
 {
     QStringList handed;
     int handOvers = 0;
-    ServicesProvider provider([&](const QStringList &texts) {
+    ServicesProvider provider([&](const QStringList &texts, const ServicesProvider::Stored &stored) {
         handed << texts;
         ++handOvers;
+        stored();
     });
     struct Case {
         QString text;
@@ -45,9 +46,10 @@ TEST(ServicesProviderTest, LongTextsArrivingTogetherBecomeNotesAboutTheLimitAtAT
     const auto logged = [&happened](const char *what, const QString &text) {
         happened << QLatin1String(what) + text.left(5);
     };
-    ServicesProvider provider([&](const QStringList &texts) {
+    ServicesProvider provider([&](const QStringList &texts, const ServicesProvider::Stored &stored) {
         for (const QString &text : texts)
             logged("made ", text);
+        stored();
     });
     const auto text
         = [](const char *name, qsizetype length) { return QLatin1String(name) + QString(length - 5, u'x'); };
@@ -72,6 +74,46 @@ TEST(ServicesProviderTest, LongTextsArrivingTogetherBecomeNotesAboutTheLimitAtAT
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(happened, turns[turn]) << "turn " << turn;
     }
+}
+
+// Notes may be made elsewhere and stored later: the texts behind wait for that, and so do the
+// callers, in their order.
+TEST(ServicesProviderTest, TextsHandedOverWhoseNotesAreNotStoredYetHoldBackTheRestAndTheirAnswers)
+{
+    QStringList happened;
+    QList<ServicesProvider::Stored> pending;
+    ServicesProvider provider([&](const QStringList &texts, ServicesProvider::Stored stored) {
+        for (const QString &text : texts)
+            happened << QStringLiteral("making ") + text.left(5);
+        pending << std::move(stored);
+    });
+    const QString whole(ServicesProvider::maximumLength - 5, u'x');
+    for (const char *name : {"first", "secnd", "third"}) {
+        const QString text = QLatin1String(name) + whole;
+        ASSERT_EQ(provider.newNoteFromSelection(text,
+                      [&happened, name] { happened << QStringLiteral("answered ") + QLatin1String(name); }),
+            std::nullopt);
+    }
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(happened, QStringList {"making first"}) << "nothing more until its note is stored";
+    ASSERT_EQ(pending.size(), 1);
+
+    pending.takeFirst()();
+    EXPECT_EQ(happened, (QStringList {"making first", "answered first"}));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(pending.size(), 1);
+    // Calls arriving meanwhile join those still waiting, behind them.
+    ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("short")), std::nullopt);
+    QCoreApplication::sendPostedEvents();
+    pending.takeFirst()();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(pending.size(), 1);
+    pending.takeFirst()();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(happened,
+        (QStringList {"making first", "answered first", "making secnd", "answered secnd", "making third",
+            "answered third", "making short"}));
 }
 
 } // namespace

@@ -280,11 +280,14 @@ TEST_F(ControllerTest, LaysTheTextOutOnceAtTheWindowsWidth)
 // Offscreen windows take the keyboard as they show, which makes their editors: these stay hidden.
 TEST_F(ControllerTest, AWindowDrawsItsTextUntilThePointerOrTheKeyboardReachesIt)
 {
-    const auto note = addNote(QStringLiteral("first"));
+    // However long the text: notes that open together cost an editor each only once reached.
+    const auto note = addNote(QStringLiteral("a line of a long note\n").repeated(100));
     NoteWindowController hovered(note, manager, QRectF(100, 300, 250, 230));
     EXPECT_FALSE(hovered.hasEditor());
     auto *drawing = hovered.panel().findChild<NoteTextPreview *>();
     ASSERT_NE(drawing, nullptr);
+    EXPECT_FALSE(drawing->fits());
+    QCoreApplication::processEvents();
     EXPECT_EQ(hovered.panel().findChild<NoteTextView *>(), nullptr);
 
     // Outside changes redraw it.

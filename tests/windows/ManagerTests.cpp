@@ -318,7 +318,13 @@ TEST_F(ManagerTest, WindowsPlacedByTheProgramAreRememberedWhereTheyOpenAndSavedO
     const auto cascaded = addNote(QStringLiteral("cascaded"));
     const auto second = addNote(QStringLiteral("cascaded too"), 1.7e9 + 1);
     startManager();
+    EXPECT_TRUE(store->hasChanges());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->hasChanges());
+    // A new note is stored with the place its window opens at, not written again for it: the row
+    // of a long note is nearly all text.
     const auto created = manager.createNote(QPointF(500, 700), NoteDocument(), std::nullopt, false);
+    EXPECT_FALSE(store->hasChanges());
     const QString signature = screenSetSignature(manager.currentScreens());
     for (const auto &note : {cascaded, second, created}) {
         const PlacementBook book = PlacementBook::of(*note);
@@ -326,9 +332,6 @@ TEST_F(ManagerTest, WindowsPlacedByTheProgramAreRememberedWhereTheyOpenAndSavedO
         EXPECT_EQ(book.bySignature.value(signature).frame(), window(*note).panel().frame());
         EXPECT_EQ(book.lastSignature, signature);
     }
-    EXPECT_TRUE(store->hasChanges());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(store->hasChanges());
 }
 
 TEST_F(ManagerTest, ANoteAskedForWhereAnotherOpenedGoesACascadeStepFurther)

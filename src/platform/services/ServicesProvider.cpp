@@ -7,6 +7,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QMetaClassInfo>
+#include <QPointer>
 #include <utility>
 
 ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
@@ -47,7 +48,8 @@ bool ServicesProvider::registerOnSessionBus()
 
 std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QString &text, Answer answer)
 {
-    if (text.trimmed().isEmpty())
+    // A view: a copy of each text of a burst of long ones held up the calls behind it.
+    if (QStringView(text).trimmed().isEmpty())
         return ServicesError::noTextSelected;
     if (text.size() > maximumLength)
         return ServicesError::textTooLong;
@@ -61,14 +63,14 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
 
 void ServicesProvider::scheduleHandOver()
 {
-    if (!std::exchange(m_handOverScheduled, true))
+    if (!m_handingOver && !std::exchange(m_handOverScheduled, true))
         QMetaObject::invokeMethod(this, &ServicesProvider::handOver, Qt::QueuedConnection);
 }
 
 void ServicesProvider::handOver()
 {
-    // At most about the longest text per turn of the event loop: a burst of long texts becomes
-    // notes a few at a time, with the calls behind them answered in between.
+    // At most about the longest text at a time: a burst of long texts becomes notes a few at a
+    // time, with the calls behind them answered in between.
     m_handOverScheduled = false;
     qsizetype count = 0;
     for (qsizetype length = 0; count < m_arrived.size() && length < maximumLength; ++count)
@@ -79,13 +81,23 @@ void ServicesProvider::handOver()
     texts.reserve(turn.size());
     for (const Arrived &arrived : turn)
         texts.append(arrived.text);
-    m_handler(texts);
-    // Only now, with the notes stored: a quit before this turn leaves these calls unanswered
-    // rather than answered and lost.
-    for (const Arrived &arrived : turn) {
+    m_handingOver = true;
+    const QPointer<ServicesProvider> self(this);
+    m_handler(texts, [self, turn] {
+        if (self)
+            self->answer(turn);
+    });
+}
+
+void ServicesProvider::answer(const QList<Arrived> &stored)
+{
+    // Only now, with the notes stored: a quit before this leaves these calls unanswered rather
+    // than answered and lost.
+    for (const Arrived &arrived : stored) {
         if (arrived.answer)
             arrived.answer();
     }
+    m_handingOver = false;
     // The rest comes after what arrived meanwhile: those calls wait for an answer.
     if (!m_arrived.isEmpty())
         scheduleHandOver();

@@ -19,11 +19,12 @@ class ServicesProvider final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.lumivane.app.Services")
 public:
-    // Makes and stores the notes of texts before it returns. Texts that arrive together (a
-    // burst of calls read in one go) are handed over together, in their order, so that their
-    // notes can be made in one go too; those beyond maximumLength characters in all follow in
-    // later turns of the event loop.
-    using Handler = std::function<void(const QStringList &texts)>;
+    // Makes and stores the notes of texts, then calls `stored`, at once or from a later turn of
+    // the event loop. Texts that arrive together (a burst of calls read in one go) are handed
+    // over together, in their order, so that their notes can be made in one go too; those beyond
+    // maximumLength characters in all follow, once these are stored.
+    using Stored = std::function<void()>;
+    using Handler = std::function<void(const QStringList &texts, Stored stored)>;
     // Tells the caller that its text is taken.
     using Answer = std::function<void()>;
 
@@ -60,10 +61,14 @@ private:
 
     void scheduleHandOver();
     void handOver();
+    // The notes of the texts handed over last are stored: their callers are answered.
+    void answer(const QList<Arrived> &stored);
 
     Handler m_handler;
     QList<Arrived> m_arrived;
     bool m_handOverScheduled = false;
+    // Texts are handed over and their notes not stored yet.
+    bool m_handingOver = false;
     bool m_answersUndelivered = false;
     bool m_registered = false;
 };
