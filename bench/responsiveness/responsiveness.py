@@ -310,7 +310,7 @@ def main():
             args, root, f, s, "paste %s of %s" % (l, f), k, sigterm=True)))
     # A paste that takes a while to go in, ended while it does: the note keeps all of it.
     cases.append(("sigterm long paste", lambda: paste(
-        args, root, "plain", sized(1_000_000, 20_000), "paste %s of plain" % sized("1 MB", "20 KB"), "ctrl+v",
+        args, root, "plain", sized(1_000_000, 40_000), "paste %s of plain" % sized("1 MB", "40 KB"), "ctrl+v",
         sigterm=True)))
     paragraphs = sized(1_000_000, 2_000)
     cases.append(("note %d one-letter paragraphs" % paragraphs, lambda: startup_and_typing(

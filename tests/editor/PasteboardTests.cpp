@@ -369,6 +369,29 @@ TEST_F(PasteboardTest, EveryNoteTheApplicationHoldsPastesWhole)
 
 } // namespace
 
+namespace {
+
+// A long paste into a note where it ends the paragraph it goes into differently.
+struct PastePlace {
+    const char *name;
+    QList<Block> note;
+    int anchor;
+    int position;
+    QString text;
+};
+
+QList<PastePlace> pastePlaces(const QString &pasted)
+{
+    return {
+        {"into the middle of a line", {paragraph("ab")}, 1, 1, pasted},
+        {"ending with a break, over a selection",
+            {paragraph("abc"), block(BlockKind::checklist, {run("next")})}, 1, 2, pasted + u'\n'},
+        {"onto an empty list line", {block(BlockKind::numbered, {}), paragraph("after")}, 0, 0, pasted},
+    };
+}
+
+} // namespace
+
 // A paste too long for one turn ends as the same text as one put in at once, wherever it goes, its
 // addresses linked to the end; keys pressed meanwhile act after it.
 TEST_F(PasteboardTest, ALongPasteGoesInPieceByPieceAsItWouldAtOnce)
@@ -376,19 +399,7 @@ TEST_F(PasteboardTest, ALongPasteGoesInPieceByPieceAsItWouldAtOnce)
     QStringList items;
     for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
         items.append(QStringLiteral("- item %1 at https://example.org/%1").arg(i));
-    const QString pasted = items.join(u'\n');
-    const struct {
-        const char *name;
-        QList<Block> note;
-        int anchor;
-        int position;
-        QString text;
-    } cases[] = {
-        {"into the middle of a line", {paragraph("ab")}, 1, 1, pasted},
-        {"ending with a break, over a selection",
-            {paragraph("abc"), block(BlockKind::checklist, {run("next")})}, 1, 2, pasted + u'\n'},
-        {"onto an empty list line", {block(BlockKind::numbered, {}), paragraph("after")}, 0, 0, pasted},
-    };
+    const QList<PastePlace> cases = pastePlaces(items.join(u'\n'));
     const auto kinds = [&] {
         QList<BlockKind> result;
         for (const Block &block : document().blocks)
@@ -426,22 +437,10 @@ TEST_F(PasteboardTest, TheTextWithAllOfAPasteIsAtHandWhileItGoesIn)
     QStringList items;
     for (int i = 0; i < 3 * NoteTextView::paragraphsPastedAtOnce; ++i)
         items.append(QStringLiteral("- item %1").arg(i));
-    const QString pasted = items.join(u'\n');
+    QList<PastePlace> cases = pastePlaces(items.join(u'\n'));
     const QString longLine(2 * NoteTextView::pastedAtOnce, u'w');
-    const struct {
-        const char *name;
-        QList<Block> note;
-        int anchor;
-        int position;
-        QString text;
-    } cases[] = {
-        {"into the middle of a line", {paragraph("ab")}, 1, 1, pasted},
-        {"ending with a break, over a selection",
-            {paragraph("abc"), block(BlockKind::checklist, {run("next")})}, 1, 2, pasted + u'\n'},
-        {"onto an empty list line", {block(BlockKind::numbered, {}), paragraph("after")}, 0, 0, pasted},
-        {"lines longer than a piece", {paragraph("ab")}, 1, 1,
-            longLine + u'\n' + longLine + u'\n' + longLine},
-    };
+    cases.append(
+        {"lines longer than a piece", {paragraph("ab")}, 1, 1, QStringList(3, longLine).join(u'\n')});
     const auto content = [](const NoteDocument &document) {
         QList<std::pair<BlockKind, QString>> result;
         for (const Block &block : document.blocks)
