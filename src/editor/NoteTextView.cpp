@@ -94,32 +94,6 @@ void appendRunsAfter(QList<TextRun> &runs, const QList<TextRun> &paragraph, qsiz
     }
 }
 
-// Where a part of a paragraph from its character `from` ends: about `length` characters on,
-// after a space in the last few thousand where there is one, never inside a surrogate pair.
-qsizetype partEnd(const QList<TextRun> &paragraph, qsizetype from, qsizetype length)
-{
-    constexpr qsizetype spaceSearch = 4 * 1024;
-    const auto at = [&paragraph](qsizetype i) {
-        for (const TextRun &run : paragraph) {
-            if (i < run.text.size())
-                return run.text[i];
-            i -= run.text.size();
-        }
-        return QChar();
-    };
-    qsizetype total = 0;
-    for (const TextRun &run : paragraph)
-        total += run.text.size();
-    const qsizetype end = from + length;
-    if (end >= total)
-        return total;
-    for (qsizetype cut = end; cut > from && cut > end - spaceSearch; --cut) {
-        if (at(cut - 1).isSpace())
-            return cut;
-    }
-    return at(end - 1).isHighSurrogate() ? end + 1 : end;
-}
-
 // The runs of a paragraph's characters [from, to).
 QList<TextRun> runsWithin(const QList<TextRun> &paragraph, qsizetype from, qsizetype to)
 {
@@ -133,6 +107,29 @@ QList<TextRun> runsWithin(const QList<TextRun> &paragraph, qsizetype from, qsize
         to -= run.text.size();
     }
     return runs;
+}
+
+// Where a part of a paragraph from its character `from` ends: about `length` characters on,
+// after a space in the last few thousand where there is one, never inside a surrogate pair.
+qsizetype partEnd(const QList<TextRun> &paragraph, qsizetype from, qsizetype length)
+{
+    constexpr qsizetype spaceSearch = 4 * 1024;
+    qsizetype total = 0;
+    for (const TextRun &run : paragraph)
+        total += run.text.size();
+    const qsizetype end = from + length;
+    if (end >= total)
+        return total;
+    // Only the end of the part is looked at: a paragraph may have many thousands of runs.
+    const qsizetype searchFrom = std::max(from, end - spaceSearch);
+    QString searched;
+    for (const TextRun &run : runsWithin(paragraph, searchFrom, end))
+        searched += run.text;
+    for (qsizetype cut = searched.size(); cut > 0; --cut) {
+        if (searched[cut - 1].isSpace())
+            return searchFrom + cut;
+    }
+    return searched.back().isHighSurrogate() ? end + 1 : end;
 }
 
 // A word goes on after this character while it is typed.
