@@ -69,25 +69,51 @@ qsizetype cutAfter(const QString &text, qsizetype start)
     return cut > start ? cut : target;
 }
 
-// Whether the text from `start` on is one character longer than a cluster piece: a letter with
-// thousands of combining marks, which the shaper takes in time growing faster than its length.
-bool startsLongCluster(const QString &text, qsizetype start)
+// Where the first character longer than a cluster piece begins among the characters starting in
+// [start, end) of the text: a letter with thousands of combining marks, which the shaper takes in
+// time growing faster than its length. `end` when there is none.
+qsizetype longClusterStart(const QString &text, qsizetype start, qsizetype end)
 {
-    // Two units past a piece: the character there is whole, and so is what tells a boundary.
-    const qsizetype reach = std::min<qsizetype>(text.size() - start, LongParagraphs::clusterPieceLength + 2);
+    // Two units past a piece beyond the last start: the character there is whole, and so is what
+    // tells a boundary.
+    const qsizetype reach = std::min(text.size(), end + LongParagraphs::clusterPieceLength + 2) - start;
+    if (reach <= LongParagraphs::clusterPieceLength)
+        return end;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + start, reach);
-    return reach > LongParagraphs::clusterPieceLength
-        && graphemes.toNextBoundary() > LongParagraphs::clusterPieceLength;
+    for (qsizetype at = 0; at < end - start;) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        if (next - at > LongParagraphs::clusterPieceLength)
+            return start + at;
+        at = next;
+    }
+    return end;
 }
 
-// Where the piece starting at `start` ends; the end of the text when the rest needs no cut.
+// Where the piece starting at `start` ends; the end of the text when the rest needs no cut. A long
+// character starts a piece of its own and is cut into pieces of a cluster piece's length.
 qsizetype pieceEnd(const QString &text, qsizetype start)
 {
-    if (startsLongCluster(text, start)) {
+    if (longClusterStart(text, start, start + 1) == start) {
         const qsizetype cut = start + LongParagraphs::clusterPieceLength;
         return text[cut - 1].isHighSurrogate() ? cut - 1 : cut;
     }
-    return text.size() - start > LongParagraphs::longestPiece ? cutAfter(text, start) : text.size();
+    return longClusterStart(text, start,
+        text.size() - start > LongParagraphs::longestPiece ? cutAfter(text, start) : text.size());
+}
+
+// Whether a block's text is to be cut: too long to lay out at each keystroke, or holding a
+// character too long to shape at each.
+bool needsCut(const QTextBlock &block)
+{
+    const int length = block.length() - 1;
+    if (length > LongParagraphs::longestPiece)
+        return true;
+    if (length <= LongParagraphs::clusterPieceLength)
+        return false;
+    const QString text = block.text();
+    return longClusterStart(text, 0, text.size()) < text.size();
 }
 
 void cut(QTextDocument &text, const QTextBlock &block)
@@ -149,7 +175,7 @@ bool LongParagraphs::reshape(QTextDocument &text, int from, int to, Step step)
     QList<QTextBlock> changing;
     for (; block.isValid(); block = block.next()) {
         const bool emptyPiece = block.length() == 1 && joinsPrevious(block) && block.previous().isValid();
-        if (emptyPiece || block.length() - 1 > longestPiece)
+        if (emptyPiece || needsCut(block))
             changing.append(block);
         if (block == last)
             break;

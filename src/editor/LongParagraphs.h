@@ -17,9 +17,9 @@ public:
     // where there is one, so that typing into a piece lays out at most this much.
     static constexpr int longestPiece = 32 * 1024;
     static constexpr int pieceLength = 16 * 1024;
-    // Inside one character of thousands of combining marks, which has no place to cut between
-    // characters and which the shaper takes in time growing faster than its length, pieces are
-    // this short.
+    // One character of thousands of combining marks, which has no place to cut between characters
+    // and which the shaper takes in time growing faster than its length, starts a piece of its own
+    // and is cut into pieces this short, in a paragraph of any length.
     static constexpr int clusterPieceLength = 256;
 
     static bool joinsPrevious(const QTextBlockFormat &format);
@@ -32,9 +32,9 @@ public:
     // A format for the block, which keeps the block's join mark.
     static QTextBlockFormat keepingJoin(const QTextBlock &block, QTextBlockFormat format);
 
-    // Cuts the blocks touching [from, to] that are longer than longestPiece, and gives empty
-    // pieces back to the block before them, as one edit block or as part of the last one; true
-    // when there was anything to do.
+    // Cuts the blocks touching [from, to] that are longer than longestPiece or hold a character
+    // longer than clusterPieceLength, and gives empty pieces back to the block before them, as one
+    // edit block or as part of the last one; true when there was anything to do.
     enum class Step { own, joinPrevious };
     static bool reshape(QTextDocument &text, int from, int to, Step step = Step::own);
 

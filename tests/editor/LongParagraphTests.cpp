@@ -4,9 +4,11 @@
 #include "editor/DocumentTextBridge.h"
 #include "editor/EditorStyle.h"
 #include "editor/LongParagraphs.h"
+#include "editor/NoteTextPreview.h"
 #include "support/Waits.h"
 
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <functional>
 
 namespace editortest {
@@ -88,25 +90,53 @@ TEST_F(NoteTextViewTest, ALongParagraphIsShownInPiecesAndReadAsTheOneParagraphIt
     }
 }
 
-// One character of a million combining marks has nowhere to be cut between characters: it is cut
-// into short pieces, also at its end, and still reads as the one paragraph it is.
-TEST_F(NoteTextViewTest, ACharacterOfAMillionMarksIsShownInShortPieces)
+// The longest character in any QTextBlock of the text, in UTF-16 units: what the shaper takes as one.
+qsizetype longestCharacter(const QTextDocument &text)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = text.firstBlock(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, content);
+        for (qsizetype at = 0, next = 0; (next = graphemes.toNextBoundary()) >= 0; at = next)
+            longest = std::max(longest, next - at);
+    }
+    return longest;
+}
+
+// One character of many combining marks has nowhere to be cut between characters: it is cut into
+// short pieces, also at its end and in a paragraph short enough to be one piece, in the drawing of
+// the note, in the start the editor shows at once and in its whole text, and still reads as the
+// one paragraph it is.
+TEST_F(NoteTextViewTest, ACharacterOfManyMarksIsShownInShortPieces)
 {
     for (const QString &mark : {QStringLiteral("\u0301"), QStringLiteral("\U0001D167")}) {
-        const QList<Block> blocks {
-            paragraph(QStringLiteral("a") + mark.repeated((1 << 20) / mark.size())), paragraph("after")};
-        load(blocks);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, 60'000));
-        for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
-            EXPECT_LE(block.length() - 1, LongParagraphs::clusterPieceLength) << block.blockNumber();
-            EXPECT_FALSE(block.text().front().isLowSurrogate()) << block.blockNumber();
+        const QString million = QStringLiteral("a") + mark.repeated((1 << 20) / mark.size());
+        const QString thousand = QStringLiteral("a") + mark.repeated(1'000);
+        for (const QString &text :
+            {million, QStringLiteral("words before ") + thousand + QStringLiteral(" after")}) {
+            SCOPED_TRACE(text.size());
+            const QList<Block> blocks {paragraph(text), paragraph("after")};
+            NoteTextPreview preview;
+            preview.setSpellChecker(nullptr);
+            preview.resize(300, 200);
+            preview.load(documentOf(blocks));
+            EXPECT_LE(longestCharacter(preview.text()), LongParagraphs::clusterPieceLength);
+            load(blocks);
+            EXPECT_LE(longestCharacter(*view->document()), LongParagraphs::clusterPieceLength);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isBuilding(); }, 60'000));
+            EXPECT_LE(longestCharacter(*view->document()), LongParagraphs::clusterPieceLength);
+            for (QTextBlock block = view->document()->firstBlock(); block.isValid(); block = block.next()) {
+                EXPECT_LE(block.length() - 1, LongParagraphs::longestPiece) << block.blockNumber();
+                EXPECT_FALSE(block.text().front().isLowSurrogate()) << block.blockNumber();
+            }
+            EXPECT_GT(view->document()->blockCount(), blocks.size());
+            EXPECT_EQ(document(), documentOf(blocks));
+            key(Qt::Key_End, Qt::ControlModifier);
+            key(Qt::Key_Up);
+            key(Qt::Key_End);
+            key(Qt::Key_B);
+            EXPECT_EQ(document().blocks[0].plainText(), text + u'b');
         }
-        EXPECT_EQ(document(), documentOf(blocks));
-        key(Qt::Key_End, Qt::ControlModifier);
-        key(Qt::Key_Up);
-        key(Qt::Key_End);
-        key(Qt::Key_B);
-        EXPECT_EQ(document().blocks[0].plainText(), blocks[0].plainText() + u'b');
     }
 }
 
