@@ -131,12 +131,29 @@ TEST_F(NoteTextViewTest, ACharacterOfManyMarksIsShownInShortPieces)
             }
             EXPECT_GT(view->document()->blockCount(), blocks.size());
             EXPECT_EQ(document(), documentOf(blocks));
+            select(0, view->textLength());
+            EXPECT_EQ(
+                DocumentTextBridge::plainText(*view->document(), 0, view->textLength()), text + "\nafter");
             key(Qt::Key_End, Qt::ControlModifier);
             key(Qt::Key_Up);
             key(Qt::Key_End);
             key(Qt::Key_B);
             EXPECT_EQ(document().blocks[0].plainText(), text + u'b');
         }
+        // Typed or pasted into a short paragraph.
+        load({paragraph("words")});
+        select(5, 5);
+        const QString marks = mark.repeated(1'000);
+        view->insertText(marks, NoteTextView::InsertionSource::paste);
+        EXPECT_LE(longestCharacter(*view->document()), LongParagraphs::clusterPieceLength);
+        EXPECT_EQ(lines(), QStringList {QStringLiteral("words") + marks});
+        key(Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 300; ++i)
+            view->insertText(mark, NoteTextView::InsertionSource::typing);
+        EXPECT_LE(longestCharacter(*view->document()), LongParagraphs::clusterPieceLength);
+        EXPECT_EQ(lines(), QStringList {QStringLiteral("words") + marks + mark.repeated(300)});
+        view->undo();
+        EXPECT_EQ(lines(), QStringList {QStringLiteral("words") + marks});
     }
 }
 
