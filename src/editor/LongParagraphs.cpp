@@ -113,7 +113,13 @@ bool needsCut(const QTextBlock &block)
     if (length <= LongParagraphs::clusterPieceLength)
         return false;
     const QString text = block.text();
-    return longClusterStart(text, 0, text.size()) < text.size();
+    // Of the units of one character, all but its base, or one of each pair of a joined emoji, are
+    // at U+0300 or above (marks, joiners, prefixes, Hangul, surrogates): a text with fewer than
+    // half a piece of those, such as most Latin text, has no long character to look for.
+    const auto high
+        = std::count_if(text.begin(), text.end(), [](QChar unit) { return unit.unicode() >= 0x300; });
+    return high >= LongParagraphs::clusterPieceLength / 2
+        && longClusterStart(text, 0, text.size()) < text.size();
 }
 
 void cut(QTextDocument &text, const QTextBlock &block)

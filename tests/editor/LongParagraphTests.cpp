@@ -109,7 +109,9 @@ qsizetype longestCharacter(const QTextDocument &text)
 // one paragraph it is.
 TEST_F(NoteTextViewTest, ACharacterOfManyMarksIsShownInShortPieces)
 {
-    for (const QString &mark : {QStringLiteral("\u0301"), QStringLiteral("\U0001D167")}) {
+    // Marks, and emoji joined to the one before.
+    for (const QString &mark :
+        {QStringLiteral("\u0301"), QStringLiteral("\U0001D167"), QStringLiteral("\u200D\u00A9")}) {
         const QString million = QStringLiteral("a") + mark.repeated((1 << 20) / mark.size());
         const QString thousand = QStringLiteral("a") + mark.repeated(1'000);
         for (const QString &text :
