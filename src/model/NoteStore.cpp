@@ -274,8 +274,7 @@ void NoteStore::save()
     const RowWrites &writes = batch.writes;
     // A deletion waits for the writes before it: a record removed and inserted again before it is
     // committed keeps its row.
-    if (writes.deletions.isEmpty()
-        && (isWriting() || writes.bytes() >= WalCheckpointer::largeCommitBytes)) {
+    if (writes.deletions.isEmpty() && (isWriting() || writes.bytes() >= WalCheckpointer::largeCommitBytes)) {
         m_writer->post([this, writes] {
             WriteResult result = write(writes);
             {

@@ -276,8 +276,8 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
     // The window comes first, cascaded as if the note were stored: the place it opens at is
     // stored with the note, not a moment later in a second write of a row that, in a long
     // note, is nearly all text.
-    NoteWindowController &window = makeWindow(
-        note, screens, origin, int(m_store.notes().size() % cascadeLength), content.document);
+    NoteWindowController &window
+        = makeWindow(note, screens, origin, int(m_store.notes().size() % cascadeLength), content.document);
     m_store.create(note, ChangeOrigin::app);
     // The new note first, in front; hidden notes come back below it.
     window.show(focus);

@@ -222,8 +222,9 @@ TEST_F(ManagerTest, NewNotesWindowsShowTheDocumentsTheyWereMadeOf)
         shown << (drawing ? drawing->text().toPlainText() : controller.textView().toPlainText());
     }
     shown.sort();
-    EXPECT_EQ(shown, (QStringList {QStringLiteral("made alone"), QStringLiteral("made together 1"),
-                         QStringLiteral("made together 2")}));
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("made alone"), QStringLiteral("made together 1"),
+            QStringLiteral("made together 2")}));
 }
 
 TEST_F(ManagerTest, HiddenNotesGetNoWindowUntilTheyAreShown)
