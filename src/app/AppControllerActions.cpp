@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -134,9 +135,18 @@ void AppController::createNoteFromText(const QString &text)
 
 void AppController::createNotesFromTexts(const QStringList &texts, std::function<void()> stored)
 {
+    using namespace std::chrono_literals;
+    const QPointer<AppController> self(this);
+    // While a burst of calls still comes off the bus, its texts wait for it.
+    if (const auto settling = m_servicesProvider ? m_servicesProvider->settlingTime() : 0ms; settling > 0ms) {
+        QTimer::singleShot(settling, this, [self, texts, stored = std::move(stored)]() mutable {
+            if (self)
+                self->createNotesFromTexts(texts, std::move(stored));
+        });
+        return;
+    }
     // Reading a long text into blocks and encoding them costs about what storing it does: the
     // window keeps answering meanwhile.
-    const QPointer<AppController> self(this);
     BackgroundTask<QList<PreparedDocument>>::start(
         [texts] {
             QList<PreparedDocument> contents;
