@@ -155,10 +155,11 @@ void AppController::endOperationsBeforeExit()
 {
     m_privacyCheck->cancel();
     m_updates.reset();
+    // A large note may still be on its way into the store file; its caller is answered once it
+    // is in.
+    m_store->waitForWrites();
     if (m_servicesProvider)
         m_servicesProvider->deliverAnswers();
-    // A large note may still be on its way into the store file.
-    m_store->waitForWrites();
 }
 
 void AppController::resumeSyncing()

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -134,20 +135,29 @@ void AppController::createNoteFromText(const QString &text)
 
 void AppController::createNotesFromTexts(const QStringList &texts, std::function<void()> stored)
 {
+    using namespace std::chrono_literals;
+    const QPointer<AppController> self(this);
+    // While a burst of calls still comes off the bus, its texts wait for it.
+    if (const auto settling = m_servicesProvider ? m_servicesProvider->settlingTime() : 0ms; settling > 0ms) {
+        QTimer::singleShot(settling, this, [self, texts, stored = std::move(stored)]() mutable {
+            if (self)
+                self->createNotesFromTexts(texts, std::move(stored));
+        });
+        return;
+    }
     // Reading a long text into blocks and encoding them costs about what storing it does: the
     // window keeps answering meanwhile.
-    const QPointer<AppController> self(this);
-    BackgroundTask<QList<EncodedDocument>>::start(
+    BackgroundTask<QList<PreparedDocument>>::start(
         [texts] {
-            QList<EncodedDocument> contents;
+            QList<PreparedDocument> contents;
             for (const QString &text : texts) {
                 const QString trimmed = text.trimmed();
                 if (!trimmed.isEmpty())
-                    contents.append(EncodedDocument::of(NoteDocument::fromPlainText(trimmed)));
+                    contents.append(PreparedDocument::of(NoteDocument::fromPlainText(trimmed)));
             }
             return contents;
         },
-        [self, stored = std::move(stored)](const QList<EncodedDocument> &contents) {
+        [self, stored = std::move(stored)](const QList<PreparedDocument> &contents) {
             if (!self)
                 return;
             if (contents.size() == 1)
@@ -155,7 +165,8 @@ void AppController::createNotesFromTexts(const QStringList &texts, std::function
                     self->besidePointer(), contents.first(), std::nullopt, false);
             else if (!contents.isEmpty())
                 self->m_windowManager->createNotes(self->besidePointer(), contents);
-            stored();
+            // A long note is written beside the window: its caller is answered once it is in.
+            self->m_store->afterWrites(stored);
         },
         this);
 }

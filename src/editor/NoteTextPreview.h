@@ -32,6 +32,9 @@ public:
     // Shows a document, laid out at the preview's width; off screen, once it is drawn or its
     // text is asked for.
     void load(const NoteDocument &document);
+    // The document loaded and not laid out yet; none once it is, when the preview keeps only the
+    // start it draws.
+    const std::optional<NoteDocument> &waitingDocument() const { return m_pending; }
     // The whole text shows without scrolling.
     bool fits();
     // Misspelt words are marked as the editor marks them, by the desktop's checker unless told

@@ -123,6 +123,18 @@ struct EncodedDocument {
     }
 };
 
+// A new note's document together with what saving it writes, made on any thread: its window
+// shows the document as it is, not decoded again from the bytes just encoded.
+struct PreparedDocument {
+    NoteDocument document;
+    EncodedDocument encoded;
+
+    static PreparedDocument of(const NoteDocument &document)
+    {
+        return {document, EncodedDocument::of(document)};
+    }
+};
+
 // The text after a numbered-list marker of one to three ASCII digits, "." or ")" and one
 // space ("12. Milk" gives "Milk"); nullopt when the text does not start with such a marker.
 std::optional<QString> numberedListRemainder(QStringView text);

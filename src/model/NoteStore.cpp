@@ -46,12 +46,6 @@ struct NoteStore::RowWrites {
     QList<qint64> deletions;
     QList<Row> rows;
 
-    // Only rows already in the file change: the write needs nothing of the writes before it.
-    bool updatesOnly() const
-    {
-        return deletions.isEmpty()
-            && std::all_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.rowID != 0; });
-    }
     // A changed record writes its whole row.
     qint64 bytes() const
     {
@@ -68,6 +62,8 @@ struct NoteStore::Batch {
     RowWrites writes;
     NoteList notes;
     QList<quint64> changes;
+    // Called once the write is applied.
+    std::vector<std::function<void()>> applied;
 };
 
 struct NoteStore::WriteResult {
@@ -222,6 +218,9 @@ void NoteStore::remove(Note &note)
 {
     if (!contains(note))
         return;
+    // A row being added is deleted by its id, which only its write gives.
+    if (awaitsRowID(note))
+        waitForWrites();
     const std::shared_ptr<Note> record = m_records.take(&note);
     note.m_place.store = nullptr;
     if (note.m_place.rowID != 0)
@@ -265,9 +264,17 @@ void NoteStore::save()
     collectWrites();
     if (!hasChanges())
         return;
+    // A record changed again while its new row is being written updates that row, whose id
+    // only that write gives.
+    if (std::any_of(m_unsaved.cbegin(), m_unsaved.cend(), [this](const auto &note) {
+            return awaitsRowID(*note) && note->m_place.handedChanges != note->m_place.changes;
+        }))
+        waitForWrites();
     Batch batch = takeBatch();
     const RowWrites &writes = batch.writes;
-    if (writes.updatesOnly() && (isWriting() || writes.bytes() >= WalCheckpointer::largeCommitBytes)) {
+    // A deletion waits for the writes before it: a record removed and inserted again before it is
+    // committed keeps its row.
+    if (writes.deletions.isEmpty() && (isWriting() || writes.bytes() >= WalCheckpointer::largeCommitBytes)) {
         m_writer->post([this, writes] {
             WriteResult result = write(writes);
             {
@@ -279,7 +286,6 @@ void NoteStore::save()
         m_handed.push_back(std::move(batch));
         return;
     }
-    // A new row learns its id from the write, which the writes after it need.
     waitForWrites();
     apply(batch, write(writes));
 }
@@ -287,6 +293,19 @@ void NoteStore::save()
 bool NoteStore::isWriting() const
 {
     return !m_handed.empty();
+}
+
+bool NoteStore::awaitsRowID(const Note &note) const
+{
+    return note.m_place.rowID == 0 && note.m_place.handedChanges != 0 && isWriting();
+}
+
+void NoteStore::afterWrites(std::function<void()> done)
+{
+    if (isWriting())
+        m_handed.back().applied.push_back(std::move(done));
+    else
+        done();
 }
 
 void NoteStore::waitForWrites()
@@ -309,6 +328,8 @@ void NoteStore::collectWrites()
         const Batch batch = std::move(m_handed.front());
         m_handed.erase(m_handed.begin());
         apply(batch, result);
+        for (const auto &done : batch.applied)
+            done();
     }
 }
 

@@ -61,13 +61,18 @@ public:
     void remove(Note &note);
     bool hasChanges() const;
     // Writes every pending change at once. A failure is logged and the changes stay pending
-    // for the next save; callers carry on either way. Changes of existing notes that write a
-    // megabyte or more, and any that follow them while they are written, are written on a
-    // thread of their own, in order, and count as saved once they are committed; a change
-    // that adds or removes a row first waits for those. The store's end waits for them too.
+    // for the next save; callers carry on either way. Changes that write a megabyte or more, of
+    // new notes as of others, and any that follow them while they are written, are written on a
+    // thread of their own, in order, and count as saved once they are committed; a change that
+    // removes a row, or that needs the id of a row still being added, first waits for those. The
+    // store's end waits for them too.
     void save();
     // Returns once every write handed over so far is committed or has failed.
     void waitForWrites();
+    // Calls `done` once every write handed over so far is committed or has failed: at once
+    // when none is under way, otherwise as those writes are applied (a later turn of the event
+    // loop, or a wait for them).
+    void afterWrites(std::function<void()> done);
     // A write is waiting or under way on the store's thread.
     bool isWriting() const;
     void reload();
@@ -130,6 +135,8 @@ private:
     // What every content and life-cycle operation ends with.
     void saveReloadAndPublish(const QUuid &id, StoreEvent::Kind kind, ChangeOrigin origin);
     bool contains(const Note &note) const { return note.m_place.store == this; }
+    // The record's new row is being written: its id is not known yet.
+    bool awaitsRowID(const Note &note) const;
     // Removes the record, saves, reloads and publishes `purged`.
     void purgeRecord(Note &note, ChangeOrigin origin);
 

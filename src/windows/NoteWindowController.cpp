@@ -85,8 +85,8 @@ void deliverPendingResize(QWidget &widget, QSize before)
 
 } // namespace
 
-NoteWindowController::NoteWindowController(
-    std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame)
+NoteWindowController::NoteWindowController(std::shared_ptr<Note> note, NoteWindowManager &manager,
+    const QRectF &frame, std::optional<NoteDocument> document)
     : m_note(std::move(note))
     , m_manager(manager)
 {
@@ -122,7 +122,7 @@ NoteWindowController::NoteWindowController(
 
     // Sized and loaded before the native window is made.
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
-    loadAtSize(ScreenCoordinates::current().toQtRect(initial).size());
+    loadAtSize(ScreenCoordinates::current().toQtRect(initial).size(), std::move(document));
 
     const QString title = accessibilityTitle();
     m_panel = std::make_unique<NotePanel>(initial, m_manager.windowSystem(), title);
@@ -138,21 +138,28 @@ NoteWindowController::NoteWindowController(
     m_panel->setAccessibleName(title);
 }
 
-void NoteWindowController::loadAtSize(QSize size)
+void NoteWindowController::loadAtSize(QSize size, std::optional<NoteDocument> document)
 {
     // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
-    m_preview->load(storedDocument());
+    loadIntoPreview(document ? *std::move(document) : NoteDocument::decode(m_note->documentData()));
 }
 
-NoteDocument NoteWindowController::storedDocument()
+void NoteWindowController::loadIntoPreview(NoteDocument document)
 {
-    // The drawing and then the editor read the same bytes: a large note is decoded once.
+    m_previewData = m_note->documentData();
+    m_preview->load(std::move(document));
+}
+
+NoteDocument NoteWindowController::storedDocument() const
+{
+    // An editor made before the drawing is laid out takes the document the drawing has: a large
+    // note is decoded once.
     const QByteArray &data = m_note->documentData();
-    if (!m_decoded || !m_decoded->first.isSharedWith(data))
-        m_decoded.emplace(data, NoteDocument::decode(data));
-    return m_decoded->second;
+    const std::optional<NoteDocument> &waiting
+        = m_preview ? m_preview->waitingDocument() : std::optional<NoteDocument>();
+    return waiting && m_previewData.isSharedWith(data) ? *waiting : NoteDocument::decode(data);
 }
 
 NoteTextView &NoteWindowController::textView()
@@ -196,8 +203,7 @@ void NoteWindowController::makeEditor()
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
     loadIntoEditor(storedDocument());
-    // From here on the editor holds the text.
-    m_decoded.reset();
+    m_previewData.clear();
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
     m_textView->checkVisibleSpelling();
@@ -478,9 +484,9 @@ void NoteWindowController::reloadFromNote()
     // save that follows replaces the stored text.
     if (m_saveDebouncer.isPending() || m_backgroundSave || (m_textView && m_textView->isPasting()))
         return;
-    const NoteDocument stored = m_textView ? NoteDocument::decode(m_note->documentData()) : storedDocument();
+    const NoteDocument stored = NoteDocument::decode(m_note->documentData());
     if (!m_textView) {
-        m_preview->load(stored);
+        loadIntoPreview(stored);
     } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
         if (hasMarkedText()) {
             // Loading now would throw away what the input method is composing.

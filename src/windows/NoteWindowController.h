@@ -64,8 +64,10 @@ public:
     // How long collapsing or expanding takes to show.
     static constexpr std::chrono::milliseconds frameAnimationDuration {200};
 
-    // Builds the window of a live note at a frame; shows nothing yet.
-    NoteWindowController(std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame);
+    // Builds the window of a live note at a frame; shows nothing yet. A document given is the
+    // note's, decoded already.
+    NoteWindowController(std::shared_ptr<Note> note, NoteWindowManager &manager, const QRectF &frame,
+        std::optional<NoteDocument> document = std::nullopt);
     ~NoteWindowController() override;
 
     Note &note() const { return *m_note; }
@@ -192,11 +194,12 @@ private:
     bool keepsPinnedPlace(const QMoveEvent &move);
     void animateFrame(const QRectF &target);
     void setPanelFrame(const QRectF &frame);
-    void loadAtSize(QSize size);
+    void loadAtSize(QSize size, std::optional<NoteDocument> document);
     void storeDocument(const EncodedDocument &document);
     void loadIntoEditor(const NoteDocument &document);
-    // The note's stored text, decoded once for as long as the drawing shows it.
-    NoteDocument storedDocument();
+    void loadIntoPreview(NoteDocument document);
+    // The note's stored text: the drawing's while it waits to be laid out, decoded otherwise.
+    NoteDocument storedDocument() const;
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
@@ -210,7 +213,9 @@ private:
     void schedulePlacementSave();
 
     std::shared_ptr<Note> m_note;
-    std::optional<std::pair<QByteArray, NoteDocument>> m_decoded;
+    // The stored bytes of the document the drawing was given. Once it is laid out the drawing
+    // keeps only the start it shows: a window whose editor is never made keeps no other copy.
+    QByteArray m_previewData;
     // Text saves started so far, and the one being encoded on another thread (none: 0).
     quint64 m_saves = 0;
     quint64 m_backgroundSave = 0;

@@ -146,7 +146,7 @@ void NoteWindowManager::showWaiting(const Waiting &waiting, const QList<ScreenIn
         const std::optional<QPointF> origin = waiting.origin ? waiting.origin
             : m_home ? std::optional(defaultPlace(*m_home, waiting.cascade))
                      : std::nullopt;
-        window = &makeWindow(note, screens, origin, waiting.cascade);
+        window = &makeWindow(note, screens, origin, waiting.cascade, waiting.document);
     } else if (window->panel().isVisible()) {
         return;
     }
@@ -202,7 +202,8 @@ QPointF NoteWindowManager::defaultPlace(const QRectF &vf, int cascade)
 }
 
 NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> &note,
-    const QList<ScreenInfo> &screens, std::optional<QPointF> origin, int cascade)
+    const QList<ScreenInfo> &screens, std::optional<QPointF> origin, int cascade,
+    std::optional<NoteDocument> document)
 {
     bool useDefaultCorner = false;
     if (!origin) {
@@ -212,7 +213,7 @@ NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> 
     const PlacementBook book = PlacementBook::of(*note);
     const QRectF frame = resolveFrame(book, screens, *origin, newWindowSize, useDefaultCorner);
     auto &slot = m_controllers[note->id()];
-    slot = std::make_unique<NoteWindowController>(note, *this, frame);
+    slot = std::make_unique<NoteWindowController>(note, *this, frame, std::move(document));
     // Placed by the program rather than from memory: remembered where it opens, as the next
     // launch would otherwise cascade it anew from the pointer's screen and the number of notes.
     // One save for all the windows that open together.
@@ -259,11 +260,11 @@ QPointF NoteWindowManager::uncoveredOrigin(QPointF origin, const QList<ScreenInf
 std::shared_ptr<Note> NoteWindowManager::createNote(
     std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus)
 {
-    return createNote(at, EncodedDocument::of(content), color, focus);
+    return createNote(at, PreparedDocument::of(content), color, focus);
 }
 
 std::shared_ptr<Note> NoteWindowManager::createNote(
-    std::optional<QPointF> at, const EncodedDocument &content, std::optional<NoteColor> color, bool focus)
+    std::optional<QPointF> at, const PreparedDocument &content, std::optional<NoteColor> color, bool focus)
 {
     const QList<ScreenInfo> screens = currentScreens();
     std::optional<QPointF> origin = originAt(at);
@@ -271,12 +272,12 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
         origin = uncoveredOrigin(*origin, screens);
     const NoteColor chosen = color ? *color : m_settings.nextNewNoteColor(*QRandomGenerator::system());
     auto note = std::make_shared<Note>(
-        QUuid::createUuid(), content, chosen, m_settings.defaultOpacity(), Timestamp::now());
+        QUuid::createUuid(), content.encoded, chosen, m_settings.defaultOpacity(), Timestamp::now());
     // The window comes first, cascaded as if the note were stored: the place it opens at is
     // stored with the note, not a moment later in a second write of a row that, in a long
     // note, is nearly all text.
     NoteWindowController &window
-        = makeWindow(note, screens, origin, int(m_store.notes().size() % cascadeLength));
+        = makeWindow(note, screens, origin, int(m_store.notes().size() % cascadeLength), content.document);
     m_store.create(note, ChangeOrigin::app);
     // The new note first, in front; hidden notes come back below it.
     window.show(focus);
@@ -284,7 +285,7 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
     return note;
 }
 
-void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<EncodedDocument> &contents)
+void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<PreparedDocument> &contents)
 {
     // Hidden notes come back first: the new ones come after them, in front.
     showHiddenNotes(nullptr);
@@ -297,12 +298,14 @@ void NoteWindowManager::createNotes(std::optional<QPointF> at, const QList<Encod
     notes.reserve(contents.size());
     for (qsizetype i = 0; i < contents.size(); ++i) {
         notes.append(std::make_shared<Note>(
-            QUuid::createUuid(), contents[i], colors[i], m_settings.defaultOpacity(), now));
+            QUuid::createUuid(), contents[i].encoded, colors[i], m_settings.defaultOpacity(), now));
+        m_creatingDocuments.emplace(notes.last()->id(), contents[i].document);
     }
     m_pendingOrigin = originAt(at);
     m_creatingTogether = true;
     m_store.create(notes, ChangeOrigin::app);
     m_creatingTogether = false;
+    m_creatingDocuments.clear();
     m_pendingOrigin.reset();
 }
 
@@ -510,7 +513,9 @@ void NoteWindowManager::handle(const StoreEvent &event)
         if (!note || note->isDeleted() || window || !notesShown())
             return;
         if (m_creatingTogether) {
-            m_waiting.push_back({note->id(), openCascade(), m_pendingOrigin, true});
+            auto document = m_creatingDocuments.extract(note->id());
+            m_waiting.push_back({note->id(), openCascade(), m_pendingOrigin, true,
+                document ? std::optional(std::move(document.mapped())) : std::nullopt});
             m_sliceTimer.start();
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteColor.h"
+#include "model/NoteDocument.h"
 #include "model/StoreEvent.h"
 #include "shell/Debouncer.h"
 #include "windows/HeldDrawing.h"
@@ -30,8 +31,6 @@ class QAction;
 class QScreen;
 class SleepMonitor;
 class WindowSystem;
-struct EncodedDocument;
-struct NoteDocument;
 
 // Keeps one window for every live note on screen, in step with the store, with the switches for
 // all notes (hidden, click-through, hidden from screen sharing), with the displays and with sleep
@@ -94,11 +93,11 @@ public:
     // the keyboard goes to the new note. Hidden notes come back.
     std::shared_ptr<Note> createNote(
         std::optional<QPointF> at, const NoteDocument &content, std::optional<NoteColor> color, bool focus);
-    std::shared_ptr<Note> createNote(std::optional<QPointF> at, const EncodedDocument &content,
+    std::shared_ptr<Note> createNote(std::optional<QPointF> at, const PreparedDocument &content,
         std::optional<NoteColor> color, bool focus);
     // Creates notes that arrive together, each as createNote() without focus would, in one save
     // and one write of the settings; their windows come a slice at a time, the last in front.
-    void createNotes(std::optional<QPointF> at, const QList<EncodedDocument> &contents);
+    void createNotes(std::optional<QPointF> at, const QList<PreparedDocument> &contents);
     // Brings a live note forward with the keyboard in its editor: shown, expanded, reachable, and
     // letting clicks reach it.
     void showNote(Note &note);
@@ -161,15 +160,17 @@ private:
         // A new note's: where it was asked to go, and it comes in front of every other.
         std::optional<QPointF> origin = std::nullopt;
         bool isNew = false;
+        // A new note's document as it was made, which its window shows without decoding it.
+        std::optional<NoteDocument> document = std::nullopt;
     };
 
     // Where a window goes when nothing is remembered: the top-right corner of the visible frame
     // under the pointer, `cascade` steps in.
     static QRectF defaultVisibleFrame(const QList<ScreenInfo> &screens);
     static QPointF defaultPlace(const QRectF &visibleFrame, int cascade);
-    // Makes the window without showing it.
+    // Makes the window without showing it; a document given is the note's, decoded already.
     NoteWindowController &makeWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
-        std::optional<QPointF> origin, int cascade);
+        std::optional<QPointF> origin, int cascade, std::optional<NoteDocument> document = std::nullopt);
     // The cascade step of a window opened beside those of every other live note.
     int openCascade() const;
     // The cascade step the note takes among the live notes, oldest modification first.
@@ -204,6 +205,8 @@ private:
     std::optional<QPointF> m_pendingOrigin;
     // Whether the notes being created arrived together: their windows wait their turn.
     bool m_creatingTogether = false;
+    // The documents of the notes being created together, by note id, until they wait their turn.
+    std::map<QUuid, NoteDocument> m_creatingDocuments;
     std::deque<Waiting> m_waiting;
     // The windows shown from m_waiting, drawn once none waits.
     HeldDrawing m_heldDrawing;

@@ -249,3 +249,43 @@ TEST(WalCheckpointer, ALargeNoteGoesIntoTheLogWithoutTheSavingThreadWaitingForTh
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->notes().first()->plainText(), QString(3000, u'w'));
 }
+
+// A large new note is written as a large change is: its caller learns when it is in the file.
+// A change or a removal of it that comes meanwhile waits for its row, whose id the write gives.
+TEST(WalCheckpointer, ALargeNewNoteIsWrittenOnTheStoresThreadAndKnownByItsRowOnceCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Notes.store"));
+    auto store = NoteStore::open(path);
+    ASSERT_NE(store, nullptr);
+    const auto large = [](char16_t letter) { return QString(WalCheckpointer::largeCommitBytes, letter); };
+
+    const auto kept = store->create(makeNote(large(u'x')));
+    EXPECT_TRUE(store->isWriting()) << "the saving thread does not write it";
+    int applied = 0;
+    store->afterWrites([&] { ++applied; });
+    EXPECT_EQ(applied, 0);
+    store->waitForWrites();
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(kept->hasUnsavedChanges());
+    store->afterWrites([&] { ++applied; });
+    EXPECT_EQ(applied, 2) << "at once with nothing under way";
+
+    const auto changed = store->create(makeNote(large(u'y')));
+    ASSERT_TRUE(store->isWriting());
+    store->updateDocument(documentWithText(QStringLiteral("changed")), *changed, ChangeOrigin::editor,
+        storeTestTime.addingSeconds(1));
+    const auto purged = store->create(makeNote(large(u'z')));
+    ASSERT_TRUE(store->isWriting());
+    store->purge(*purged, ChangeOrigin::app);
+    store.reset();
+
+    auto reopened = NoteStore::open(path);
+    ASSERT_NE(reopened, nullptr);
+    QStringList texts;
+    for (const auto &note : reopened->notes())
+        texts << note->plainText().left(10);
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList {QStringLiteral("changed"), large(u'x').left(10)}))
+        << "one row each, none left of the purged note";
+}

@@ -1,7 +1,9 @@
 #include "platform/services/ServicesProvider.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +116,42 @@ TEST(ServicesProviderTest, TextsHandedOverWhoseNotesAreNotStoredYetHoldBackTheRe
     EXPECT_EQ(happened,
         (QStringList {"making first", "answered first", "making secnd", "answered secnd", "making third",
             "answered third", "making short"}));
+}
+
+// While calls keep coming, the texts handed over wait for a moment of quiet, and no longer than
+// the longest wait.
+TEST(ServicesProviderTest, TextsHandedOverWaitWhileCallsKeepComing)
+{
+    using std::chrono::milliseconds;
+    int handOvers = 0;
+    ServicesProvider provider([&](const QStringList &, const ServicesProvider::Stored &stored) {
+        ++handOvers;
+        stored();
+    });
+    EXPECT_EQ(provider.settlingTime(), milliseconds(0)) << "nothing handed over";
+    const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("first")), std::nullopt);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(handOvers, 1);
+    const milliseconds settling = provider.settlingTime();
+    EXPECT_GT(settling, milliseconds(0));
+    EXPECT_LE(settling, ServicesProvider::quietTime);
+
+    // Calls every few milliseconds: no wait once the longest is over.
+    while (milliseconds(clock.elapsed()) < ServicesProvider::longestWait + ServicesProvider::quietTime) {
+        ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("more")), std::nullopt);
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(provider.settlingTime(), milliseconds(0));
+
+    // Quiet for a moment: no wait.
+    QCoreApplication::sendPostedEvents();
+    QThread::msleep(ServicesProvider::quietTime.count());
+    EXPECT_EQ(provider.settlingTime(), milliseconds(0));
 }
 
 } // namespace

@@ -316,6 +316,27 @@ TEST_F(ControllerTest, AWindowDrawsItsTextUntilThePointerOrTheKeyboardReachesIt)
     EXPECT_TRUE(focused.textView().hasFocus());
 }
 
+// A note made with its document decoded already (a long text read into blocks beside the window)
+// is not decoded again for its window, and a window drawn keeps no copy of the whole document.
+// Told apart here by a document unlike the stored one.
+TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsItOnlyUntilDrawn)
+{
+    const auto note = addNote(QStringLiteral("stored"));
+    const auto given = [] { return NoteDocument::fromPlainText(QStringLiteral("given")); };
+
+    NoteWindowController reachedAtOnce(note, manager, QRectF(100, 300, 250, 230), given());
+    EXPECT_EQ(reachedAtOnce.textView().toPlainText(), QStringLiteral("given"))
+        << "the editor takes what the drawing was to draw";
+
+    NoteWindowController drawnFirst(note, manager, QRectF(400, 300, 250, 230), given());
+    auto *drawing = drawnFirst.panel().findChild<NoteTextPreview *>();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->text().toPlainText(), QStringLiteral("given"));
+    EXPECT_FALSE(drawing->waitingDocument()) << "the drawing keeps only what it draws";
+    EXPECT_EQ(drawnFirst.textView().toPlainText(), QStringLiteral("stored"))
+        << "nothing else kept the document: the editor reads the note";
+}
+
 TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)
 {
     NoteWindowController &controller = openNote(QString());

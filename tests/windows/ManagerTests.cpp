@@ -1,5 +1,6 @@
 #include "FakeWindowSystem.h"
 #include "WindowFixture.h"
+#include "editor/NoteTextPreview.h"
 #include "editor/NoteTextView.h"
 #include "windows/FrameEdges.h"
 #include "windows/PlacementBook.h"
@@ -193,6 +194,37 @@ TEST_F(ManagerTest, NotesTrashedOrMadeWhileWindowsComeOnScreenEndUpRight)
     EXPECT_EQ(manager.controllers().size(), size_t(store->notes().size()));
     for (const auto &note : store->notes())
         EXPECT_TRUE(window(*note).panel().isVisible()) << note->plainText().toStdString();
+}
+
+// Texts read into notes beside the window come with their documents: the windows show those
+// rather than decoding what was just encoded from them. Told apart here by unlike stored forms.
+TEST_F(ManagerTest, NewNotesWindowsShowTheDocumentsTheyWereMadeOf)
+{
+    manager.start();
+    const auto prepared = [](const QString &text) {
+        return PreparedDocument {NoteDocument::fromPlainText(text),
+            EncodedDocument::of(NoteDocument::fromPlainText(QStringLiteral("stored")))};
+    };
+    manager.createNote(std::nullopt, prepared(QStringLiteral("made alone")), std::nullopt, false);
+    manager.createNotes(std::nullopt,
+        {prepared(QStringLiteral("made together 1")), prepared(QStringLiteral("made together 2"))});
+    manager.showWaitingWindows();
+    QList<std::shared_ptr<Note>> made;
+    for (const auto &note : store->notes()) {
+        if (note->plainText() == QStringLiteral("stored"))
+            made << note;
+    }
+    ASSERT_EQ(made.size(), 3);
+    QStringList shown;
+    for (const auto &note : made) {
+        NoteWindowController &controller = window(*note);
+        auto *drawing = controller.hasEditor() ? nullptr : controller.panel().findChild<NoteTextPreview *>();
+        shown << (drawing ? drawing->text().toPlainText() : controller.textView().toPlainText());
+    }
+    shown.sort();
+    EXPECT_EQ(shown,
+        (QStringList {QStringLiteral("made alone"), QStringLiteral("made together 1"),
+            QStringLiteral("made together 2")}));
 }
 
 TEST_F(ManagerTest, HiddenNotesGetNoWindowUntilTheyAreShown)

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QMetaClassInfo>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
@@ -57,6 +58,7 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
     // must not hold up the calls behind it. Calls already waiting to be read arrive before the
     // hand-over runs, and go with it.
     m_arrived.append({text, std::move(answer)});
+    m_lastArrival.start();
     scheduleHandOver();
     return std::nullopt;
 }
@@ -82,11 +84,22 @@ void ServicesProvider::handOver()
     for (const Arrived &arrived : turn)
         texts.append(arrived.text);
     m_handingOver = true;
+    m_lastHandOver.start();
     const QPointer<ServicesProvider> self(this);
     m_handler(texts, [self, turn] {
         if (self)
             self->answer(turn);
     });
+}
+
+std::chrono::milliseconds ServicesProvider::settlingTime() const
+{
+    using std::chrono::milliseconds;
+    if (!m_lastArrival.isValid() || !m_lastHandOver.isValid())
+        return milliseconds(0);
+    const milliseconds quiet(m_lastArrival.elapsed());
+    const milliseconds waited(m_lastHandOver.elapsed());
+    return std::max(milliseconds(0), std::min(quietTime - quiet, longestWait - waited));
 }
 
 void ServicesProvider::answer(const QList<Arrived> &stored)
@@ -109,11 +122,14 @@ void ServicesProvider::NewNoteFromSelection(const QString &text)
         newNoteFromSelection(text);
         return;
     }
-    const QDBusMessage call = message();
-    const auto error = newNoteFromSelection(text, [this, bus = connection(), call]() mutable {
-        if (!call.isReplyRequired())
+    // The answer is made now: the call itself, with its text as the bus brought it, goes at once
+    // rather than waiting with the note.
+    const std::optional<QDBusMessage> reply
+        = message().isReplyRequired() ? std::optional(message().createReply()) : std::nullopt;
+    const auto error = newNoteFromSelection(text, [this, bus = connection(), reply]() mutable {
+        if (!reply)
             return;
-        bus.send(call.createReply());
+        bus.send(*reply);
         m_answersUndelivered = true;
     });
     if (!error) {

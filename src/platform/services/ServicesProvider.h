@@ -4,9 +4,11 @@
 #include "platform/services/ServicesError.h"
 
 #include <QDBusContext>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -45,6 +47,14 @@ public:
     // answers; anything else is refused.
     std::optional<ServicesError> newNoteFromSelection(const QString &text, Answer answer = {});
 
+    // How long the texts handed over last are to wait before they become notes: until no call
+    // has come for quietTime, and no longer than longestWait after they were handed over. While
+    // calls keep coming the bus is still passing a burst on, which takes the cores there are:
+    // making notes meanwhile slowed it, and held up every call behind it, by seconds.
+    std::chrono::milliseconds settlingTime() const;
+    static constexpr std::chrono::milliseconds quietTime {100};
+    static constexpr std::chrono::milliseconds longestWait {2000};
+
     // Waits, a second at most, until the answers sent have reached the bus, which passes them
     // on even after this process has ended. Before the process ends without taking its objects
     // down: the answers leave from Qt's D-Bus thread, which that would cut short.
@@ -70,5 +80,7 @@ private:
     // Texts are handed over and their notes not stored yet.
     bool m_handingOver = false;
     bool m_answersUndelivered = false;
+    QElapsedTimer m_lastArrival;
+    QElapsedTimer m_lastHandOver;
     bool m_registered = false;
 };
