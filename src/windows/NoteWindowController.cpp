@@ -143,16 +143,17 @@ void NoteWindowController::loadAtSize(QSize size)
     // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
-    m_preview->load(storedDocument());
+    loadPreview();
 }
 
-NoteDocument NoteWindowController::storedDocument()
+void NoteWindowController::loadPreview()
 {
-    // The drawing and then the editor read the same bytes: a large note is decoded once.
-    const QByteArray &data = m_note->documentData();
-    if (!m_decoded || !m_decoded->first.isSharedWith(data))
-        m_decoded.emplace(data, NoteDocument::decode(data));
-    return m_decoded->second;
+    // The drawing and then the editor read the same bytes: a large note is decoded once, beside
+    // the window, which draws it once it is.
+    m_decoded.read(m_note->documentData(), [this](const NoteDocument &document) {
+        if (m_preview)
+            m_preview->load(document);
+    });
 }
 
 NoteTextView &NoteWindowController::textView()
@@ -195,9 +196,10 @@ void NoteWindowController::makeEditor()
     delete m_layout->replaceWidget(m_preview, m_textView);
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
-    loadIntoEditor(storedDocument());
+    // An editor asked for while the text is decoded beside the window waits for it.
+    loadIntoEditor(m_decoded.document(m_note->documentData()));
     // From here on the editor holds the text.
-    m_decoded.reset();
+    m_decoded.clear();
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
     m_textView->checkVisibleSpelling();
@@ -478,10 +480,10 @@ void NoteWindowController::reloadFromNote()
     // save that follows replaces the stored text.
     if (m_saveDebouncer.isPending() || m_backgroundSave || (m_textView && m_textView->isPasting()))
         return;
-    const NoteDocument stored = m_textView ? NoteDocument::decode(m_note->documentData()) : storedDocument();
     if (!m_textView) {
-        m_preview->load(stored);
-    } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
+        loadPreview();
+    } else if (const NoteDocument stored = NoteDocument::decode(m_note->documentData());
+               stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
         if (hasMarkedText()) {
             // Loading now would throw away what the input method is composing.
             m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));

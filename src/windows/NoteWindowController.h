@@ -5,6 +5,7 @@
 #include "foundation/Timestamp.h"
 #include "model/NoteDocument.h"
 #include "shell/Debouncer.h"
+#include "windows/DecodedDocument.h"
 #include "windows/NoteHeaderViewDelegate.h"
 #include "windows/ScreenInfo.h"
 
@@ -195,8 +196,8 @@ private:
     void loadAtSize(QSize size);
     void storeDocument(const EncodedDocument &document);
     void loadIntoEditor(const NoteDocument &document);
-    // The note's stored text, decoded once for as long as the drawing shows it.
-    NoteDocument storedDocument();
+    // The drawing shows the note's stored text once it is decoded.
+    void loadPreview();
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
@@ -210,7 +211,8 @@ private:
     void schedulePlacementSave();
 
     std::shared_ptr<Note> m_note;
-    std::optional<std::pair<QByteArray, NoteDocument>> m_decoded;
+    // The note's stored text, decoded once for as long as the drawing shows it.
+    DecodedDocument m_decoded;
     // Text saves started so far, and the one being encoded on another thread (none: 0).
     quint64 m_saves = 0;
     quint64 m_backgroundSave = 0;
