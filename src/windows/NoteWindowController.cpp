@@ -143,23 +143,39 @@ void NoteWindowController::loadAtSize(QSize size, std::optional<NoteDocument> do
     // The text is laid out once, at the width the window gives it.
     m_background->resize(size);
     m_layout->activate();
-    loadIntoPreview(document ? *std::move(document) : NoteDocument::decode(m_note->documentData()));
+    if (document)
+        m_decoded.hold(m_note->documentData(), *std::move(document));
+    loadPreview();
 }
 
-void NoteWindowController::loadIntoPreview(NoteDocument document)
+void NoteWindowController::loadPreview()
 {
-    m_previewData = m_note->documentData();
-    m_preview->load(std::move(document));
+    // The drawing and then the editor read the same bytes: a large note is decoded once, beside
+    // the window, which draws it once it is.
+    const QByteArray data = m_note->documentData();
+    m_decoded.read(data, [this, data](const NoteDocument &document) {
+        if (!m_preview)
+            return;
+        m_previewData = data;
+        m_preview->load(document);
+        // Until laid out the drawing holds the document, then only the start it shows. A note of
+        // a few megabytes is decoded again in milliseconds should its editor be made after that,
+        // where fifty of them kept decoded held a quarter of a gigabyte; a longer one stays
+        // decoded, as decoding it again would hold the window for seconds.
+        if (data.size() < DecodedDocument::keptBytes)
+            m_decoded.clear();
+    });
 }
 
-NoteDocument NoteWindowController::storedDocument() const
+NoteDocument NoteWindowController::storedDocument()
 {
-    // An editor made before the drawing is laid out takes the document the drawing has: a large
-    // note is decoded once.
     const QByteArray &data = m_note->documentData();
     const std::optional<NoteDocument> &waiting
         = m_preview ? m_preview->waitingDocument() : std::optional<NoteDocument>();
-    return waiting && m_previewData.isSharedWith(data) ? *waiting : NoteDocument::decode(data);
+    if (waiting && m_previewData.isSharedWith(data))
+        return *waiting;
+    // An editor asked for while the text is decoded beside the window waits for it.
+    return m_decoded.document(data);
 }
 
 NoteTextView &NoteWindowController::textView()
@@ -203,6 +219,8 @@ void NoteWindowController::makeEditor()
     m_textView->setGeometry(m_preview->geometry());
     deliverPendingResize(*m_textView, QSize());
     loadIntoEditor(storedDocument());
+    // From here on the editor holds the text.
+    m_decoded.clear();
     m_previewData.clear();
     QWidget &viewport = *m_textView->viewport();
     deliverPendingResize(viewport, viewport.size());
@@ -484,10 +502,10 @@ void NoteWindowController::reloadFromNote()
     // save that follows replaces the stored text.
     if (m_saveDebouncer.isPending() || m_backgroundSave || (m_textView && m_textView->isPasting()))
         return;
-    const NoteDocument stored = NoteDocument::decode(m_note->documentData());
     if (!m_textView) {
-        loadIntoPreview(stored);
-    } else if (stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
+        loadPreview();
+    } else if (const NoteDocument stored = NoteDocument::decode(m_note->documentData());
+               stored != m_textView->currentDocument() && !m_textView->applyExternalDocument(stored)) {
         if (hasMarkedText()) {
             // Loading now would throw away what the input method is composing.
             m_reloadRetry.schedule(weakAction(this, &NoteWindowController::reloadFromNote));

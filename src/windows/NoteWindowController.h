@@ -5,6 +5,7 @@
 #include "foundation/Timestamp.h"
 #include "model/NoteDocument.h"
 #include "shell/Debouncer.h"
+#include "windows/DecodedDocument.h"
 #include "windows/NoteHeaderViewDelegate.h"
 #include "windows/ScreenInfo.h"
 
@@ -197,9 +198,10 @@ private:
     void loadAtSize(QSize size, std::optional<NoteDocument> document);
     void storeDocument(const EncodedDocument &document);
     void loadIntoEditor(const NoteDocument &document);
-    void loadIntoPreview(NoteDocument document);
+    // The drawing shows the note's stored text once it is decoded.
+    void loadPreview();
     // The note's stored text: the drawing's while it waits to be laid out, decoded otherwise.
-    NoteDocument storedDocument() const;
+    NoteDocument storedDocument();
     void makeEditor();
     // The editor, or the drawing of the text in its place.
     QWidget &textArea() const;
@@ -213,8 +215,9 @@ private:
     void schedulePlacementSave();
 
     std::shared_ptr<Note> m_note;
-    // The stored bytes of the document the drawing was given. Once it is laid out the drawing
-    // keeps only the start it shows: a window whose editor is never made keeps no other copy.
+    // The note's stored text, decoded once; a long one for as long as the drawing shows it.
+    DecodedDocument m_decoded;
+    // The stored bytes of the document the drawing was given.
     QByteArray m_previewData;
     // Text saves started so far, and the one being encoded on another thread (none: 0).
     quint64 m_saves = 0;

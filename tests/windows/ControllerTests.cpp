@@ -5,6 +5,7 @@
 #include "editor/NoteTextView.h"
 #include "platform/windowing/PopupDeactivationGuard.h"
 #include "support/Waits.h"
+#include "windows/DecodedDocument.h"
 #include "windows/FormatBarView.h"
 #include "windows/FrameEdges.h"
 #include "windows/NoteBackgroundView.h"
@@ -317,9 +318,9 @@ TEST_F(ControllerTest, AWindowDrawsItsTextUntilThePointerOrTheKeyboardReachesIt)
 }
 
 // A note made with its document decoded already (a long text read into blocks beside the window)
-// is not decoded again for its window, and a window drawn keeps no copy of the whole document.
-// Told apart here by a document unlike the stored one.
-TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsItOnlyUntilDrawn)
+// is not decoded again for its window, and a window drawn keeps no copy of the whole document
+// unless the note is too long to decode again. Told apart here by a document unlike the stored one.
+TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsOnlyALongOneOnceDrawn)
 {
     const auto note = addNote(QStringLiteral("stored"));
     const auto given = [] { return NoteDocument::fromPlainText(QStringLiteral("given")); };
@@ -335,6 +336,47 @@ TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsItOnlyUntilDrawn)
     EXPECT_FALSE(drawing->waitingDocument()) << "the drawing keeps only what it draws";
     EXPECT_EQ(drawnFirst.textView().toPlainText(), QStringLiteral("stored"))
         << "nothing else kept the document: the editor reads the note";
+
+    // Decoding a note this long again would hold the window: its document stays for the editor.
+    const auto longNote = addNote(QString(DecodedDocument::keptBytes, u'x'));
+    NoteWindowController longDrawn(longNote, manager, QRectF(700, 300, 250, 230), given());
+    auto *longDrawing = longDrawn.panel().findChild<NoteTextPreview *>();
+    ASSERT_NE(longDrawing, nullptr);
+    EXPECT_EQ(longDrawing->text().toPlainText(), QStringLiteral("given"));
+    EXPECT_FALSE(longDrawing->waitingDocument());
+    EXPECT_EQ(longDrawn.textView().toPlainText(), QStringLiteral("given"));
+}
+
+// A note of a million short paragraphs takes seconds to decode: its window is made and answers
+// meanwhile, and draws the text once it is decoded. A quit meanwhile leaves the note as it is; an
+// editor asked for meanwhile waits for all of it.
+TEST_F(ControllerTest, ALargeNoteIsDecodedBesideItsWindow)
+{
+    QStringList lines;
+    while (lines.size() * 40 < DecodedDocument::decodedAsideBytes)
+        lines.append(QStringLiteral("p%1").arg(lines.size()));
+    const QString text = lines.join(u'\n');
+    const auto note = addNote(text);
+    const auto other = addNote(text);
+    const QByteArray stored = note->documentData();
+    ASSERT_GE(stored.size(), DecodedDocument::decodedAsideBytes);
+    const auto spy = watchEvents();
+
+    NoteWindowController drawn(note, manager, QRectF(100, 300, 250, 230));
+    auto *drawing = drawn.panel().findChild<NoteTextPreview *>();
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_TRUE(drawing->text().isEmpty());
+    drawn.flushPendingSaves();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawing->text().isEmpty(); }, generousWaitMs));
+    EXPECT_TRUE(drawing->text().toPlainText().startsWith(QStringLiteral("p0\np1\n")));
+    EXPECT_FALSE(drawn.hasEditor());
+
+    NoteWindowController reached(other, manager, QRectF(400, 300, 250, 230));
+    NoteTextView &editor = reached.textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.isBuilding(); }, generousWaitMs));
+    EXPECT_TRUE(editor.toPlainText() == text);
+    EXPECT_TRUE(note->documentData() == stored);
+    EXPECT_TRUE(spy->isEmpty());
 }
 
 TEST_F(ControllerTest, TypingIsSavedAMomentAfterTheLastKeyWithTheTitle)
