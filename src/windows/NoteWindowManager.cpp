@@ -222,9 +222,9 @@ NoteWindowController &NoteWindowManager::makeWindow(const std::shared_ptr<Note> 
     return *slot;
 }
 
-int NoteWindowManager::openCascade() const
+int NoteWindowManager::openCascade(qsizetype liveNotes)
 {
-    return int(std::max<qsizetype>(m_store.notes().size() - 1, 0) % cascadeLength);
+    return int(std::max<qsizetype>(liveNotes - 1, 0) % cascadeLength);
 }
 
 int NoteWindowManager::cascadeOf(const QUuid &noteID) const
@@ -277,7 +277,7 @@ std::shared_ptr<Note> NoteWindowManager::createNote(
     // stored with the note, not a moment later in a second write of a row that, in a long
     // note, is nearly all text.
     NoteWindowController &window
-        = makeWindow(note, screens, origin, int(m_store.notes().size() % cascadeLength), content.document);
+        = makeWindow(note, screens, origin, openCascade(m_store.notes().size() + 1), content.document);
     m_store.create(note, ChangeOrigin::app);
     // The new note first, in front; hidden notes come back below it.
     window.show(focus);
@@ -514,12 +514,12 @@ void NoteWindowManager::handle(const StoreEvent &event)
             return;
         if (m_creatingTogether) {
             auto document = m_creatingDocuments.extract(note->id());
-            m_waiting.push_back({note->id(), openCascade(), m_pendingOrigin, true,
+            m_waiting.push_back({note->id(), openCascade(m_store.notes().size()), m_pendingOrigin, true,
                 document ? std::optional(std::move(document.mapped())) : std::nullopt});
             m_sliceTimer.start();
             return;
         }
-        makeWindow(note, currentScreens(), m_pendingOrigin, openCascade()).show(false);
+        makeWindow(note, currentScreens(), m_pendingOrigin, openCascade(m_store.notes().size())).show(false);
         return;
     case Kind::content:
     case Kind::localState:

@@ -171,8 +171,9 @@ private:
     // Makes the window without showing it; a document given is the note's, decoded already.
     NoteWindowController &makeWindow(const std::shared_ptr<Note> &note, const QList<ScreenInfo> &screens,
         std::optional<QPointF> origin, int cascade, std::optional<NoteDocument> document = std::nullopt);
-    // The cascade step of a window opened beside those of every other live note.
-    int openCascade() const;
+    // The cascade step of a window opened beside those of every other live note, among
+    // `liveNotes` counting its own.
+    static int openCascade(qsizetype liveNotes);
     // The cascade step the note takes among the live notes, oldest modification first.
     int cascadeOf(const QUuid &noteID) const;
     // Every live note without a window on screen waits for one, `front` staying in front. Where
