@@ -152,15 +152,15 @@ bool NoteTextPreview::event(QEvent *event)
     case QEvent::FocusIn:
     case QEvent::DragEnter:
         // The editor comes under the pointer or takes the focus; a drag moves on to it.
-        if (onNeedEditor)
-            onNeedEditor();
+        editorWidget(event->type() == QEvent::Enter ? Reach::passing : Reach::acting);
         return QWidget::event(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        return handOn(editorWidget(), [mouse](const QWidget &target) {
+        const Reach reach = mouse->type() == QEvent::MouseMove ? Reach::passing : Reach::acting;
+        return handOn(editorWidget(reach), [mouse](const QWidget &target) {
             return QMouseEvent(mouse->type(), target.mapFromGlobal(mouse->globalPosition()),
                 mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
                 mouse->modifiers(), mouse->pointingDevice());
@@ -187,9 +187,9 @@ bool NoteTextPreview::event(QEvent *event)
     }
 }
 
-QWidget *NoteTextPreview::editorWidget() const
+QWidget *NoteTextPreview::editorWidget(Reach reach) const
 {
-    return onNeedEditor ? onNeedEditor() : nullptr;
+    return onNeedEditor ? onNeedEditor(reach) : nullptr;
 }
 
 void NoteTextPreview::paintEvent(QPaintEvent *event)

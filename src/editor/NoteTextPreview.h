@@ -26,8 +26,10 @@ public:
     ~NoteTextPreview() override;
 
     // Asks the owner to put the editor in the preview's place; returns the widget that takes the
-    // clicks (the editor's viewport), or none.
-    std::function<QWidget *()> onNeedEditor;
+    // clicks (the editor's viewport), or none. The pointer passing over may be told to wait; a
+    // click, the wheel, the keyboard or a drag acts on the editor.
+    enum class Reach { passing, acting };
+    std::function<QWidget *(Reach)> onNeedEditor;
 
     // Shows a document, laid out at the preview's width; off screen, once it is drawn or its
     // text is asked for.
@@ -56,7 +58,7 @@ private:
     bool markVisibleSpelling();
     void redecorate();
     // Asks for the editor: the widget that takes the pointer's events in the preview's place.
-    QWidget *editorWidget() const;
+    QWidget *editorWidget(Reach reach = Reach::acting) const;
 
     std::unique_ptr<QTextDocument> m_text;
     // The document loaded but not laid out yet; none once it is.

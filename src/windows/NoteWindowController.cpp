@@ -118,7 +118,17 @@ NoteWindowController::NoteWindowController(std::shared_ptr<Note> note, NoteWindo
         if (self)
             self->hoverChanged(hovering);
     };
-    m_preview->onNeedEditor = [self]() -> QWidget * { return self ? self->textView().viewport() : nullptr; };
+    m_preview->onNeedEditor = [self](NoteTextPreview::Reach reach) -> QWidget * {
+        if (!self)
+            return nullptr;
+        // The pointer resting where a long note opens does not hold the window until the note is
+        // decoded: the editor comes once it is. A click or a key waits for it.
+        if (reach == NoteTextPreview::Reach::passing && self->m_decoded.isDecodingAside()) {
+            self->m_editorAwaited = true;
+            return nullptr;
+        }
+        return self->textView().viewport();
+    };
 
     // Sized and loaded before the native window is made.
     const QRectF initial = m_note->isCollapsed() ? topStrip(frame) : frame;
@@ -158,6 +168,8 @@ void NoteWindowController::loadPreview()
             return;
         m_previewData = data;
         m_preview->load(document);
+        if (std::exchange(m_editorAwaited, false) && !m_textView)
+            makeEditor();
         // Until laid out the drawing holds the document, then only the start it shows. A note of
         // a few megabytes is decoded again in milliseconds should its editor be made after that,
         // where fifty of them kept decoded held a quarter of a gigabyte; a longer one stays

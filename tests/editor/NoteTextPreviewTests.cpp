@@ -181,7 +181,7 @@ TEST_F(NoteTextPreviewTest, AsksForTheEditorOnlyWhenReachedAndHandsOnClicksAndTh
     recorder.types = &handed;
     recorder.points = &at;
     target.installEventFilter(&recorder);
-    preview.onNeedEditor = [&] {
+    preview.onNeedEditor = [&](NoteTextPreview::Reach) {
         ++asked;
         return &target;
     };

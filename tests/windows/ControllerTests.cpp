@@ -348,8 +348,9 @@ TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsOnlyALongOneOnceD
 }
 
 // A note of a million short paragraphs takes seconds to decode: its window is made and answers
-// meanwhile, and draws the text once it is decoded. A quit meanwhile leaves the note as it is; an
-// editor asked for meanwhile waits for all of it.
+// meanwhile, and draws the text once it is decoded. A quit meanwhile leaves the note as it is; the
+// pointer passing over gets the editor once the text is decoded, and an editor asked for meanwhile
+// waits for all of it.
 TEST_F(ControllerTest, ALargeNoteIsDecodedBesideItsWindow)
 {
     QStringList lines;
@@ -370,6 +371,15 @@ TEST_F(ControllerTest, ALargeNoteIsDecodedBesideItsWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !drawing->text().isEmpty(); }, generousWaitMs));
     EXPECT_TRUE(drawing->text().toPlainText().startsWith(QStringLiteral("p0\np1\n")));
     EXPECT_FALSE(drawn.hasEditor());
+
+    // The pointer passing over does not wait for the text: the editor comes once it is decoded.
+    NoteWindowController passed(other, manager, QRectF(700, 300, 250, 230));
+    auto *passedDrawing = passed.panel().findChild<NoteTextPreview *>();
+    ASSERT_NE(passedDrawing, nullptr);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(passedDrawing, &enter);
+    EXPECT_FALSE(passed.hasEditor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passed.hasEditor(); }, generousWaitMs));
 
     NoteWindowController reached(other, manager, QRectF(400, 300, 250, 230));
     NoteTextView &editor = reached.textView();
