@@ -121,12 +121,12 @@ NoteWindowController::NoteWindowController(std::shared_ptr<Note> note, NoteWindo
     m_preview->onNeedEditor = [self](NoteTextPreview::Reach reach) -> QWidget * {
         if (!self)
             return nullptr;
-        // The pointer resting where a long note opens does not hold the window until the note is
-        // decoded: the editor comes once it is. A click or a key waits for it.
-        if (reach == NoteTextPreview::Reach::passing && self->m_decoded.isDecodingAside()) {
-            self->m_editorAwaited = true;
+        // The pointer passing over, or resting where a note opens, makes no editor that would
+        // hold the window for a second or more: a click, the wheel or a key does.
+        const bool slowToMake = self->m_decoded.isDecodingAside()
+            || self->m_note->documentData().size() >= DecodedDocument::keptBytes;
+        if (reach == NoteTextPreview::Reach::passing && slowToMake)
             return nullptr;
-        }
         return self->textView().viewport();
     };
 
@@ -168,8 +168,6 @@ void NoteWindowController::loadPreview()
             return;
         m_previewData = data;
         m_preview->load(document);
-        if (std::exchange(m_editorAwaited, false) && !m_textView)
-            makeEditor();
         // Until laid out the drawing holds the document, then only the start it shows. A note of
         // a few megabytes is decoded again in milliseconds should its editor be made after that,
         // where fifty of them kept decoded held a quarter of a gigabyte; a longer one stays

@@ -219,8 +219,6 @@ private:
     DecodedDocument m_decoded;
     // The stored bytes of the document the drawing was given.
     QByteArray m_previewData;
-    // The pointer reached the drawing while its text was decoded.
-    bool m_editorAwaited = false;
     // Text saves started so far, and the one being encoded on another thread (none: 0).
     quint64 m_saves = 0;
     quint64 m_backgroundSave = 0;

@@ -319,7 +319,8 @@ TEST_F(ControllerTest, AWindowDrawsItsTextUntilThePointerOrTheKeyboardReachesIt)
 
 // A note made with its document decoded already (a long text read into blocks beside the window)
 // is not decoded again for its window, and a window drawn keeps no copy of the whole document
-// unless the note is too long to decode again. Told apart here by a document unlike the stored one.
+// unless the note is too long to decode again; the pointer passing over such a note makes no
+// editor. Told apart here by a document unlike the stored one.
 TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsOnlyALongOneOnceDrawn)
 {
     const auto note = addNote(QStringLiteral("stored"));
@@ -344,13 +345,16 @@ TEST_F(ControllerTest, AWindowShowsTheDocumentItIsGivenAndKeepsOnlyALongOneOnceD
     ASSERT_NE(longDrawing, nullptr);
     EXPECT_EQ(longDrawing->text().toPlainText(), QStringLiteral("given"));
     EXPECT_FALSE(longDrawing->waitingDocument());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(longDrawing, &enter);
+    EXPECT_FALSE(longDrawn.hasEditor()) << "the pointer passing over waits for a click or a key";
     EXPECT_EQ(longDrawn.textView().toPlainText(), QStringLiteral("given"));
 }
 
 // A note of a million short paragraphs takes seconds to decode: its window is made and answers
 // meanwhile, and draws the text once it is decoded. A quit meanwhile leaves the note as it is; the
-// pointer passing over gets the editor once the text is decoded, and an editor asked for meanwhile
-// waits for all of it.
+// pointer passing over meanwhile makes no editor, and an editor asked for meanwhile waits for all
+// of it.
 TEST_F(ControllerTest, ALargeNoteIsDecodedBesideItsWindow)
 {
     QStringList lines;
@@ -372,14 +376,16 @@ TEST_F(ControllerTest, ALargeNoteIsDecodedBesideItsWindow)
     EXPECT_TRUE(drawing->text().toPlainText().startsWith(QStringLiteral("p0\np1\n")));
     EXPECT_FALSE(drawn.hasEditor());
 
-    // The pointer passing over does not wait for the text: the editor comes once it is decoded.
+    // The pointer passing over does not wait for the text; once it is decoded, it gets the editor.
     NoteWindowController passed(other, manager, QRectF(700, 300, 250, 230));
     auto *passedDrawing = passed.panel().findChild<NoteTextPreview *>();
     ASSERT_NE(passedDrawing, nullptr);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(passedDrawing, &enter);
     EXPECT_FALSE(passed.hasEditor());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passed.hasEditor(); }, generousWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !passedDrawing->text().isEmpty(); }, generousWaitMs));
+    QCoreApplication::sendEvent(passedDrawing, &enter);
+    EXPECT_TRUE(passed.hasEditor());
 
     NoteWindowController reached(other, manager, QRectF(400, 300, 250, 230));
     NoteTextView &editor = reached.textView();
