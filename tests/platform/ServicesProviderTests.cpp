@@ -1,9 +1,7 @@
 #include "platform/services/ServicesProvider.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,35 +121,34 @@ TEST(ServicesProviderTest, TextsHandedOverWhoseNotesAreNotStoredYetHoldBackTheRe
 TEST(ServicesProviderTest, TextsHandedOverWaitWhileCallsKeepComing)
 {
     using std::chrono::milliseconds;
-    int handOvers = 0;
-    ServicesProvider provider([&](const QStringList &, const ServicesProvider::Stored &stored) {
-        ++handOvers;
-        stored();
-    });
+    milliseconds now(1000);
+    ServicesProvider provider([](const QStringList &, const ServicesProvider::Stored &stored) { stored(); },
+        nullptr, [&now] { return now; });
     EXPECT_EQ(provider.settlingTime(), milliseconds(0)) << "nothing handed over";
-    const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
     ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("first")), std::nullopt);
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(handOvers, 1);
-    const milliseconds settling = provider.settlingTime();
-    EXPECT_GT(settling, milliseconds(0));
-    EXPECT_LE(settling, ServicesProvider::quietTime);
 
-    // Calls every few milliseconds: no wait once the longest is over.
-    while (milliseconds(clock.elapsed()) < ServicesProvider::longestWait + ServicesProvider::quietTime) {
-        ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("more")), std::nullopt);
-        QThread::msleep(10);
+    // At each moment, whether a call comes then, and the wait left.
+    const struct {
+        milliseconds at;
+        bool call;
+        milliseconds settling;
+    } moments[] {
+        {milliseconds(1000), false, ServicesProvider::quietTime},
+        {milliseconds(1030), false, milliseconds(70)},
+        {milliseconds(1500), true, ServicesProvider::quietTime}, // a call starts the quiet wait again
+        {milliseconds(1550), false, milliseconds(50)},
+        {milliseconds(2950), true, milliseconds(50)}, // no longer than the longest wait
+        {milliseconds(3000), true, milliseconds(0)},
+        {milliseconds(3100), false, milliseconds(0)},
+    };
+    for (const auto &moment : moments) {
+        now = moment.at;
+        if (moment.call) {
+            ASSERT_EQ(provider.newNoteFromSelection(QStringLiteral("more")), std::nullopt);
+        }
+        EXPECT_EQ(provider.settlingTime(), moment.settling) << "at " << moment.at.count() << " ms";
     }
-    EXPECT_EQ(provider.settlingTime(), milliseconds(0));
-
-    // Quiet for a moment: no wait.
-    QCoreApplication::sendPostedEvents();
-    QThread::msleep(ServicesProvider::quietTime.count());
-    EXPECT_EQ(provider.settlingTime(), milliseconds(0));
 }
 
 } // namespace

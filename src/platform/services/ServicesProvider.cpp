@@ -11,9 +11,16 @@
 #include <algorithm>
 #include <utility>
 
-ServicesProvider::ServicesProvider(Handler handler, QObject *parent)
+std::chrono::milliseconds ServicesProvider::steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+ServicesProvider::ServicesProvider(Handler handler, QObject *parent, Clock clock)
     : QObject(parent)
     , m_handler(std::move(handler))
+    , m_clock(std::move(clock))
 { }
 
 ServicesProvider::~ServicesProvider()
@@ -58,7 +65,7 @@ std::optional<ServicesError> ServicesProvider::newNoteFromSelection(const QStrin
     // must not hold up the calls behind it. Calls already waiting to be read arrive before the
     // hand-over runs, and go with it.
     m_arrived.append({text, std::move(answer)});
-    m_lastArrival.start();
+    m_lastArrival = m_clock();
     scheduleHandOver();
     return std::nullopt;
 }
@@ -84,7 +91,7 @@ void ServicesProvider::handOver()
     for (const Arrived &arrived : turn)
         texts.append(arrived.text);
     m_handingOver = true;
-    m_lastHandOver.start();
+    m_lastHandOver = m_clock();
     const QPointer<ServicesProvider> self(this);
     m_handler(texts, [self, turn] {
         if (self)
@@ -95,10 +102,11 @@ void ServicesProvider::handOver()
 std::chrono::milliseconds ServicesProvider::settlingTime() const
 {
     using std::chrono::milliseconds;
-    if (!m_lastArrival.isValid() || !m_lastHandOver.isValid())
+    if (!m_lastArrival || !m_lastHandOver)
         return milliseconds(0);
-    const milliseconds quiet(m_lastArrival.elapsed());
-    const milliseconds waited(m_lastHandOver.elapsed());
+    const milliseconds now = m_clock();
+    const milliseconds quiet = now - *m_lastArrival;
+    const milliseconds waited = now - *m_lastHandOver;
     return std::max(milliseconds(0), std::min(quietTime - quiet, longestWait - waited));
 }
 

@@ -4,7 +4,6 @@
 #include "platform/services/ServicesError.h"
 
 #include <QDBusContext>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,7 +32,11 @@ public:
     static constexpr const char *objectPath = "/com/lumivane/app/Services";
     static constexpr qsizetype maximumLength = TextEntry::maximumLength;
 
-    explicit ServicesProvider(Handler handler, QObject *parent = nullptr);
+    // A monotonic time; tests put in their own.
+    using Clock = std::function<std::chrono::milliseconds()>;
+    static std::chrono::milliseconds steadyNow();
+
+    explicit ServicesProvider(Handler handler, QObject *parent = nullptr, Clock clock = steadyNow);
     ~ServicesProvider() override;
 
     // The shell command that hands `text` over, for users to put in a script or a desktop
@@ -80,7 +83,8 @@ private:
     // Texts are handed over and their notes not stored yet.
     bool m_handingOver = false;
     bool m_answersUndelivered = false;
-    QElapsedTimer m_lastArrival;
-    QElapsedTimer m_lastHandOver;
+    Clock m_clock;
+    std::optional<std::chrono::milliseconds> m_lastArrival;
+    std::optional<std::chrono::milliseconds> m_lastHandOver;
     bool m_registered = false;
 };
